@@ -1,0 +1,228 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/canvas.h"
+#include "engine/geometry.h"
+
+namespace veltrin {
+
+class Element;
+class View;
+class State;
+using BuildContext = Element;
+
+// An immutable description of part of the screen. Widgets are shared and never change after
+// construction; the element tree keeps what must persist (state objects, layout results).
+class Widget : public std::enable_shared_from_this<Widget> {
+public:
+    virtual ~Widget() = default;
+    std::string key;  // optional: tells apart siblings of the same type
+    virtual std::unique_ptr<Element> createElement() const = 0;
+};
+using WidgetRef = std::shared_ptr<const Widget>;
+
+bool canUpdate(const Widget& oldWidget, const Widget& newWidget);
+
+enum class Cursor { basic, click, text };
+
+struct HitTestEntry;
+using HitTestResult = std::vector<Element*>;  // deepest first
+
+// A node of the live tree. Component elements build a child widget; render elements lay out
+// and paint.
+class Element {
+public:
+    explicit Element(WidgetRef widget) : widget_(std::move(widget)) {}
+    virtual ~Element();
+    Element(const Element&) = delete;
+    Element& operator=(const Element&) = delete;
+
+    const Widget& widget() const { return *widget_; }
+    WidgetRef widgetRef() const { return widget_; }
+    Element* parent() const { return parent_; }
+    View* view() const { return view_; }
+    bool mounted() const { return mounted_; }
+    int depth() const { return depth_; }
+
+    // Layout results, in logical pixels. offset is relative to the parent element's origin.
+    Size size() const { return size_; }
+    Offset offset() const { return offset_; }
+    void setOffset(Offset o) { offset_ = o; }
+    Offset globalOffset() const;
+    Rect globalRect() const { return Rect{globalOffset().x, globalOffset().y, size_.width, size_.height}; }
+
+    Size layout(const BoxConstraints& constraints);
+    virtual void paint(Canvas& canvas, Offset origin);
+    virtual bool hitTest(Offset local, HitTestResult& result);
+
+    virtual void visitChildren(const std::function<void(Element&)>& visitor) = 0;
+
+    // The nearest ancestor (or this) whose element has the given type.
+    template <typename E>
+    E* findAncestor() {
+        for (Element* e = this; e; e = e->parent_)
+            if (auto* match = dynamic_cast<E*>(e)) return match;
+        return nullptr;
+    }
+
+    // Pointer and keyboard behaviour, for render elements that handle input.
+    virtual Cursor cursor() const { return Cursor::basic; }
+
+    void mount(Element* parent, View* view);
+    virtual void update(WidgetRef newWidget);
+    virtual void unmount();
+    virtual void rebuild() {}
+    void markNeedsBuild();
+    bool dirty() const { return dirty_; }
+
+protected:
+    virtual Size performLayout(const BoxConstraints& constraints) = 0;
+    virtual void onMount() {}
+    std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const WidgetRef& newWidget);
+    void setSize(Size s) { size_ = s; }
+
+    WidgetRef widget_;
+    bool dirty_ = true;
+
+private:
+    friend class View;
+    Element* parent_ = nullptr;
+    View* view_ = nullptr;
+    bool mounted_ = false;
+    int depth_ = 0;
+    Size size_;
+    Offset offset_;
+    BoxConstraints lastConstraints_;
+};
+
+// ---- Components -------------------------------------------------------------------------
+
+class ComponentElement : public Element {
+public:
+    using Element::Element;
+    void rebuild() override;
+    void visitChildren(const std::function<void(Element&)>& visitor) override;
+    bool hitTest(Offset local, HitTestResult& result) override;
+    void paint(Canvas& canvas, Offset origin) override;
+    void unmount() override;
+    void update(WidgetRef newWidget) override;
+
+protected:
+    virtual WidgetRef build() = 0;
+    Size performLayout(const BoxConstraints& constraints) override;
+    void onMount() override { rebuild(); }
+    std::unique_ptr<Element> child_;
+};
+
+class StatelessWidget : public Widget {
+public:
+    virtual WidgetRef build(BuildContext& context) const = 0;
+    std::unique_ptr<Element> createElement() const override;
+};
+
+class StatefulWidget : public Widget {
+public:
+    virtual std::unique_ptr<State> createState() const = 0;
+    std::unique_ptr<Element> createElement() const override;
+};
+
+class StatefulElement;
+
+// The part of a stateful widget that lives across rebuilds.
+class State {
+public:
+    virtual ~State() = default;
+    virtual void initState() {}
+    virtual WidgetRef build(BuildContext& context) = 0;
+    virtual void didUpdateWidget(const StatefulWidget& /*oldWidget*/) {}
+    virtual void dispose() {}
+
+    // True from before initState until dispose; never true again afterwards.
+    bool mounted() const { return mounted_; }
+    BuildContext& context() const;
+    const StatefulWidget& baseWidget() const;
+
+protected:
+    // The one way to change state: runs the change and schedules a rebuild. Calling it on a
+    // state that is no longer mounted is a programming error and throws.
+    void setState(const std::function<void()>& change);
+
+private:
+    friend class StatefulElement;
+    StatefulElement* element_ = nullptr;
+    bool mounted_ = false;
+};
+
+// Typed access to the widget from a State subclass.
+template <typename W>
+class StateOf : public State {
+public:
+    const W& widget() const { return static_cast<const W&>(baseWidget()); }
+};
+
+class StatefulElement : public ComponentElement {
+public:
+    StatefulElement(WidgetRef widget, std::unique_ptr<State> state);
+    State& state() { return *state_; }
+    void update(WidgetRef newWidget) override;
+    void unmount() override;
+
+protected:
+    WidgetRef build() override;
+    void onMount() override;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// ---- Render objects ---------------------------------------------------------------------
+
+class RenderElement;
+
+// A widget that lays out and paints itself. Its layout state lives in the element; anything
+// it wants to keep between frames (a shaped text, a decoded image) goes in the element's cache.
+class RenderWidget : public Widget {
+public:
+    virtual std::vector<WidgetRef> children() const { return {}; }
+    virtual Size layout(RenderElement& self, const BoxConstraints& constraints) const = 0;
+    virtual void paint(RenderElement& self, Canvas& canvas, Offset origin) const;
+    // Whether a point inside this element's box counts as a hit on it (children are tested
+    // separately, first).
+    virtual bool hitTestSelf(const RenderElement& /*self*/, Offset /*local*/) const { return false; }
+    // Paints above native child views (tooltips, notices).
+    virtual bool paintsAboveNativeViews() const { return false; }
+    // Repaints on every frame while mounted (indeterminate indicators).
+    virtual bool animates() const { return false; }
+    std::unique_ptr<Element> createElement() const override;
+};
+
+class RenderElement : public Element {
+public:
+    using Element::Element;
+    const RenderWidget& renderWidget() const { return static_cast<const RenderWidget&>(*widget_); }
+    std::vector<std::unique_ptr<Element>>& children() { return children_; }
+    void visitChildren(const std::function<void(Element&)>& visitor) override;
+    void paint(Canvas& canvas, Offset origin) override;
+    bool hitTest(Offset local, HitTestResult& result) override;
+    void update(WidgetRef newWidget) override;
+    void unmount() override;
+    void paintChildren(Canvas& canvas, Offset origin);
+
+    std::any cache;  // free for the widget's use
+
+protected:
+    Size performLayout(const BoxConstraints& constraints) override;
+    void onMount() override;
+
+private:
+    void updateChildren();
+    std::vector<std::unique_ptr<Element>> children_;
+};
+
+}  // namespace veltrin

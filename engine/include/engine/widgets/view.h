@@ -1,0 +1,156 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/canvas.h"
+#include "engine/widgets/framework.h"
+
+namespace veltrin {
+
+// What a view needs from the platform it runs on (headless surface, GTK widget, Win32 window).
+class ViewBackend {
+public:
+    virtual ~ViewBackend() = default;
+    virtual TextSystem& textSystem() = 0;
+    // Decodes a PNG; null when the file cannot be read.
+    virtual std::shared_ptr<Image> loadImage(const std::string& path) = 0;
+    // Asks for drawFrame to be called soon (at the next display refresh).
+    virtual void requestFrame() = 0;
+    virtual void setCursor(Cursor cursor) = 0;
+    // Fits a native child to a rectangle in logical pixels, or hides it (nullopt).
+    virtual void placePlatformView(int viewId, std::optional<Rect> rect) = 0;
+    // Whether native children cover their rectangles (false: the view paints a placeholder).
+    virtual bool hasNativePlatformViews() const = 0;
+};
+
+struct PointerEvent {
+    enum class Kind { move, down, up, leave } kind = Kind::move;
+    Offset position;  // logical pixels
+};
+
+enum class Key { tab, enter, space, escape, other };
+struct KeyEvent {
+    Key key = Key::other;
+    bool shift = false;
+    bool down = true;
+};
+
+// Something above the whole tree: a tooltip or a notice. The widget is laid out against the
+// whole view.
+class OverlayEntry {
+public:
+    explicit OverlayEntry(WidgetRef widget) : widget(std::move(widget)) {}
+    WidgetRef widget;
+};
+
+// An element that takes keyboard focus (buttons).
+class Focusable {
+public:
+    virtual ~Focusable() = default;
+    virtual void activate() = 0;  // Enter or Space
+    virtual void focusChanged(bool focused) = 0;
+};
+
+// Something that reacts to the pointer (buttons, hover regions).
+class PointerTarget {
+public:
+    virtual ~PointerTarget() = default;
+    virtual void pointerEnter() {}
+    virtual void pointerExit() {}
+    virtual void pointerDown() {}
+    virtual void pointerUp(bool inside) { (void)inside; }
+};
+
+// The portable core of the engine's view: the element tree, layout, painting, input, focus,
+// frames and animations. Backends feed it events and call drawFrame when asked.
+class View {
+public:
+    explicit View(ViewBackend& backend);
+    ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    ViewBackend& backend() { return backend_; }
+    void setRoot(WidgetRef root);
+    Element* rootElement() { return root_.get(); }
+    void clear();  // unmounts everything (states are disposed)
+
+    void setSize(Size logicalSize, double devicePixelRatio);
+    Size size() const { return size_; }
+    double devicePixelRatio() const { return dpr_; }
+
+    // A frame: rebuild what is dirty, lay out, paint. The base layer lies under native child
+    // views, the top layer above them; backends that have no native views pass one canvas twice.
+    void drawFrame(Canvas& base, Canvas& top, Milliseconds frameTime);
+    bool needsFrame() const { return frameRequested_; }
+    void scheduleFrame();
+    // Callbacks run once after the next frame has been drawn.
+    void addPostFrameCallback(std::function<void()> callback);
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
+    Milliseconds frameTime() const { return frameTime_; }
+
+    // Input.
+    void handlePointer(const PointerEvent& event);
+    bool handleKey(const KeyEvent& event);
+    Offset pointerPosition() const { return pointer_; }
+
+    // Overlay above everything.
+    void insertOverlay(std::shared_ptr<OverlayEntry> entry);
+    void removeOverlay(const std::shared_ptr<OverlayEntry>& entry);
+    void markOverlayChanged();
+
+    // Bookkeeping used by elements.
+    void markNeedsBuild(Element& element);
+    void markNeedsLayout() { needsLayout_ = true; scheduleFrame(); }
+    void elementUnmounted(Element& element);
+    void addAnimation(Element& element);
+    void removeAnimation(Element& element);
+    void addFocusable(Element& element);
+    Element* focusedElement() const { return focused_; }
+    void requestFocus(Element* element);
+    void reportPlatformView(int viewId, const Rect& rect);
+
+    // Every element in paint order (for tests).
+    void visitAll(const std::function<void(Element&)>& visitor);
+
+private:
+    void buildDirty();
+    void layoutIfNeeded();
+    void updateHover();
+    std::vector<Element*> focusOrder();
+    void rebuildOverlayRoot();
+
+    ViewBackend& backend_;
+    WidgetRef rootWidget_;
+    std::unique_ptr<Element> root_;
+    std::vector<std::shared_ptr<OverlayEntry>> overlay_;
+    std::unique_ptr<Element> overlayRoot_;
+    bool overlayChanged_ = false;
+    std::vector<Element*> dirty_;
+    bool needsLayout_ = true;
+    bool frameRequested_ = false;
+    bool drawing_ = false;
+    Size size_{800, 600};
+    double dpr_ = 1.0;
+    std::vector<std::function<void()>> postFrame_;
+    std::uint64_t framesDrawn_ = 0;
+    Milliseconds frameTime_{0};
+    std::set<Element*> animations_;
+    std::set<Element*> focusables_;
+    Element* focused_ = nullptr;
+    Offset pointer_{-1, -1};
+    bool pointerInside_ = false;
+    std::vector<Element*> hovered_;  // deepest first
+    Element* pressed_ = nullptr;
+    Cursor cursor_ = Cursor::basic;
+    std::map<int, Rect> platformViewsThisFrame_;
+    std::map<int, Rect> platformViewsPlaced_;
+};
+
+}  // namespace veltrin
