@@ -1,0 +1,153 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <utility>
+
+#include "download_file_store.h"
+#include "downloads_folder.h"
+#include "file_system_error.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+
+// Far more than saves of one name within one millisecond; only a broken clock gets here.
+constexpr int kMaxNameAttempts = 10000;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // close() is where some file systems (NFS) report a failed write, so its result counts.
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+private:
+    int fd_;
+};
+
+// Removes the file at path when a save gives up, unless told that the file was kept.
+class RemoveUnlessKept {
+public:
+    explicit RemoveUnlessKept(std::string path) : path_(std::move(path)) {}
+    RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+    RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+    ~RemoveUnlessKept() {
+        if (!kept_) ::unlink(path_.c_str());
+    }
+    void keep() { kept_ = true; }
+
+private:
+    std::string path_;
+    bool kept_ = false;
+};
+
+std::string randomSuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    return text;
+}
+
+// Mode 0666 lets the process's umask decide, as for any file the user creates.
+int createExclusively(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void writeAllAndFlush(FileDescriptor& file, const std::vector<std::uint8_t>& bytes, const std::string& target) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileSystemError("Cannot write the downloaded file", target, lastSystemError());
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(file.get()) != 0) {
+        throw FileSystemError("Cannot flush the downloaded file to the disk", target, lastSystemError());
+    }
+    if (file.close() != 0) throw FileSystemError("Cannot write the downloaded file", target, lastSystemError());
+}
+
+// A hidden name of our own, so a save in progress never looks like a finished download.
+std::string createTemporary(const std::string& folder, const std::string& target, int& fd) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '/');
+        fd = createExclusively(path);
+        if (fd >= 0) return path;
+        if (errno != EEXIST) {
+            throw FileSystemError("Cannot create the downloaded file", target, lastSystemError());
+        }
+    }
+    throw FileSystemError("Cannot create the downloaded file", target, std::make_error_code(std::errc::file_exists));
+}
+
+// File systems without hard links (FAT on a memory stick, some network shares) answer these.
+bool hardLinksUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+// Makes the new directory entry itself durable; a file system that cannot sync a directory
+// has nothing more to do.
+void flushFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Without hard links: create each candidate exclusively and write into it directly.
+std::string writeInPlace(const std::string& folder, const std::vector<std::uint8_t>& bytes,
+                         DownloadNameSequence& names, std::string target) {
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '/')) {
+        const int fd = createExclusively(target);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) throw FileSystemError("Cannot create the downloaded file", target, lastSystemError());
+        FileDescriptor file(fd);
+        RemoveUnlessKept partial(target);
+        writeAllAndFlush(file, bytes, target);
+        partial.keep();
+        flushFolder(folder);
+        return target;
+    }
+    throw FileSystemError("No free file name was found in the Downloads folder", folder);
+}
+
+}  // namespace
+
+std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names) {
+    std::string target = joinPath(folder, names.next(), '/');
+    int fd = -1;
+    const std::string temporary = createTemporary(folder, target, fd);
+    RemoveUnlessKept removeTemporary(temporary);
+    {
+        FileDescriptor file(fd);
+        writeAllAndFlush(file, bytes, target);
+    }
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '/')) {
+        // link() never replaces an existing entry: a name taken meanwhile answers EEXIST.
+        if (::link(temporary.c_str(), target.c_str()) == 0) {
+            flushFolder(folder);
+            return target;  // the temporary name goes with removeTemporary
+        }
+        const int error = errno;
+        if (error == EEXIST) continue;
+        if (hardLinksUnsupported(error)) return writeInPlace(folder, bytes, names, target);
+        throw FileSystemError("Cannot save the downloaded file", target, std::error_code(error, std::generic_category()));
+    }
+    throw FileSystemError("No free file name was found in the Downloads folder", folder);
+}
+
+}  // namespace veltrin::app::internal

@@ -1,0 +1,121 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <utility>
+
+#include "download_file_store.h"
+#include "downloads_folder.h"
+#include "file_system_error.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+
+// Far more than saves of one name within one millisecond; only a broken clock gets here.
+constexpr int kMaxNameAttempts = 10000;
+
+std::wstring wide(const std::string& utf8) {
+    return pathFromUtf8(utf8).wstring();
+}
+
+std::error_code lastWindowsError() {
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
+bool isNameTaken(DWORD error) {
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+    BOOL close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)); }
+
+private:
+    HANDLE handle_;
+};
+
+// Deletes the temporary file when a save gives up; once moved to its name there is nothing left.
+class RemoveUnlessMoved {
+public:
+    explicit RemoveUnlessMoved(std::wstring path) : path_(std::move(path)) {}
+    RemoveUnlessMoved(const RemoveUnlessMoved&) = delete;
+    RemoveUnlessMoved& operator=(const RemoveUnlessMoved&) = delete;
+    ~RemoveUnlessMoved() {
+        if (!moved_) DeleteFileW(path_.c_str());
+    }
+    void moved() { moved_ = true; }
+
+private:
+    std::wstring path_;
+    bool moved_ = false;
+};
+
+std::string randomSuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    return text;
+}
+
+void writeAllAndFlush(FileHandle& file, const std::vector<std::uint8_t>& bytes, const std::string& target) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+        DWORD done = 0;
+        if (!WriteFile(file.get(), bytes.data() + written, chunk, &done, nullptr)) {
+            throw FileSystemError("Cannot write the downloaded file", target, lastWindowsError());
+        }
+        written += done;
+    }
+    if (!FlushFileBuffers(file.get())) {
+        throw FileSystemError("Cannot flush the downloaded file to the disk", target, lastWindowsError());
+    }
+    if (!file.close()) throw FileSystemError("Cannot write the downloaded file", target, lastWindowsError());
+}
+
+}  // namespace
+
+std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names) {
+    std::string target = joinPath(folder, names.next(), '\\');
+
+    // A name of our own, so a save in progress never looks like a finished download.
+    std::wstring temporary;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = wide(joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '\\'));
+        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && !isNameTaken(GetLastError())) {
+            throw FileSystemError("Cannot create the downloaded file", target, lastWindowsError());
+        }
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        throw FileSystemError("Cannot create the downloaded file", target, lastWindowsError());
+    }
+    RemoveUnlessMoved removeTemporary(temporary);
+    {
+        FileHandle file(handle);
+        writeAllAndFlush(file, bytes, target);
+    }
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '\\')) {
+        // Without MOVEFILE_REPLACE_EXISTING the move fails instead of replacing a file that
+        // took this name meanwhile.
+        if (MoveFileExW(temporary.c_str(), wide(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
+            removeTemporary.moved();
+            return target;
+        }
+        if (isNameTaken(GetLastError())) continue;
+        throw FileSystemError("Cannot save the downloaded file", target, lastWindowsError());
+    }
+    throw FileSystemError("No free file name was found in the Downloads folder", folder);
+}
+
+}  // namespace veltrin::app::internal

@@ -1,0 +1,112 @@
+#include "download_receiver.h"
+
+#include <string_view>
+
+#include "base64.h"
+#include "download_file_names.h"
+#include "download_file_store.h"
+#include "downloads_folder.h"
+#include "engine/worker_pool.h"
+#include "file_system_error.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+
+const Json* findEntry(const Json& message, const char* key) {
+    if (!message.is_object()) return nullptr;
+    auto entry = message.find(key);
+    return entry == message.end() ? nullptr : &*entry;
+}
+
+// nlohmann's texts start with an internal tag such as "[json.exception.parse_error.101] ".
+std::string withoutJsonTag(std::string_view text) {
+    if (text.starts_with('[')) {
+        auto end = text.find("] ");
+        if (end != std::string_view::npos) text.remove_prefix(end + 2);
+    }
+    return std::string(text);
+}
+
+}  // namespace
+
+std::optional<std::string> entryText(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::string:
+        return value.get_ref<const std::string&>();
+    case Json::value_t::boolean:
+        return value.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer:
+        return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+        return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+    case Json::value_t::array:
+    case Json::value_t::object:
+        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    case Json::value_t::null:
+    case Json::value_t::binary:
+    case Json::value_t::discarded:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> _decodeDownloadBytes(const Json& message) {
+    const Json* content = findEntry(message, "content");
+    const Json* encoding = findEntry(message, "encoding");
+    // Downloads can be large: read a text content in place instead of copying it first.
+    std::optional<std::string> converted;
+    std::string_view text;
+    if (content && content->is_string()) {
+        text = content->get_ref<const std::string&>();
+    } else if (content && (converted = entryText(*content))) {
+        text = *converted;
+    }
+    if (encoding && *encoding == "base64") return decodeBase64(text);
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::string downloadFileName(const Json& message, bool deviceNamesReserved) {
+    const Json* entry = findEntry(message, "fileName");
+    const std::string name = _safeFileName(entry ? entryText(*entry).value_or("download.bin") : "download.bin");
+    return avoidDeviceName(name, deviceNamesReserved);
+}
+
+Task<std::string> _saveWindowsDownload(Json message) {
+    // Folder first, then the name test, then the content: a message whose content cannot be
+    // decoded still leaves the folder in place and writes nothing.
+    const std::string folder = co_await runOnWorker([] {
+        std::string folder = downloadsFolder();
+        createFolderWithParents(folder);
+        return folder;
+    });
+    const std::string name = downloadFileName(message, deviceNamesReserved());
+    const bool nameTaken =
+        co_await runOnWorker([path = joinPath(folder, name, pathSeparator())] { return pathIsTaken(path); });
+    std::vector<std::uint8_t> bytes =
+        co_await runOnWorker([message = std::move(message)] { return _decodeDownloadBytes(message); });
+    co_return co_await runOnWorker([folder, name, nameTaken, bytes = std::move(bytes)] {
+        DownloadNameSequence names(name, nameTaken, wallClockMilliseconds);
+        return writeNewFile(folder, bytes, names);
+    });
+}
+
+std::string describeDownloadFailure(std::exception_ptr failure) {
+    if (!failure) return "Unknown error";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Json::parse_error& error) {
+        return "The message is not valid JSON: " + withoutJsonTag(error.what());
+    } catch (const Json::exception& error) {
+        return withoutJsonTag(error.what());
+    } catch (const std::exception& error) {
+        // FileSystemError and Base64FormatError carry their whole readable text in what().
+        const std::string text = error.what();
+        return text.empty() ? "Unknown error" : text;
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+}  // namespace veltrin::app::internal

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/channels.h"
+#include "engine/task.h"
+
+namespace veltrin::app::internal {
+
+using veltrin::Json;
+
+// The text form of a message entry: a text as it is, an integer in decimal, a boolean as
+// "true" or "false". Numbers with a fraction or an exponent, lists and maps give their compact
+// JSON text (1.5, [1,2], {"a":1}). null, and anything that is no JSON value, give none.
+std::optional<std::string> entryText(const Json& value);
+
+// The message's content as bytes: Base64-decoded when "encoding" is exactly "base64", else the
+// UTF-8 bytes of its text form. A missing content is empty. Malformed Base64 throws
+// Base64FormatError.
+std::vector<std::uint8_t> _decodeDownloadBytes(const Json& message);
+
+// The file name the message asks for ("download.bin" when it asks for none), made safe; device
+// names are avoided where the platform reserves them.
+std::string downloadFileName(const Json& message, bool deviceNamesReserved);
+
+// Saves a download message into the user's Downloads folder and yields the full path of the
+// new file. The disk work runs on the worker pool, so several saves can be under way at once
+// and none of them holds up the application thread. An existing file is never replaced: a
+// taken name gets a time stamp (and, for saves of one name in one millisecond, a counter).
+// Fails with FileSystemError or Base64FormatError; a failed save leaves no file behind.
+Task<std::string> _saveWindowsDownload(Json message);
+
+// The text shown after "Download failed: " for whatever a save, or decoding the message, threw.
+std::string describeDownloadFailure(std::exception_ptr failure);
+
+}  // namespace veltrin::app::internal

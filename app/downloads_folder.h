@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace veltrin::app::internal {
+
+// The user's Downloads folder on this platform; throws FileSystemError when the user's
+// profile or home directory cannot be found. Reads the environment and, on Linux, the
+// user's directory settings: call it off the application thread.
+std::string downloadsFolder();
+
+// How this platform's paths are written and which file names it keeps for devices.
+char pathSeparator();
+bool deviceNamesReserved();
+
+// folder, separator, name; no second separator when folder already ends with one.
+std::string joinPath(const std::string& folder, const std::string& name, char separator);
+
+// The rules behind downloadsFolder(), taking the environment's values so that both
+// platforms' rules can be exercised anywhere.
+
+// %USERPROFILE%\Downloads.
+std::string windowsDownloadsFolder(const std::optional<std::string>& userProfile);
+
+// XDG_DOWNLOAD_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config/user-dirs.dirs), else
+// ~/Downloads. The file is read on every call, so a changed setting is honoured at once.
+std::string xdgDownloadsFolder(const std::optional<std::string>& home, const std::optional<std::string>& xdgConfigHome);
+
+// The download directory that a user-dirs.dirs text names, with $HOME expanded; none when the
+// text does not set it in one of the two forms the format allows ("$HOME/..." or "/...").
+std::optional<std::string> parseXdgDownloadDir(const std::string& userDirsText, const std::string& home);
+
+}  // namespace veltrin::app::internal

@@ -1,0 +1,46 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "downloads_folder.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// A process started without HOME (from a service manager, say) still has a home directory.
+std::optional<std::string> homeDirectory() {
+    auto home = environment("HOME");
+    if (home && !home->empty()) return home;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+        return std::string(found->pw_dir);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string downloadsFolder() {
+    return xdgDownloadsFolder(homeDirectory(), environment("XDG_CONFIG_HOME"));
+}
+
+char pathSeparator() {
+    return '/';
+}
+
+bool deviceNamesReserved() {
+    return false;
+}
+
+}  // namespace veltrin::app::internal

@@ -1,0 +1,36 @@
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "downloads_folder.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+
+std::optional<std::string> environment(const wchar_t* name) {
+    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return std::nullopt;  // unset (an empty value also reports 0 here)
+    std::wstring value(size, L'\0');
+    size = GetEnvironmentVariableW(name, value.data(), size);
+    value.resize(size);
+    const std::u8string utf8 = std::filesystem::path(value).u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+}  // namespace
+
+std::string downloadsFolder() {
+    return windowsDownloadsFolder(environment(L"USERPROFILE"));
+}
+
+char pathSeparator() {
+    return '\\';
+}
+
+bool deviceNamesReserved() {
+    return true;
+}
+
+}  // namespace veltrin::app::internal
