@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/stream.h"
 #include "engine/task.h"
@@ -62,6 +63,8 @@ public:
 
     // Native side.
     void setMethodHandler(const std::string& channel, MethodHandler handler);  // null removes
+    bool hasHandler(const std::string& channel) const { return handlers_.count(channel) > 0; }
+    bool hasHandler(const std::string& channel) const { return handlers_.count(channel) > 0; }
     std::shared_ptr<EventSink> eventSink(const std::string& channel);
 
     // Application side. A call to a channel without a handler fails with code "missing-plugin".
@@ -70,14 +73,18 @@ public:
     Stream<Json> events(const std::string& channel);
 
     EventLoop& loop() { return loop_; }
+    // Fails every call still waiting for its reply (with BrokenPromise) and drops replies that
+    // come later. Part of the engine's shutdown.
+    void abandonPendingCalls();
 
 private:
-    struct EventChannel;
-    EventChannel& channelFor(const std::string& name);
+    std::shared_ptr<StreamController<Json>> channelFor(const std::string& name);
     EventLoop& loop_;
     std::map<std::string, MethodHandler> handlers_;
-    std::map<std::string, std::shared_ptr<EventChannel>> eventChannels_;
+    std::map<std::string, std::shared_ptr<StreamController<Json>>> eventChannels_;
+    // Replies hold a weak reference: a reply that arrives after the registry is gone is dropped.
     std::shared_ptr<bool> alive_;
+    std::vector<std::weak_ptr<Completer<Json>>> pending_;
 };
 
 // Thin typed wrapper the plug-in clients use.

@@ -75,4 +75,10 @@ private:
     double dpr_ = 1.0;
 };
 
+// The application's side of the engine. ensureInitialized connects the calling application to
+// the running engine (and fails when there is none); runApp makes a widget the root of the view
+// and schedules the first frame.
+Engine& ensureInitialized();
+void runApp(WidgetRef root);
+
 }  // namespace veltrin

@@ -71,9 +71,6 @@ public:
         return nullptr;
     }
 
-    // Pointer and keyboard behaviour, for render elements that handle input.
-    virtual Cursor cursor() const { return Cursor::basic; }
-
     void mount(Element* parent, View* view);
     virtual void update(WidgetRef newWidget);
     virtual void unmount();
@@ -134,8 +131,9 @@ public:
 
 class StatefulElement;
 
-// The part of a stateful widget that lives across rebuilds.
-class State {
+// The part of a stateful widget that lives across rebuilds. Shared, so that an asynchronous
+// operation of a state can keep it alive (and test `mounted`) after its screen is removed.
+class State : public std::enable_shared_from_this<State> {
 public:
     virtual ~State() = default;
     virtual void initState() {}
@@ -147,6 +145,9 @@ public:
     bool mounted() const { return mounted_; }
     BuildContext& context() const;
     const StatefulWidget& baseWidget() const;
+    // The first state of type S in the subtree below this state's element, or null.
+    template <typename S>
+    S* findStateBelow();
 
 protected:
     // The one way to change state: runs the change and schedules a rebuild. Calling it on a
@@ -178,8 +179,25 @@ protected:
     void onMount() override;
 
 private:
-    std::unique_ptr<State> state_;
+    std::shared_ptr<State> state_;
 };
+
+template <typename S>
+S* State::findStateBelow() {
+    if (!element_ || !mounted_) return nullptr;
+    S* found = nullptr;
+    std::function<void(Element&)> walk = [&](Element& e) {
+        if (found) return;
+        if (auto* se = dynamic_cast<StatefulElement*>(&e))
+            if (auto* s = dynamic_cast<S*>(&se->state())) {
+                found = s;
+                return;
+            }
+        e.visitChildren(walk);
+    };
+    static_cast<Element&>(*element_).visitChildren(walk);
+    return found;
+}
 
 // ---- Render objects ---------------------------------------------------------------------
 
@@ -199,6 +217,8 @@ public:
     virtual bool paintsAboveNativeViews() const { return false; }
     // Repaints on every frame while mounted (indeterminate indicators).
     virtual bool animates() const { return false; }
+    // Takes part in keyboard focus.
+    virtual bool focusable() const { return false; }
     std::unique_ptr<Element> createElement() const override;
 };
 

@@ -49,24 +49,6 @@ public:
     WidgetRef widget;
 };
 
-// An element that takes keyboard focus (buttons).
-class Focusable {
-public:
-    virtual ~Focusable() = default;
-    virtual void activate() = 0;  // Enter or Space
-    virtual void focusChanged(bool focused) = 0;
-};
-
-// Something that reacts to the pointer (buttons, hover regions).
-class PointerTarget {
-public:
-    virtual ~PointerTarget() = default;
-    virtual void pointerEnter() {}
-    virtual void pointerExit() {}
-    virtual void pointerDown() {}
-    virtual void pointerUp(bool inside) { (void)inside; }
-};
-
 // The portable core of the engine's view: the element tree, layout, painting, input, focus,
 // frames and animations. Backends feed it events and call drawFrame when asked.
 class View {
@@ -77,6 +59,9 @@ public:
     View& operator=(const View&) = delete;
 
     ViewBackend& backend() { return backend_; }
+    // Where application assets live (for images).
+    void setAssetResolver(std::function<std::string(const std::string&)> resolver) { assetResolver_ = std::move(resolver); }
+    std::string resolveAsset(const std::string& path) const { return assetResolver_ ? assetResolver_(path) : path; }
     void setRoot(WidgetRef root);
     Element* rootElement() { return root_.get(); }
     void clear();  // unmounts everything (states are disposed)
@@ -127,6 +112,7 @@ private:
     void rebuildOverlayRoot();
 
     ViewBackend& backend_;
+    std::function<std::string(const std::string&)> assetResolver_;
     WidgetRef rootWidget_;
     std::unique_ptr<Element> root_;
     std::vector<std::shared_ptr<OverlayEntry>> overlay_;

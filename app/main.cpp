@@ -1,0 +1,26 @@
+#include "app_main.h"
+
+#include "engine/engine.h"
+#include "plugin_registrant.h"
+#include "veltrin_app.h"
+#include "window_setup.h"
+
+namespace veltrin::app {
+
+Task<void> main() {
+    ensureInitialized();
+    plugins::WindowManager windows;
+    plugins::ScreenInfo screens;
+    try {
+        co_await windows.ensureInitialized();
+        co_await internal::prepareWindow(windows, screens);
+    } catch (...) {
+        // A window that could not be prepared is still better than no application: the host
+        // shows it after the first frame at its own size and place.
+        reportUnhandledError(std::current_exception());
+    }
+    runApp(make<VeltrinDeliveryApp>());
+}
+
+}  // namespace veltrin::app
+

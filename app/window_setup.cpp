@@ -1,0 +1,52 @@
+#include "window_setup.h"
+
+#include <stdexcept>
+
+namespace veltrin::app::internal {
+
+const plugins::Display& chooseDisplay(const plugins::Display& primary, const std::vector<plugins::Display>& displays,
+                                      Offset cursor) {
+    for (const auto& display : displays) {
+        if (!display.visiblePosition)
+            throw std::runtime_error("The display " + display.id + " reports no visible position");
+        Rect test{display.visiblePosition->x, display.visiblePosition->y, display.size.width, display.size.height};
+        if (test.contains(cursor)) return display;
+    }
+    return primary;
+}
+
+Offset centredOrigin(const plugins::Display& display, Size window) {
+    Size area = display.visibleSize.value_or(display.size);
+    Offset origin = display.visiblePosition.value_or(Offset{0, 0});
+    return {origin.x + area.width / 2 - window.width / 2, origin.y + (area.height / 2 - window.height / 2)};
+}
+
+Task<void> centreWindow(plugins::WindowManager& windows, plugins::ScreenInfo& screens) {
+    Rect bounds = co_await windows.getBounds();
+    plugins::Display primary = co_await screens.getPrimaryDisplay();
+    std::vector<plugins::Display> displays = co_await screens.getAllDisplays();
+    Offset cursor = co_await screens.getCursorScreenPoint();
+    const plugins::Display& chosen = chooseDisplay(primary, displays, cursor);
+    co_await windows.setPosition(centredOrigin(chosen, bounds.size()));
+}
+
+Task<void> showAndFocus(plugins::WindowManager windows) {
+    if (co_await windows.isMinimized()) co_await windows.restore();
+    co_await windows.show(true);
+    co_await windows.focus();
+}
+
+Task<void> prepareWindow(plugins::WindowManager windows, plugins::ScreenInfo screens) {
+    co_await windows.waitUntilReadyToShow();
+    if (co_await windows.isFullScreen()) co_await windows.setFullScreen(false);
+    if (co_await windows.isMaximized()) co_await windows.unmaximize();
+    if (co_await windows.isMinimized()) co_await windows.restore();
+    co_await windows.setSize(kWindowSize);
+    co_await centreWindow(windows, screens);
+    co_await windows.setMinimumSize(kMinimumWindowSize);
+    co_await windows.setTitle(kWindowTitle);
+    // Runs alongside the first frame; nothing waits for it.
+    detach(showAndFocus(windows));
+}
+
+}  // namespace veltrin::app::internal

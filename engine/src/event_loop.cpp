@@ -1,0 +1,66 @@
+#include "engine/event_loop.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "engine/task.h"
+
+namespace veltrin {
+namespace {
+EventLoop* currentLoop = nullptr;
+UnhandledErrorSink& sink() {
+    static UnhandledErrorSink s;
+    return s;
+}
+}  // namespace
+
+EventLoop& EventLoop::current() {
+    if (!currentLoop) throw std::logic_error("No application loop is running");
+    return *currentLoop;
+}
+bool EventLoop::hasCurrent() { return currentLoop != nullptr; }
+void EventLoop::setCurrent(EventLoop* loop) { currentLoop = loop; }
+
+void setUnhandledErrorSink(UnhandledErrorSink s) { sink() = std::move(s); }
+
+std::string describeError(std::exception_ptr error) {
+    if (!error) return "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const std::string& s) {
+        return s;
+    } catch (const char* s) {
+        return s;
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+void reportUnhandledError(std::exception_ptr error) noexcept {
+    try {
+        if (sink()) {
+            sink()(error);
+            return;
+        }
+        std::fprintf(stderr, "Unhandled error in asynchronous work: %s\n", describeError(error).c_str());
+    } catch (...) {
+    }
+}
+
+Task<void> delay(Milliseconds duration) {
+    auto completer = std::make_shared<Completer<void>>();
+    EventLoop::current().startTimer(duration, [completer] { completer->complete(); });
+    co_await completer->future();
+}
+
+Task<void> yieldToLoop() {
+    auto completer = std::make_shared<Completer<void>>();
+    EventLoop::current().post([completer] { completer->complete(); });
+    co_await completer->future();
+}
+
+}  // namespace veltrin

@@ -1,0 +1,79 @@
+#include "engine/material/material.h"
+
+namespace veltrin::material {
+
+namespace {
+// A full-width bar at the page's bottom edge with one text. Paints above native child views,
+// so it covers the web page.
+class NoticeBar : public RenderWidget {
+public:
+    NoticeBar(Text text, Color background) : text(std::make_shared<Text>(std::move(text))), background(background) {}
+    std::shared_ptr<Text> text;
+    Color background;
+    static constexpr double kMinHeight = 48;
+    static constexpr double kHorizontalPadding = 16;
+    static constexpr double kVerticalPadding = 14;
+
+    std::vector<WidgetRef> children() const override { return {text}; }
+    Size layout(RenderElement& self, const BoxConstraints& c) const override {
+        double width = c.hasBoundedWidth() ? c.maxWidth : 0;
+        auto& label = *self.children()[0];
+        Size t = label.layout(BoxConstraints{0, std::max(0.0, width - 2 * kHorizontalPadding), 0, kInfinity});
+        double height = std::max(kMinHeight, t.height + 2 * kVerticalPadding);
+        label.setOffset({kHorizontalPadding, (height - t.height) / 2});
+        return c.constrain({width, height});
+    }
+    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override {
+        canvas.fillRect({origin.x, origin.y, self.size().width, self.size().height}, background);
+        self.paintChildren(canvas, origin);
+    }
+    bool paintsAboveNativeViews() const override { return true; }
+};
+}  // namespace
+
+std::unique_ptr<State> Scaffold::createState() const { return std::make_unique<ScaffoldState>(); }
+
+ScaffoldState* ScaffoldState::of(BuildContext& context) {
+    for (Element* e = &context; e; e = e->parent())
+        if (auto* se = dynamic_cast<StatefulElement*>(e))
+            if (auto* s = dynamic_cast<ScaffoldState*>(&se->state())) return s;
+    return nullptr;
+}
+
+void ScaffoldState::showNotice(std::string text) {
+    queue_.push_back(std::move(text));
+    if (!current_) showNext();
+}
+
+void ScaffoldState::showNext() {
+    if (!mounted()) return;
+    if (queue_.empty()) {
+        setState([&] { current_.reset(); });
+        return;
+    }
+    std::string next = std::move(queue_.front());
+    queue_.pop_front();
+    setState([&] { current_ = std::move(next); });
+    timer_ = EventLoop::current().startTimer(kNoticeDuration, [this] {
+        timer_ = 0;
+        showNext();
+    });
+}
+
+void ScaffoldState::dispose() {
+    if (timer_) EventLoop::current().cancelTimer(timer_);
+    timer_ = 0;
+}
+
+WidgetRef ScaffoldState::build(BuildContext& context) {
+    const auto& theme = themeOf(context);
+    std::vector<Stack::Item> layers{{widget().body, 0, 0, true}};
+    if (current_) {
+        TextStyle style = theme.text.bodyMedium;
+        style.color = Color(theme.colors.onInverseSurface);
+        layers.push_back({make<NoticeBar>(Text(*current_, style), Color(theme.colors.inverseSurface)), 0, 1, false});
+    }
+    return make<ColoredBox>(theme.scaffoldBackground, make<Stack>(std::move(layers)));
+}
+
+}  // namespace veltrin::material

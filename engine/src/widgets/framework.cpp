@@ -1,0 +1,247 @@
+#include "engine/widgets/framework.h"
+
+#include <stdexcept>
+#include <typeinfo>
+
+#include "engine/widgets/view.h"
+#include "widgets/top_layer.h"
+
+namespace veltrin {
+
+bool canUpdate(const Widget& oldWidget, const Widget& newWidget) {
+    return typeid(oldWidget) == typeid(newWidget) && oldWidget.key == newWidget.key;
+}
+
+Element::~Element() = default;
+
+Offset Element::globalOffset() const {
+    Offset o;
+    for (const Element* e = this; e; e = e->parent_) o = o + e->offset_;
+    return o;
+}
+
+Size Element::layout(const BoxConstraints& constraints) {
+    lastConstraints_ = constraints;
+    size_ = constraints.constrain(performLayout(constraints));
+    return size_;
+}
+
+void Element::paint(Canvas&, Offset) {}
+
+bool Element::hitTest(Offset, HitTestResult&) { return false; }
+
+void Element::mount(Element* parent, View* view) {
+    parent_ = parent;
+    view_ = view;
+    depth_ = parent ? parent->depth_ + 1 : 0;
+    mounted_ = true;
+    onMount();
+}
+
+void Element::update(WidgetRef newWidget) { widget_ = std::move(newWidget); }
+
+void Element::unmount() {
+    mounted_ = false;
+    if (view_) view_->elementUnmounted(*this);
+}
+
+void Element::markNeedsBuild() {
+    if (!mounted_ || !view_) return;
+    if (!dirty_) {
+        dirty_ = true;
+        view_->markNeedsBuild(*this);
+    }
+}
+
+std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, const WidgetRef& newWidget) {
+    if (!newWidget) {
+        if (child) child->unmount();
+        return nullptr;
+    }
+    if (child && canUpdate(child->widget(), *newWidget)) {
+        if (child->widgetRef() != newWidget) child->update(newWidget);
+        return child;
+    }
+    if (child) child->unmount();
+    auto fresh = newWidget->createElement();
+    fresh->mount(this, view_);
+    if (view_) view_->markNeedsLayout();
+    return fresh;
+}
+
+// ---- Components -------------------------------------------------------------------------
+
+void ComponentElement::rebuild() {
+    dirty_ = false;
+    WidgetRef built = build();
+    child_ = updateChild(std::move(child_), built);
+}
+
+void ComponentElement::visitChildren(const std::function<void(Element&)>& visitor) {
+    if (child_) visitor(*child_);
+}
+
+bool ComponentElement::hitTest(Offset local, HitTestResult& result) {
+    return child_ && child_->hitTest(local - child_->offset(), result);
+}
+
+void ComponentElement::paint(Canvas& canvas, Offset origin) {
+    if (child_) child_->paint(canvas, origin + child_->offset());
+}
+
+void ComponentElement::unmount() {
+    if (child_) child_->unmount();
+    Element::unmount();
+}
+
+void ComponentElement::update(WidgetRef newWidget) {
+    Element::update(std::move(newWidget));
+    rebuild();
+}
+
+Size ComponentElement::performLayout(const BoxConstraints& constraints) {
+    if (!child_) return constraints.smallest();
+    child_->setOffset({});
+    return child_->layout(constraints);
+}
+
+namespace {
+class StatelessElement : public ComponentElement {
+public:
+    using ComponentElement::ComponentElement;
+
+protected:
+    WidgetRef build() override { return static_cast<const StatelessWidget&>(*widget_).build(*this); }
+};
+}  // namespace
+
+std::unique_ptr<Element> StatelessWidget::createElement() const {
+    return std::make_unique<StatelessElement>(shared_from_this());
+}
+
+std::unique_ptr<Element> StatefulWidget::createElement() const {
+    return std::make_unique<StatefulElement>(shared_from_this(), createState());
+}
+
+StatefulElement::StatefulElement(WidgetRef widget, std::unique_ptr<State> state)
+    : ComponentElement(std::move(widget)), state_(std::move(state)) {
+    state_->element_ = this;
+}
+
+void StatefulElement::onMount() {
+    state_->mounted_ = true;
+    state_->initState();
+    rebuild();
+}
+
+WidgetRef StatefulElement::build() { return state_->build(*this); }
+
+void StatefulElement::update(WidgetRef newWidget) {
+    WidgetRef old = widget_;
+    Element::update(std::move(newWidget));
+    state_->didUpdateWidget(static_cast<const StatefulWidget&>(*old));
+    rebuild();
+}
+
+void StatefulElement::unmount() {
+    ComponentElement::unmount();
+    state_->mounted_ = false;
+    state_->dispose();
+    // Operations still under way may hold the state; it must not reach back to this element.
+    state_->element_ = nullptr;
+}
+
+BuildContext& State::context() const {
+    if (!element_) throw std::logic_error("State is not attached to the screen");
+    return *element_;
+}
+
+const StatefulWidget& State::baseWidget() const { return static_cast<const StatefulWidget&>(element_->widget()); }
+
+void State::setState(const std::function<void()>& change) {
+    if (!mounted_) throw std::logic_error("setState called on a state that is no longer mounted");
+    if (!element_) throw std::logic_error("setState called on a state without element");
+    if (change) change();
+    element_->markNeedsBuild();
+}
+
+// ---- Render objects ---------------------------------------------------------------------
+
+void RenderWidget::paint(RenderElement& self, Canvas& canvas, Offset origin) const { self.paintChildren(canvas, origin); }
+
+std::unique_ptr<Element> RenderWidget::createElement() const {
+    return std::make_unique<RenderElement>(shared_from_this());
+}
+
+void RenderElement::visitChildren(const std::function<void(Element&)>& visitor) {
+    for (auto& c : children_)
+        if (c) visitor(*c);
+}
+
+void RenderElement::paintChildren(Canvas& canvas, Offset origin) {
+    for (auto& c : children_)
+        if (c) c->paint(canvas, origin + c->offset());
+}
+
+void RenderElement::paint(Canvas& canvas, Offset origin) {
+    Canvas* top = renderWidget().paintsAboveNativeViews() ? topLayerCanvas() : nullptr;
+    renderWidget().paint(*this, top ? *top : canvas, origin);
+}
+
+bool RenderElement::hitTest(Offset local, HitTestResult& result) {
+    if (local.x < 0 || local.y < 0 || local.x >= size().width || local.y >= size().height) {
+        // Children may still overhang (tooltips are in the overlay, so nothing here does).
+        return false;
+    }
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        if (*it && (*it)->hitTest(local - (*it)->offset(), result)) {
+            if (renderWidget().hitTestSelf(*this, local)) result.push_back(this);
+            return true;
+        }
+    }
+    if (renderWidget().hitTestSelf(*this, local)) {
+        result.push_back(this);
+        return true;
+    }
+    return false;
+}
+
+void RenderElement::onMount() {
+    dirty_ = false;
+    updateChildren();
+    if (renderWidget().animates() && view()) view()->addAnimation(*this);
+    if (renderWidget().focusable() && view()) view()->addFocusable(*this);
+}
+
+void RenderElement::update(WidgetRef newWidget) {
+    Element::update(std::move(newWidget));
+    cache.reset();
+    updateChildren();
+    if (view()) view()->markNeedsLayout();
+}
+
+void RenderElement::updateChildren() {
+    auto widgets = renderWidget().children();
+    std::vector<std::unique_ptr<Element>> next;
+    next.reserve(widgets.size());
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        std::unique_ptr<Element> old = i < children_.size() ? std::move(children_[i]) : nullptr;
+        next.push_back(updateChild(std::move(old), widgets[i]));
+    }
+    for (std::size_t i = widgets.size(); i < children_.size(); ++i)
+        if (children_[i]) children_[i]->unmount();
+    children_ = std::move(next);
+}
+
+void RenderElement::unmount() {
+    for (auto& c : children_)
+        if (c) c->unmount();
+    if (renderWidget().animates() && view()) view()->removeAnimation(*this);
+    Element::unmount();
+}
+
+Size RenderElement::performLayout(const BoxConstraints& constraints) {
+    return renderWidget().layout(*this, constraints);
+}
+
+}  // namespace veltrin

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/channels.h"
+#include "engine/engine.h"
+
+namespace veltrin::plugins {
+
+struct Display {
+    std::string id, name;
+    double scaleFactor = 1;
+    Size size;
+    std::optional<Offset> visiblePosition;  // top-left of the work area
+    std::optional<Size> visibleSize;        // size of the work area
+
+    static Display fromJson(const Json& j) {
+        Display d;
+        d.id = j.value("id", std::string());
+        d.name = j.value("name", std::string());
+        d.scaleFactor = j.value("scaleFactor", 1.0);
+        d.size = {j.at("size").at("width").get<double>(), j.at("size").at("height").get<double>()};
+        if (j.contains("visiblePosition") && !j["visiblePosition"].is_null())
+            d.visiblePosition = Offset{j["visiblePosition"].at("x").get<double>(), j["visiblePosition"].at("y").get<double>()};
+        if (j.contains("visibleSize") && !j["visibleSize"].is_null())
+            d.visibleSize = Size{j["visibleSize"].at("width").get<double>(), j["visibleSize"].at("height").get<double>()};
+        return d;
+    }
+};
+
+// The application's side of the screen-information plug-in (logical pixels).
+class ScreenInfo {
+public:
+    static constexpr const char* kChannel = "veltrin/screen_info";
+    explicit ScreenInfo(PluginRegistry& registry) : channel_(registry, kChannel) {}
+    ScreenInfo() : ScreenInfo(Engine::current().registry()) {}
+
+    Task<Display> getPrimaryDisplay() { co_return Display::fromJson(co_await channel_.invoke("getPrimaryDisplay", args())); }
+    Task<std::vector<Display>> getAllDisplays() {
+        Json r = co_await channel_.invoke("getAllDisplays", args());
+        std::vector<Display> out;
+        for (auto& d : r.at("displays")) out.push_back(Display::fromJson(d));
+        co_return out;
+    }
+    Task<Offset> getCursorScreenPoint() {
+        Json p = co_await channel_.invoke("getCursorScreenPoint", args());
+        co_return Offset{p.at("x").get<double>(), p.at("y").get<double>()};
+    }
+
+private:
+    static Json args() {
+        return {{"devicePixelRatio", Engine::hasCurrent() ? Engine::current().view().devicePixelRatio() : 1.0}};
+    }
+    MethodChannel channel_;
+};
+
+}  // namespace veltrin::plugins

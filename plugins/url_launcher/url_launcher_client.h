@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/channels.h"
+#include "engine/engine.h"
+
+namespace veltrin::plugins {
+
+enum class LaunchMode { platformDefault, externalApplication };
+
+// Opens addresses outside the program. The active implementation is chosen at start-up by the
+// application's plug-in registrant; until then launching fails.
+class UrlLauncherPlatform {
+public:
+    virtual ~UrlLauncherPlatform() = default;
+    virtual Task<bool> launch(std::string url, LaunchMode mode) = 0;
+
+    static UrlLauncherPlatform* instance() { return slot().get(); }
+    static void setInstance(std::unique_ptr<UrlLauncherPlatform> platform) { slot() = std::move(platform); }
+
+private:
+    static std::unique_ptr<UrlLauncherPlatform>& slot() {
+        static std::unique_ptr<UrlLauncherPlatform> s;
+        return s;
+    }
+};
+
+// The native plug-in, reached over its channel.
+class NativeUrlLauncher : public UrlLauncherPlatform {
+public:
+    static constexpr const char* kChannel = "veltrin/url_launcher";
+    explicit NativeUrlLauncher(PluginRegistry& registry) : channel_(registry, kChannel) {}
+
+    // Makes the native plug-in the active implementation. Fails when the host has not
+    // registered the plug-in.
+    static void registerWith(PluginRegistry& registry) {
+        if (!registry.hasHandler(kChannel))
+            throw std::runtime_error("the native URL launcher is not registered with the engine");
+        setInstance(std::make_unique<NativeUrlLauncher>(registry));
+    }
+
+    Task<bool> launch(std::string url, LaunchMode mode) override {
+        Json r = co_await channel_.invoke(
+            "launch", {{"url", url}, {"mode", mode == LaunchMode::externalApplication ? "externalApplication" : "platformDefault"}});
+        co_return r.is_boolean() && r.get<bool>();
+    }
+
+private:
+    MethodChannel channel_;
+};
+
+inline Task<bool> launchUrl(std::string url, LaunchMode mode) {
+    auto* platform = UrlLauncherPlatform::instance();
+    if (!platform) throw std::runtime_error("No URL launcher is registered");
+    co_return co_await platform->launch(std::move(url), mode);
+}
+
+}  // namespace veltrin::plugins

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/channels.h"
+#include "engine/engine.h"
+#include "engine/widgets/basic.h"
+
+namespace veltrin::plugins {
+
+enum class LoadingState { none, loading, navigationCompleted };
+enum class PopupWindowPolicy { allow, deny, sameWindow };
+
+// One message a page posted to the host: its value, decoded from JSON, and the origin of the
+// document that posted it, as the web view itself reports it.
+struct WebMessage {
+    Json data;
+    std::string origin;
+};
+
+// The application's side of one embedded web view. Created uninitialised; `initialize` makes
+// the native view. After `dispose` every operation does nothing and completes at once; going
+// back and reloading also do nothing before the view is initialised.
+class WebViewController {
+public:
+    static constexpr const char* kChannel = "veltrin/web_view";
+
+    explicit WebViewController(PluginRegistry& registry) : core_(std::make_shared<Core>(registry)) {}
+    WebViewController() : WebViewController(Engine::current().registry()) {}
+    ~WebViewController() { dispose(); }
+    WebViewController(const WebViewController&) = delete;
+    WebViewController& operator=(const WebViewController&) = delete;
+
+    bool isInitialized() const { return core_->initialized; }
+    bool isDisposed() const { return core_->disposed; }
+    std::optional<int> viewId() const { return core_->viewId; }
+
+    Task<void> initialize() {
+        auto core = core_;
+        if (core->disposed) co_return;
+        if (!core->viewId) {
+            Json created = co_await core->channel.invoke("create");
+            if (core->disposed) co_return;
+            core->viewId = created.at("viewId").get<int>();
+            core->connectStreams();
+        }
+        co_await core->channel.invoke("initialize", core->args());
+        if (!core->disposed) core->initialized = true;
+    }
+
+    Task<void> setBackgroundColor(Color color) { return call("setBackgroundColor", {{"argb", color.argb}}); }
+
+    Task<void> setPopupWindowPolicy(PopupWindowPolicy policy) {
+        const char* name = policy == PopupWindowPolicy::deny ? "deny" : policy == PopupWindowPolicy::allow ? "allow" : "sameWindow";
+        return call("setPopupWindowPolicy", {{"policy", name}});
+    }
+
+    Task<std::string> addScriptToExecuteOnDocumentCreated(std::string script) {
+        auto core = core_;
+        if (core->disposed) co_return std::string();
+        Json r = co_await core->channel.invoke("addScriptToExecuteOnDocumentCreated", core->args({{"script", script}}));
+        co_return r.is_object() && r.contains("id") ? r["id"].dump() : std::string();
+    }
+
+    // Messages posted by pages; one subscriber only.
+    Stream<WebMessage> webMessage() const { return core_->messages.stream(); }
+    // Loading states; any number of subscribers.
+    Stream<LoadingState> loadingState() const { return core_->loading.stream(); }
+
+    Task<void> loadUrl(std::string url) { return call("loadUrl", {{"url", url}}); }
+
+    // Not awaited by the screen; nothing happens before initialisation.
+    Task<void> goBack() { return core_->initialized ? call("goBack", {}) : done(); }
+    Task<void> reload() { return core_->initialized ? call("reload", {}) : done(); }
+
+    Task<void> dispose() {
+        auto core = core_;
+        if (core->disposed) return done();
+        core->disposed = true;
+        core->initialized = false;
+        core->disconnectStreams();
+        if (!core->viewId) return done();
+        return core->invokeIgnoringResult("dispose", core->args());
+    }
+
+    // The widget that shows this web view (filling the area it is given).
+    WidgetRef view() const { return core_->viewId ? make<PlatformView>(*core_->viewId) : make<SizedBox>(-1, -1); }
+
+private:
+    struct Core {
+        explicit Core(PluginRegistry& r)
+            : registry(r), channel(r, kChannel), messages(false), loading(true) {}
+        PluginRegistry& registry;
+        MethodChannel channel;
+        std::optional<int> viewId;
+        bool initialized = false;
+        bool disposed = false;
+        StreamController<WebMessage> messages;
+        StreamController<LoadingState> loading;
+        Subscription nativeMessages, nativeLoading;
+
+        Json args(Json extra = Json::object()) const {
+            extra["viewId"] = *viewId;
+            return extra;
+        }
+        std::string prefix() const { return std::string(kChannel) + "/" + std::to_string(*viewId); }
+
+        void connectStreams() {
+            std::weak_ptr<int> none;
+            nativeMessages = registry.events(prefix() + "/messages")
+                                 .listen(
+                                     [this](const Json& e) {
+                                         WebMessage m;
+                                         m.data = e.contains("data") ? e["data"] : Json();
+                                         m.origin = e.value("origin", std::string());
+                                         messages.add(m);
+                                     },
+                                     [this](std::exception_ptr error) { messages.addError(error); });
+            nativeLoading = registry.events(prefix() + "/loading_state").listen([this](const Json& e) {
+                const std::string s = e.is_string() ? e.get<std::string>() : std::string();
+                loading.add(s == "loading" ? LoadingState::loading
+                            : s == "navigationCompleted" ? LoadingState::navigationCompleted
+                                                         : LoadingState::none);
+            });
+        }
+        void disconnectStreams() {
+            nativeMessages.cancel();
+            nativeLoading.cancel();
+            messages.close();
+            loading.close();
+        }
+        Task<void> invokeIgnoringResult(std::string method, Json arguments) {
+            co_await channel.invoke(method, std::move(arguments));
+        }
+    };
+
+    Task<void> call(std::string method, Json extra) {
+        auto core = core_;
+        if (core->disposed || !core->viewId) co_return;
+        co_await core->channel.invoke(method, core->args(std::move(extra)));
+    }
+    static Task<void> done() { co_return; }
+
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace veltrin::plugins

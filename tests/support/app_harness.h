@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/headless.h"
+#include "fake_plugins.h"
+
+namespace veltrin::testing {
+
+inline EngineProject bundleProject() {
+    EngineProject p;
+    p.assetsPath = std::string("data/") + kAssetsDirectoryName;
+    p.icuDataPath = "data/icudtl.dat";
+    p.applicationLibraryPath = "data/app.so";
+    return p;
+}
+
+// The real application library in a headless engine, with fake plug-ins registered before it
+// starts (as a host would).
+class AppHarness {
+public:
+    AppHarness(const std::filesystem::path& bundleDirectory, Size size = {1280, 820}, double dpr = 1)
+        : engine_(bundleProject(), bundleDirectory, size, dpr), fakes_(engine_.engine().registry()) {}
+
+    // Starts the application and runs until it is quiet.
+    void start() {
+        std::string error;
+        if (!engine_.start(&error)) throw std::runtime_error(error);
+        engine_.pump();
+    }
+
+    HeadlessEngine& engine() { return engine_; }
+    View& view() { return engine_.view(); }
+    FakePlugins& fakes() { return fakes_; }
+    HeadlessBackend& backend() { return engine_.backend(); }
+
+private:
+    HeadlessEngine engine_;
+    FakePlugins fakes_;
+};
+
+}  // namespace veltrin::testing

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/channels.h"
+#include "engine/geometry.h"
+
+namespace veltrin::testing {
+
+struct RecordedCall {
+    std::string method;
+    Json arguments;
+};
+
+// Answers the window-manager channel like a real window would, and records every call.
+class FakeWindowManager {
+public:
+    explicit FakeWindowManager(PluginRegistry& registry);
+    std::vector<RecordedCall> calls;
+    bool fullScreen = false, maximized = false, minimized = false, visible = false, focused = false;
+    Rect bounds{10, 10, 1280, 720};
+    Size minimumSize;
+    std::string title;
+    // A method that fails with this text, if set.
+    std::optional<std::string> failing;
+    std::vector<std::string> methods() const;
+};
+
+struct FakeDisplay {
+    std::string id;
+    Size size;
+    std::optional<Offset> visiblePosition;
+    std::optional<Size> visibleSize;
+    Json toJson() const;
+};
+
+class FakeScreenInfo {
+public:
+    explicit FakeScreenInfo(PluginRegistry& registry);
+    std::vector<FakeDisplay> displays{{"1", {1920, 1080}, Offset{0, 0}, Size{1920, 1040}}};
+    std::size_t primary = 0;
+    Offset cursor{100, 100};
+    std::vector<std::string> calls;
+};
+
+class FakeUrlLauncher {
+public:
+    explicit FakeUrlLauncher(PluginRegistry& registry);
+    std::vector<Json> launches;
+    bool answer = true;
+};
+
+// A web view whose initialise succeeds, fails or waits until released.
+class FakeWebView {
+public:
+    enum class Mode { succeed, fail, wait };
+    explicit FakeWebView(PluginRegistry& registry);
+    Mode mode = Mode::succeed;
+    std::string failure = "The web view could not be created";
+    std::optional<std::string> loadFailure;
+    std::vector<RecordedCall> calls;
+    int viewsCreated = 0;
+    int lastViewId = 0;
+
+    // Answers initialise calls held back in wait mode.
+    void release(bool succeed = true);
+    std::size_t waiting() const { return held_.size(); }
+    // Events as the native side would send them.
+    void sendLoadingState(const std::string& state, int viewId = 0);
+    void sendMessage(const Json& data, const std::string& origin, int viewId = 0);
+    std::vector<std::string> methods() const;
+
+private:
+    PluginRegistry& registry_;
+    std::vector<MethodReply> held_;
+};
+
+// All four, registered on one registry.
+struct FakePlugins {
+    explicit FakePlugins(PluginRegistry& registry)
+        : windows(registry), screens(registry), launcher(registry), webView(registry) {}
+    FakeWindowManager windows;
+    FakeScreenInfo screens;
+    FakeUrlLauncher launcher;
+    FakeWebView webView;
+};
+
+}  // namespace veltrin::testing

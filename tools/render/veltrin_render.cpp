@@ -1,0 +1,102 @@
+// Renders the real application library, in one of its screen states, to a PNG without a
+// display. The plug-ins are stand-ins: a web view that starts, fails or never finishes.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app_harness.h"
+
+using namespace veltrin;
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: veltrin-render --state starting|running|failed|notice [--width W --height H]\n"
+                 "                      [--message TEXT] [--bundle DIR] --out FILE.png\n";
+    return 2;
+}
+
+std::string homeOrigin(const std::string& home) {
+    auto scheme = home.find("://");
+    auto end = home.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return end == std::string::npos ? home : home.substr(0, end);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string state, out, message = "The web view could not be created: no runtime is installed on this computer.";
+    std::filesystem::path bundle = VELTRIN_BUNDLE_DIR;
+    double width = 1280, height = 820;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--state") state = next();
+        else if (a == "--out") out = next();
+        else if (a == "--message") message = next();
+        else if (a == "--bundle") bundle = next();
+        else if (a == "--width") width = std::atof(next().c_str());
+        else if (a == "--height") height = std::atof(next().c_str());
+        else return usage();
+    }
+    if (out.empty() || (state != "starting" && state != "running" && state != "failed" && state != "notice") ||
+        width <= 0 || height <= 0)
+        return usage();
+
+    // A notice comes from a real save; keep it out of the user's own Downloads folder.
+    std::filesystem::path home;
+    if (state == "notice") {
+        home = std::filesystem::temp_directory_path() / ("veltrin-render-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home);
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        ::setenv("USERPROFILE", home.c_str(), 1);
+    }
+
+    testing::AppHarness app(bundle, {width, height});
+    auto& web = app.fakes().webView;
+    if (state == "starting") web.mode = testing::FakeWebView::Mode::wait;
+    if (state == "failed") {
+        web.mode = testing::FakeWebView::Mode::fail;
+        web.failure = message;
+    }
+    try {
+        app.start();
+    } catch (const std::exception& e) {
+        std::cerr << "veltrin-render: " << e.what() << "\n";
+        return 1;
+    }
+    if (state == "running" || state == "notice") {
+        web.sendLoadingState("navigationCompleted");
+        app.engine().pump();
+    }
+    if (state == "notice") {
+        web.sendMessage({{"type", "download"}, {"fileName", "delivery-orders.csv"}, {"mimeType", "text/csv"},
+                         {"encoding", "utf8"}, {"content", "order,customer\n1042,Harbour Foods\n"}},
+                        homeOrigin(VELTRIN_HOME_URL));
+        bool shown = app.engine().runUntil([&] {
+            bool found = false;
+            app.view().visitAll([&](Element& e) {
+                if (auto* t = dynamic_cast<const Text*>(&e.widget()); t && t->text.rfind("Downloaded to ", 0) == 0)
+                    found = true;
+            });
+            return found;
+        });
+        if (!shown) {
+            std::cerr << "veltrin-render: the download notice did not appear\n";
+            return 1;
+        }
+    }
+    // A moment into the animations, so indicators show mid-stride.
+    app.engine().advance(Milliseconds(400));
+    app.engine().drawFrame();
+    bool ok = app.backend().writePng(out);
+    if (!home.empty()) std::filesystem::remove_all(home);
+    if (!ok) {
+        std::cerr << "veltrin-render: cannot write " << out << "\n";
+        return 1;
+    }
+    std::cout << out << "\n";
+    return 0;
+}
