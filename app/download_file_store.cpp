@@ -17,7 +17,8 @@ void createFolderWithParents(const std::string& folder) {
 bool pathIsTaken(const std::string& path) {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(pathFromUtf8(path), error);
-    // A missing entry is reported as not_found with no error; anything else is a real failure.
+    // A missing entry comes back as not_found, with the system's "no such file" in error too.
+    if (status.type() == std::filesystem::file_type::not_found) return false;
     if (error) throw FileSystemError("Cannot check whether the file exists", path, error);
     return std::filesystem::exists(status);
 }

@@ -76,20 +76,33 @@ std::string downloadFileName(const Json& message, bool deviceNamesReserved) {
 Task<std::string> _saveWindowsDownload(Json message) {
     // Folder first, then the name test, then the content: a message whose content cannot be
     // decoded still leaves the folder in place and writes nothing.
-    const std::string folder = co_await runOnWorker([] {
+    //
+    // Each step's work and task are named locals: GCC 12 destroys temporaries that live in a
+    // co_await expression twice, so none of them is built inside one.
+    auto prepareFolder = [] {
         std::string folder = downloadsFolder();
         createFolderWithParents(folder);
         return folder;
-    });
+    };
+    Task<std::string> preparing = runOnWorker(std::move(prepareFolder));
+    const std::string folder = co_await preparing;
+
     const std::string name = downloadFileName(message, deviceNamesReserved());
-    const bool nameTaken =
-        co_await runOnWorker([path = joinPath(folder, name, pathSeparator())] { return pathIsTaken(path); });
-    std::vector<std::uint8_t> bytes =
-        co_await runOnWorker([message = std::move(message)] { return _decodeDownloadBytes(message); });
-    co_return co_await runOnWorker([folder, name, nameTaken, bytes = std::move(bytes)] {
+    auto testName = [path = joinPath(folder, name, pathSeparator())] { return pathIsTaken(path); };
+    Task<bool> testing = runOnWorker(std::move(testName));
+    const bool nameTaken = co_await testing;
+
+    auto decode = [message = std::move(message)] { return _decodeDownloadBytes(message); };
+    Task<std::vector<std::uint8_t>> decoding = runOnWorker(std::move(decode));
+    std::vector<std::uint8_t> bytes = co_await decoding;
+
+    auto write = [folder, name, nameTaken, bytes = std::move(bytes)] {
         DownloadNameSequence names(name, nameTaken, wallClockMilliseconds);
         return writeNewFile(folder, bytes, names);
-    });
+    };
+    Task<std::string> writing = runOnWorker(std::move(write));
+    std::string path = co_await writing;
+    co_return path;
 }
 
 std::string describeDownloadFailure(std::exception_ptr failure) {

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/channels.h"
+#include <nlohmann/json.hpp>
+
 #include "engine/task.h"
 
 namespace veltrin::app::internal {
 
-using veltrin::Json;
+// The same type as the engine's channel values (veltrin::Json).
+using Json = nlohmann::json;
 
 // The text form of a message entry: a text as it is, an integer in decimal, a boolean as
 // "true" or "false". Numbers with a fraction or an exponent, lists and maps give their compact

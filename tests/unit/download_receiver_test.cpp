@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base64.h"
+#include "download_file_store.h"
+#include "download_receiver.h"
+#include "engine/headless_loop.h"
+#include "file_system_error.h"
+
+namespace veltrin::app::internal {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::int64_t nowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Sets an environment variable for one test and puts the old value back afterwards.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const char* name) : name_(name) {
+        if (const char* value = ::getenv(name)) old_ = value;
+    }
+    ~ScopedEnvironment() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    void set(const std::string& value) { ::setenv(name_, value.c_str(), 1); }
+    void unset() { ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Saves run against a home directory of their own, with the application loop pumped by the
+// test while the worker pool does the disk work.
+class SaveDownload : public testing::Test {
+protected:
+    struct Outcome {
+        bool done = false;
+        std::optional<std::string> path;
+        std::exception_ptr error;
+    };
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "veltrin-save-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        home_ = root_ / "home";
+        fs::create_directories(home_);
+        home.set(home_.string());
+        configHome.unset();
+        EventLoop::setCurrent(&loop_);
+        // A save's failure belongs to its awaiter; nothing may surface as unhandled.
+        setUnhandledErrorSink([](std::exception_ptr error) {
+            ADD_FAILURE() << "unhandled: " << describeDownloadFailure(error);
+        });
+    }
+
+    void TearDown() override {
+        setUnhandledErrorSink(nullptr);
+        EventLoop::setCurrent(nullptr);
+        fs::remove_all(root_);
+    }
+
+    fs::path downloads() const { return home_ / "Downloads"; }
+
+    // Awaits a save the way the shell screen does, keeping its outcome for the test.
+    static Task<void> collect(Task<std::string> save, Outcome& outcome) {
+        try {
+            std::string path = co_await save;
+            outcome.path = std::move(path);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        outcome.done = true;
+    }
+
+    // Starts every save at once, then pumps the loop until all have finished.
+    std::vector<Outcome> saveAll(std::vector<Json> messages) {
+        std::vector<Outcome> outcomes(messages.size());
+        std::vector<Task<void>> runs;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            runs.push_back(collect(_saveWindowsDownload(std::move(messages[i])), outcomes[i]));
+        }
+        const bool finished = loop_.runUntil([&] {
+            return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.done; });
+        });
+        if (!finished) ADD_FAILURE() << "the saves did not finish";
+        return outcomes;
+    }
+
+    Outcome save(Json message) {
+        std::vector<Json> one;
+        one.push_back(std::move(message));
+        return saveAll(std::move(one)).front();
+    }
+
+    std::string savedPath(Json message) {
+        Outcome outcome = save(std::move(message));
+        if (outcome.error) ADD_FAILURE() << describeDownloadFailure(outcome.error);
+        return outcome.path.value_or("");
+    }
+
+    ScopedEnvironment home{"HOME"};
+    ScopedEnvironment configHome{"XDG_CONFIG_HOME"};
+    HeadlessLoop loop_;
+    fs::path root_;
+    fs::path home_;
+};
+
+Json download(const std::string& fileName, const std::string& content, const std::string& encoding = "utf8") {
+    return Json{{"type", "download"}, {"fileName", fileName}, {"mimeType", "text/plain"}, {"encoding", encoding},
+                {"content", content}};
+}
+
+TEST_F(SaveDownload, WritesIntoANewDownloadsFolderAndReturnsTheFullPath) {
+    const mode_t oldMask = ::umask(022);
+    const std::string path = savedPath(download("report.pdf", "%PDF-1.7 \xC3\xA9"));
+    ::umask(oldMask);
+
+    EXPECT_EQ(path, (downloads() / "report.pdf").string());
+    EXPECT_EQ(readFile(path), "%PDF-1.7 \xC3\xA9");
+    // Nothing but the file itself: no temporary file is left next to it.
+    EXPECT_EQ(entriesOf(downloads()), std::set<std::string>{"report.pdf"});
+    // The file is the user's like any other they create, not private to this process.
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                  fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(SaveDownload, DecodesBase64Content) {
+    const std::string path = savedPath(download("bytes.bin", "AP8A/w==", "base64"));
+    EXPECT_EQ(readFile(path), std::string("\x00\xFF\x00\xFF", 4));
+}
+
+TEST_F(SaveDownload, ATakenNameGetsTheTimeStampAndTheFirstFileIsKept) {
+    writeFile(downloads() / "report.pdf", "first");
+    const std::int64_t before = nowMilliseconds();
+    const std::string path = savedPath(download("report.pdf", "second"));
+    const std::int64_t after = nowMilliseconds();
+
+    std::smatch match;
+    const std::string name = fs::path(path).filename().string();
+    ASSERT_TRUE(std::regex_match(name, match, std::regex(R"(report_(\d+)\.pdf)"))) << path;
+    const std::int64_t stamp = std::stoll(match[1]);
+    EXPECT_GE(stamp, before);  // milliseconds since the epoch, not seconds
+    EXPECT_LE(stamp, after);
+    EXPECT_EQ(fs::path(path).parent_path(), downloads());
+    EXPECT_EQ(readFile(path), "second");
+    EXPECT_EQ(readFile(downloads() / "report.pdf"), "first");
+}
+
+TEST_F(SaveDownload, AFolderBearingTheNameCountsAsTaken) {
+    fs::create_directories(downloads() / "report.pdf");
+    const std::string path = savedPath(download("report.pdf", "data"));
+    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex(R"(report_\d+\.pdf)"))) << path;
+    EXPECT_EQ(readFile(path), "data");
+}
+
+TEST_F(SaveDownload, UsesTheTextFormOfTheNameAndTheDefaults) {
+    EXPECT_EQ(savedPath(Json{{"type", "download"}, {"fileName", 42}, {"content", "x"}}), (downloads() / "42").string());
+    const std::string unnamed = savedPath(Json{{"type", "download"}, {"fileName", nullptr}});
+    EXPECT_EQ(unnamed, (downloads() / "download.bin").string());
+    // No content at all: an empty file, still reported as saved.
+    EXPECT_TRUE(fs::is_regular_file(unnamed));
+    EXPECT_EQ(fs::file_size(unnamed), 0u);
+}
+
+TEST_F(SaveDownload, KeepsATraversingNameInsideTheDownloadsFolder) {
+    const std::string path = savedPath(download("../../x.txt", "inside"));
+    EXPECT_EQ(path, (downloads() / ".._.._x.txt").string());
+    EXPECT_FALSE(fs::exists(home_ / "x.txt"));
+    EXPECT_FALSE(fs::exists(root_ / "x.txt"));
+}
+
+TEST_F(SaveDownload, CreatesMissingParentsOfTheConfiguredFolder) {
+    writeFile(root_ / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/a/b/Incoming\"\n");
+    configHome.set((root_ / "config").string());
+    const std::string path = savedPath(download("report.pdf", "data"));
+    EXPECT_EQ(path, (home_ / "a" / "b" / "Incoming" / "report.pdf").string());
+    EXPECT_EQ(readFile(path), "data");
+}
+
+TEST_F(SaveDownload, MalformedBase64LeavesTheFolderAndNoFile) {
+    Outcome outcome = save(download("report.pdf", "QUJD\nQUJD", "base64"));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_THROW(std::rethrow_exception(outcome.error), Base64FormatError);
+    EXPECT_EQ(describeDownloadFailure(outcome.error).rfind("Invalid Base64 content: ", 0), 0u);
+    ASSERT_TRUE(fs::is_directory(downloads()));
+    EXPECT_TRUE(entriesOf(downloads()).empty());
+}
+
+TEST_F(SaveDownload, FailsReadablyWhenTheFolderCannotBeCreated) {
+    writeFile(downloads(), "a file where the folder should be");
+    Outcome outcome = save(download("report.pdf", "data"));
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.path(), downloads().string());
+        EXPECT_TRUE(error.systemError().has_value());
+    }
+    const std::string text = describeDownloadFailure(outcome.error);
+    EXPECT_NE(text.find("Cannot create the Downloads folder"), std::string::npos) << text;
+    EXPECT_NE(text.find(downloads().string()), std::string::npos) << text;
+    EXPECT_EQ(readFile(downloads()), "a file where the folder should be");
+}
+
+TEST_F(SaveDownload, FailsReadablyWhenTheNameCannotBeTested) {
+    // No file system takes a name this long; the existence test is where that shows first.
+    const std::string name(300, 'n');
+    Outcome outcome = save(download(name + ".txt", "data"));
+    ASSERT_TRUE(outcome.error);
+    EXPECT_THROW(std::rethrow_exception(outcome.error), FileSystemError);
+    EXPECT_NE(describeDownloadFailure(outcome.error).find(name), std::string::npos);
+    EXPECT_TRUE(entriesOf(downloads()).empty());
+}
+
+// Lowers the largest file this process may write, so that a write fails part way even for
+// root. The signal the kernel sends for it is ignored, which turns it into a write error.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lowered = old_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_;
+};
+
+TEST_F(SaveDownload, AFailedWriteLeavesNothingBehind) {
+    fs::create_directories(downloads());
+    Outcome outcome;
+    {
+        FileSizeLimit limit(4096);
+        outcome = save(download("big.txt", std::string(64 * 1024, 'x')));
+    }
+    ASSERT_TRUE(outcome.error);
+    const std::string text = describeDownloadFailure(outcome.error);
+    EXPECT_NE(text.find("Cannot write the downloaded file"), std::string::npos) << text;
+    EXPECT_NE(text.find((downloads() / "big.txt").string()), std::string::npos) << text;
+    EXPECT_TRUE(entriesOf(downloads()).empty());
+}
+
+TEST_F(SaveDownload, ConcurrentSavesOfOneNameKeepEveryFile) {
+    constexpr int kSaves = 8;
+    std::vector<Json> messages;
+    for (int i = 0; i < kSaves; ++i) messages.push_back(download("same.txt", "content " + std::to_string(i)));
+    const std::vector<Outcome> outcomes = saveAll(std::move(messages));
+
+    std::set<std::string> names;
+    for (int i = 0; i < kSaves; ++i) {
+        ASSERT_FALSE(outcomes[i].error) << describeDownloadFailure(outcomes[i].error);
+        ASSERT_TRUE(outcomes[i].path);
+        const std::string& path = *outcomes[i].path;
+        EXPECT_EQ(readFile(path), "content " + std::to_string(i)) << path;
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_TRUE(name == "same.txt" || std::regex_match(name, std::regex(R"(same_\d+(_\d+)?\.txt)"))) << name;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kSaves));
+    EXPECT_EQ(entriesOf(downloads()), names);
+    EXPECT_EQ(names.count("same.txt"), 1u);
+}
+
+TEST_F(SaveDownload, ANameTakenAfterTheTestIsNotOverwritten) {
+    // As if other saves took both names between this save's existence test and its write.
+    fs::create_directories(downloads());
+    writeFile(downloads() / "x.txt", "one");
+    writeFile(downloads() / "x_5.txt", "two");
+    DownloadNameSequence names("x.txt", false, [] { return std::int64_t{5}; });
+    const std::string path = writeNewFile(downloads().string(), {'n', 'e', 'w'}, names);
+
+    EXPECT_EQ(path, (downloads() / "x_5_2.txt").string());
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(readFile(downloads() / "x.txt"), "one");
+    EXPECT_EQ(readFile(downloads() / "x_5.txt"), "two");
+    EXPECT_EQ(entriesOf(downloads()).size(), 3u);
+}
+
+}  // namespace
+}  // namespace veltrin::app::internal
