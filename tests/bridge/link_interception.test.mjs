@@ -1,0 +1,133 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { base64Of, openPage, postedMessages, startBrowser, startSite, waitForPosts } from './harness.mjs';
+
+// A test that waits for something that never comes fails instead of hanging.
+const LIMIT = { timeout: 30_000 };
+
+let site;
+let browser;
+before(async () => {
+  site = await startSite();
+  browser = await startBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+describe('links with a download attribute and a blob: or data: address', () => {
+  const cases = [
+    {
+      name: 'a click on an element inside a blob: link',
+      selector: '#icon',
+      expected: { fileName: 'report.csv', mimeType: 'text/csv', content: base64Of('a,b\n1,2\n') }
+    },
+    {
+      name: 'an empty download attribute and an empty blob',
+      selector: '#empty-blob-link',
+      expected: { fileName: 'download', mimeType: 'application/octet-stream', content: '' }
+    },
+    {
+      name: 'a data: link given as percent-encoded text',
+      selector: '#data-text-link',
+      expected: { fileName: 'hello.txt', mimeType: 'text/plain;charset=utf-8', content: base64Of('h\u00e9llo world') }
+    },
+    {
+      name: 'a data: link given as Base64',
+      selector: '#data-base64-link',
+      expected: {
+        fileName: 'bytes.bin',
+        mimeType: 'application/octet-stream',
+        content: Buffer.from([0, 1, 2, 0xfd, 0xfe, 0xff]).toString('base64')
+      }
+    }
+  ];
+
+  for (const { name, selector, expected } of cases) {
+    test(name, LIMIT, async () => {
+      const { page, downloads } = await openPage(browser, site, 'links.html');
+      await page.click(selector);
+      const [message] = await waitForPosts(page, 1);
+
+      assert.deepEqual(message, { type: 'download', ...expected, encoding: 'base64' });
+      assert.deepEqual(Object.keys(message), ['type', 'fileName', 'mimeType', 'encoding', 'content']);
+      // Cancelled and stopped before anything else on the page saw the click.
+      assert.deepEqual(await page.evaluate(() => window.pageClicks), []);
+      assert.deepEqual(downloads, []);
+      await page.close();
+    });
+  }
+});
+
+describe('links the bridge leaves alone', () => {
+  test('a download link to an http: address goes to the web view', LIMIT, async () => {
+    const { page, downloads } = await openPage(browser, site, 'links.html');
+    const download = page.waitForEvent('download');
+    await page.click('#http-link');
+    assert.equal((await download).suggestedFilename(), 'server.txt');
+    assert.deepEqual(await page.evaluate(() => window.pageClicks), [{ target: 'http-link', defaultPrevented: false }]);
+    assert.deepEqual(await postedMessages(page), []);
+    assert.deepEqual(downloads, ['server.txt']);
+    await page.close();
+  });
+
+  test('a blob: link without a download attribute, and a click beside any link', LIMIT, async () => {
+    const { page } = await openPage(browser, site, 'links.html');
+    await page.click('#blob-without-download');
+    await page.click('#plain-text');
+    assert.deepEqual(await page.evaluate(() => window.pageClicks), [
+      { target: 'blob-without-download', defaultPrevented: false },
+      { target: 'plain-text', defaultPrevented: false }
+    ]);
+    assert.deepEqual(await postedMessages(page), []);
+    await page.close();
+  });
+
+  test('a link outside the document, clicked from page code', LIMIT, async () => {
+    const { page } = await openPage(browser, site, 'links.html');
+    const download = page.waitForEvent('download');
+    const notCancelled = await page.evaluate(() => {
+      const link = document.createElement('a');
+      link.download = 'detached.txt';
+      link.href = URL.createObjectURL(new Blob(['detached']));
+      return link.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+    });
+    assert.equal(notCancelled, true);
+    assert.equal((await download).suggestedFilename(), 'detached.txt');
+    assert.deepEqual(await postedMessages(page), []);
+    await page.close();
+  });
+});
+
+describe('a link whose data cannot be read', () => {
+  test('is cancelled, posts nothing and logs the failure', LIMIT, async () => {
+    const { page, consoleLines, downloads } = await openPage(browser, site, 'links.html');
+    await page.click('#revoked-blob-link');
+    await waitFor(() => consoleLines.some((line) => line.type === 'error' && line.args.length === 2));
+
+    const failure = consoleLines.find((line) => line.type === 'error' && line.args.length === 2);
+    assert.equal(failure.args[0], '[TESSORAN NATIVE DOWNLOAD] Failed');
+    assert.equal(failure.args[1].error, 'TypeError');
+    assert.deepEqual(await page.evaluate(() => window.pageClicks), []);
+    assert.deepEqual(await postedMessages(page), []);
+    assert.deepEqual(downloads, []);
+    await page.close();
+  });
+
+  test('without a host channel, the channel error is logged as the failure', LIMIT, async () => {
+    const { page, consoleLines } = await openPage(browser, site, 'links.html');
+    await page.evaluate(() => delete window.chrome.webview);
+    await page.click('#blob-link');
+    await waitFor(() => consoleLines.some((line) => line.type === 'error' && line.args.length === 2));
+    const failure = consoleLines.find((line) => line.type === 'error' && line.args.length === 2);
+    assert.equal(failure.args[0], '[TESSORAN NATIVE DOWNLOAD] Failed');
+    assert.equal(failure.args[1].error, 'TypeError');
+    await page.close();
+  });
+});
+
+// Console lines arrive asynchronously from the browser; wait for one without a fixed delay.
+async function waitFor(condition) {
+  while (!condition()) await new Promise((resolve) => setImmediate(resolve));
+}
