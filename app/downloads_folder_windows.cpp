@@ -10,8 +10,9 @@ namespace veltrin::app::internal {
 namespace {
 
 std::optional<std::string> environment(const wchar_t* name) {
+    // With no buffer the call answers the size the value needs, terminator included; 0 means unset.
     DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) return std::nullopt;  // unset (an empty value also reports 0 here)
+    if (size == 0) return std::nullopt;
     std::wstring value(size, L'\0');
     size = GetEnvironmentVariableW(name, value.data(), size);
     value.resize(size);
