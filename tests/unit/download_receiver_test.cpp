@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -137,7 +139,13 @@ protected:
 
     ScopedEnvironment home{"HOME"};
     ScopedEnvironment configHome{"XDG_CONFIG_HOME"};
-    HeadlessLoop loop_;
+    // A worker can still be returning from its last post to the loop when a test ends, so the
+    // loop outlives every test instead of going with the fixture.
+    static HeadlessLoop& suiteLoop() {
+        static auto* loop = new HeadlessLoop();
+        return *loop;
+    }
+    HeadlessLoop& loop_ = suiteLoop();
     fs::path root_;
     fs::path home_;
 };
@@ -257,37 +265,32 @@ TEST_F(SaveDownload, FailsReadablyWhenTheNameCannotBeTested) {
 
 // Lowers the largest file this process may write, so that a write fails part way even for
 // root. The signal the kernel sends for it is ignored, which turns it into a write error.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_;
-};
+void limitFileSize(rlim_t bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 TEST_F(SaveDownload, AFailedWriteLeavesNothingBehind) {
-    fs::create_directories(downloads());
-    Outcome outcome;
-    {
-        FileSizeLimit limit(4096);
-        outcome = save(download("big.txt", std::string(64 * 1024, 'x')));
-    }
-    ASSERT_TRUE(outcome.error);
-    const std::string text = describeDownloadFailure(outcome.error);
-    EXPECT_NE(text.find("Cannot write the downloaded file"), std::string::npos) << text;
-    EXPECT_NE(text.find((downloads() / "big.txt").string()), std::string::npos) << text;
-    EXPECT_TRUE(entriesOf(downloads()).empty());
+    // The limit holds for the whole process, so the save runs in a child of its own where it
+    // cannot cut short anything else this test run writes. The child reports on its stderr and
+    // in its exit code.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fs::create_directories(downloads());
+            limitFileSize(4096);
+            Outcome outcome = save(download("big.txt", std::string(64 * 1024, 'x')));
+            const bool failed = outcome.error != nullptr;
+            const bool leftNothing = entriesOf(downloads()).empty();
+            if (failed) std::fprintf(stderr, "%s\n", describeDownloadFailure(outcome.error).c_str());
+            std::fprintf(stderr, "left nothing: %s\n", leftNothing ? "yes" : "no");
+            fs::remove_all(root_);
+            std::_Exit(failed && leftNothing ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "Cannot write the downloaded file \\(path: .*/Downloads/big\\.txt\\)");
 }
 
 TEST_F(SaveDownload, ConcurrentSavesOfOneNameKeepEveryFile) {
