@@ -86,7 +86,7 @@ std::optional<std::string> parseXdgDownloadDir(const std::string& userDirsText, 
 
 std::string xdgDownloadsFolder(const std::optional<std::string>& home, const std::optional<std::string>& xdgConfigHome) {
     if (!isSet(home)) throw FileSystemError("The home directory was not found.", "");
-    // The base directory specification ignores relative values.
+    // XDG_CONFIG_HOME counts only as an absolute path; a relative value is ignored.
     const std::string configHome =
         isSet(xdgConfigHome) && xdgConfigHome->front() == '/' ? *xdgConfigHome : joinPath(*home, ".config", '/');
     std::ifstream file(joinPath(configHome, "user-dirs.dirs", '/'));
