@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "engine/engine.h"
+#include "engine/widgets/basic.h"
 #include "plugin_registrant.h"
 #include "veltrin_app.h"
 #include "window_setup.h"

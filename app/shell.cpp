@@ -49,7 +49,8 @@ Task<void> WindowsErpShellState::_initialize() {
         co_await controller.initialize();
         co_await controller.setBackgroundColor(kPageBackground);
         co_await controller.setPopupWindowPolicy(plugins::PopupWindowPolicy::deny);
-        co_await controller.addScriptToExecuteOnDocumentCreated(std::string(downloadBridgeScript()));
+        auto registering = controller.addScriptToExecuteOnDocumentCreated(std::string(downloadBridgeScript()));
+        co_await registering;
         _messageSubscription = controller.webMessage().listen(
             [this](const plugins::WebMessage& message) {
                 // Only documents of the web application itself may save files; a page of any
@@ -62,7 +63,8 @@ Task<void> WindowsErpShellState::_initialize() {
             if (!mounted()) return;
             setState([&] { _isLoading = state == plugins::LoadingState::loading; });
         });
-        co_await controller.loadUrl(kHomeAddress);
+        auto loading = controller.loadUrl(kHomeAddress);
+        co_await loading;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -81,7 +83,8 @@ Task<void> WindowsErpShellState::_initialize() {
 
 Task<void> WindowsErpShellState::_openExternal() {
     parseUri(kHomeAddress);  // an address that is not one fails here, before the launcher
-    co_await plugins::launchUrl(kHomeAddress, plugins::LaunchMode::externalApplication);
+    auto launching = plugins::launchUrl(kHomeAddress, plugins::LaunchMode::externalApplication);
+    co_await launching;
 }
 
 Task<void> WindowsErpShellState::_handleWindowsDownload(Json message) {
@@ -93,7 +96,8 @@ Task<void> WindowsErpShellState::_handleWindowsDownload(Json message) {
         auto type = value.find("type");
         if (type == value.end() || !type->is_string() || type->get<std::string>() != "download") co_return;
         Json copy = value;
-        std::string path = co_await _saveWindowsDownload(std::move(copy));
+        auto saving = _saveWindowsDownload(std::move(copy));
+        std::string path = co_await saving;
         notice = "Downloaded to " + path;
     } catch (...) {
         notice = "Download failed: " + describeDownloadFailure(std::current_exception());

@@ -31,16 +31,22 @@ Task<void> centreWindow(plugins::WindowManager& windows, plugins::ScreenInfo& sc
 }
 
 Task<void> showAndFocus(plugins::WindowManager windows) {
-    if (co_await windows.isMinimized()) co_await windows.restore();
+    bool minimized = co_await windows.isMinimized();
+    if (minimized) co_await windows.restore();
     co_await windows.show(true);
     co_await windows.focus();
 }
 
 Task<void> prepareWindow(plugins::WindowManager windows, plugins::ScreenInfo screens) {
     co_await windows.waitUntilReadyToShow();
-    if (co_await windows.isFullScreen()) co_await windows.setFullScreen(false);
-    if (co_await windows.isMaximized()) co_await windows.unmaximize();
-    if (co_await windows.isMinimized()) co_await windows.restore();
+    // Each answer is taken into a variable first: GCC 12 miscompiles a co_await inside a
+    // condition.
+    bool fullScreen = co_await windows.isFullScreen();
+    if (fullScreen) co_await windows.setFullScreen(false);
+    bool maximized = co_await windows.isMaximized();
+    if (maximized) co_await windows.unmaximize();
+    bool minimized = co_await windows.isMinimized();
+    if (minimized) co_await windows.restore();
     co_await windows.setSize(kWindowSize);
     co_await centreWindow(windows, screens);
     co_await windows.setMinimumSize(kMinimumWindowSize);

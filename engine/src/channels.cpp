@@ -97,7 +97,9 @@ Task<Json> PluginRegistry::invoke(const std::string& channel, const std::string&
     });
     auto handler = it->second;  // a handler may replace itself
     handler(method, arguments, std::move(reply));
-    co_return co_await completer->future();
+    auto answer = completer->future();
+    Json value = co_await answer;
+    co_return value;
 }
 
 }  // namespace veltrin

@@ -42,6 +42,14 @@ std::string describeError(std::exception_ptr error) {
 
 void reportUnhandledError(std::exception_ptr error) noexcept {
     try {
+        // An operation abandoned because its producer shut down is part of an orderly end,
+        // not a failure anyone needs to hear about.
+        try {
+            std::rethrow_exception(error);
+        } catch (const BrokenPromise&) {
+            return;
+        } catch (...) {
+        }
         if (sink()) {
             sink()(error);
             return;
@@ -54,13 +62,15 @@ void reportUnhandledError(std::exception_ptr error) noexcept {
 Task<void> delay(Milliseconds duration) {
     auto completer = std::make_shared<Completer<void>>();
     EventLoop::current().startTimer(duration, [completer] { completer->complete(); });
-    co_await completer->future();
+    auto due = completer->future();
+    co_await due;
 }
 
 Task<void> yieldToLoop() {
     auto completer = std::make_shared<Completer<void>>();
     EventLoop::current().post([completer] { completer->complete(); });
-    co_await completer->future();
+    auto turn = completer->future();
+    co_await turn;
 }
 
 }  // namespace veltrin

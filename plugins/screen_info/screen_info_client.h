@@ -37,19 +37,25 @@ public:
     explicit ScreenInfo(PluginRegistry& registry) : channel_(registry, kChannel) {}
     ScreenInfo() : ScreenInfo(Engine::current().registry()) {}
 
-    Task<Display> getPrimaryDisplay() { co_return Display::fromJson(co_await channel_.invoke("getPrimaryDisplay", args())); }
-    Task<std::vector<Display>> getAllDisplays() {
-        Json r = co_await channel_.invoke("getAllDisplays", args());
+    Task<Display> getPrimaryDisplay() { return primaryFrom(channel_.invoke("getPrimaryDisplay", args())); }
+    Task<std::vector<Display>> getAllDisplays() { return displaysFrom(channel_.invoke("getAllDisplays", args())); }
+    Task<Offset> getCursorScreenPoint() { return pointFrom(channel_.invoke("getCursorScreenPoint", args())); }
+
+private:
+    static Task<Display> primaryFrom(Task<Json> reply) {
+        Json display = co_await reply;
+        co_return Display::fromJson(display);
+    }
+    static Task<std::vector<Display>> displaysFrom(Task<Json> reply) {
+        Json r = co_await reply;
         std::vector<Display> out;
         for (auto& d : r.at("displays")) out.push_back(Display::fromJson(d));
         co_return out;
     }
-    Task<Offset> getCursorScreenPoint() {
-        Json p = co_await channel_.invoke("getCursorScreenPoint", args());
+    static Task<Offset> pointFrom(Task<Json> reply) {
+        Json p = co_await reply;
         co_return Offset{p.at("x").get<double>(), p.at("y").get<double>()};
     }
-
-private:
     static Json args() {
         return {{"devicePixelRatio", Engine::hasCurrent() ? Engine::current().view().devicePixelRatio() : 1.0}};
     }

@@ -43,19 +43,25 @@ public:
     }
 
     Task<bool> launch(std::string url, LaunchMode mode) override {
-        Json r = co_await channel_.invoke(
-            "launch", {{"url", url}, {"mode", mode == LaunchMode::externalApplication ? "externalApplication" : "platformDefault"}});
-        co_return r.is_boolean() && r.get<bool>();
+        return answerFrom(channel_.invoke(
+            "launch",
+            Json{{"url", url}, {"mode", mode == LaunchMode::externalApplication ? "externalApplication" : "platformDefault"}}));
     }
 
 private:
+    static Task<bool> answerFrom(Task<Json> reply) {
+        Json r = co_await reply;
+        co_return r.is_boolean() && r.get<bool>();
+    }
     MethodChannel channel_;
 };
 
 inline Task<bool> launchUrl(std::string url, LaunchMode mode) {
     auto* platform = UrlLauncherPlatform::instance();
     if (!platform) throw std::runtime_error("No URL launcher is registered");
-    co_return co_await platform->launch(std::move(url), mode);
+    Task<bool> launching = platform->launch(std::move(url), mode);
+    bool launched = co_await launching;
+    co_return launched;
 }
 
 }  // namespace veltrin::plugins

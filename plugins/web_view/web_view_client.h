@@ -23,13 +23,16 @@ struct WebMessage {
 // The application's side of one embedded web view. Created uninitialised; `initialize` makes
 // the native view. After `dispose` every operation does nothing and completes at once; going
 // back and reloading also do nothing before the view is initialised.
+//
+// Every request below is made in a statement of its own and only then awaited: GCC 12
+// mishandles temporaries that live inside a co_await expression.
 class WebViewController {
 public:
     static constexpr const char* kChannel = "veltrin/web_view";
 
     explicit WebViewController(PluginRegistry& registry) : core_(std::make_shared<Core>(registry)) {}
     WebViewController() : WebViewController(Engine::current().registry()) {}
-    ~WebViewController() { dispose(); }
+    ~WebViewController() { detach(dispose()); }
     WebViewController(const WebViewController&) = delete;
     WebViewController& operator=(const WebViewController&) = delete;
 
@@ -41,26 +44,31 @@ public:
         auto core = core_;
         if (core->disposed) co_return;
         if (!core->viewId) {
-            Json created = co_await core->channel.invoke("create");
+            auto creating = core->channel.invoke("create");
+            Json created = co_await creating;
             if (core->disposed) co_return;
             core->viewId = created.at("viewId").get<int>();
             core->connectStreams();
         }
-        co_await core->channel.invoke("initialize", core->args());
+        auto initializing = core->channel.invoke("initialize", core->args());
+        co_await initializing;
         if (!core->disposed) core->initialized = true;
     }
 
-    Task<void> setBackgroundColor(Color color) { return call("setBackgroundColor", {{"argb", color.argb}}); }
+    Task<void> setBackgroundColor(Color color) { return call("setBackgroundColor", Json{{"argb", color.argb}}); }
 
     Task<void> setPopupWindowPolicy(PopupWindowPolicy policy) {
         const char* name = policy == PopupWindowPolicy::deny ? "deny" : policy == PopupWindowPolicy::allow ? "allow" : "sameWindow";
-        return call("setPopupWindowPolicy", {{"policy", name}});
+        return call("setPopupWindowPolicy", Json{{"policy", name}});
     }
 
     Task<std::string> addScriptToExecuteOnDocumentCreated(std::string script) {
         auto core = core_;
         if (core->disposed) co_return std::string();
-        Json r = co_await core->channel.invoke("addScriptToExecuteOnDocumentCreated", core->args({{"script", script}}));
+        Json arguments = core->args();
+        arguments["script"] = script;
+        auto adding = core->channel.invoke("addScriptToExecuteOnDocumentCreated", std::move(arguments));
+        Json r = co_await adding;
         co_return r.is_object() && r.contains("id") ? r["id"].dump() : std::string();
     }
 
@@ -69,11 +77,11 @@ public:
     // Loading states; any number of subscribers.
     Stream<LoadingState> loadingState() const { return core_->loading.stream(); }
 
-    Task<void> loadUrl(std::string url) { return call("loadUrl", {{"url", url}}); }
+    Task<void> loadUrl(std::string url) { return call("loadUrl", Json{{"url", url}}); }
 
     // Not awaited by the screen; nothing happens before initialisation.
-    Task<void> goBack() { return core_->initialized ? call("goBack", {}) : done(); }
-    Task<void> reload() { return core_->initialized ? call("reload", {}) : done(); }
+    Task<void> goBack() { return core_->initialized ? call("goBack", Json::object()) : done(); }
+    Task<void> reload() { return core_->initialized ? call("reload", Json::object()) : done(); }
 
     Task<void> dispose() {
         auto core = core_;
@@ -132,14 +140,16 @@ private:
             loading.close();
         }
         Task<void> invokeIgnoringResult(std::string method, Json arguments) {
-            co_await channel.invoke(method, std::move(arguments));
+            auto reply = channel.invoke(method, std::move(arguments));
+            co_await reply;
         }
     };
 
     Task<void> call(std::string method, Json extra) {
         auto core = core_;
         if (core->disposed || !core->viewId) co_return;
-        co_await core->channel.invoke(method, core->args(std::move(extra)));
+        auto reply = core->channel.invoke(method, core->args(std::move(extra)));
+        co_await reply;
     }
     static Task<void> done() { co_return; }
 

@@ -16,34 +16,44 @@ public:
     explicit WindowManager(PluginRegistry& registry) : channel_(registry, kChannel) {}
     WindowManager() : WindowManager(Engine::current().registry()) {}
 
-    Task<void> ensureInitialized() { co_await channel_.invoke("ensureInitialized"); }
-    Task<void> waitUntilReadyToShow() { co_await channel_.invoke("waitUntilReadyToShow"); }
-    Task<bool> isFullScreen() { co_return (co_await channel_.invoke("isFullScreen")).get<bool>(); }
-    Task<void> setFullScreen(bool on) { co_await channel_.invoke("setFullScreen", {{"isFullScreen", on}}); }
-    Task<bool> isMaximized() { co_return (co_await channel_.invoke("isMaximized")).get<bool>(); }
-    Task<void> unmaximize() { co_await channel_.invoke("unmaximize"); }
-    Task<bool> isMinimized() { co_return (co_await channel_.invoke("isMinimized")).get<bool>(); }
-    Task<void> restore() { co_await channel_.invoke("restore"); }
+    Task<void> ensureInitialized() { return done(channel_.invoke("ensureInitialized")); }
+    Task<void> waitUntilReadyToShow() { return done(channel_.invoke("waitUntilReadyToShow")); }
+    Task<bool> isFullScreen() { return answer(channel_.invoke("isFullScreen")); }
+    Task<void> setFullScreen(bool on) { return send("setFullScreen", Json{{"isFullScreen", on}}); }
+    Task<bool> isMaximized() { return answer(channel_.invoke("isMaximized")); }
+    Task<void> unmaximize() { return done(channel_.invoke("unmaximize")); }
+    Task<bool> isMinimized() { return answer(channel_.invoke("isMinimized")); }
+    Task<void> restore() { return done(channel_.invoke("restore")); }
     // Either a size or a position, never both; not animated.
     Task<void> setSize(Size size) {
-        co_await channel_.invoke("setBounds", {{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}, {"animate", false}});
+        return send("setBounds",
+                    Json{{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}, {"animate", false}});
     }
     Task<void> setPosition(Offset position) {
-        co_await channel_.invoke("setBounds", {{"devicePixelRatio", ratio()}, {"x", position.x}, {"y", position.y}, {"animate", false}});
+        return send("setBounds", Json{{"devicePixelRatio", ratio()}, {"x", position.x}, {"y", position.y}, {"animate", false}});
     }
-    Task<Rect> getBounds() {
-        Json b = co_await channel_.invoke("getBounds", {{"devicePixelRatio", ratio()}});
+    Task<Rect> getBounds() { return boundsFrom(channel_.invoke("getBounds", Json{{"devicePixelRatio", ratio()}})); }
+    Task<void> setMinimumSize(Size size) {
+        return send("setMinimumSize", Json{{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}});
+    }
+    Task<void> setTitle(std::string title) { return send("setTitle", Json{{"title", title}}); }
+    Task<void> show(bool activate = true) { return send("show", Json{{"activate", activate}}); }
+    Task<void> focus() { return done(channel_.invoke("focus")); }
+
+private:
+    // The requests are made outside the coroutines below, which only await them: GCC 12
+    // mishandles temporaries (strings, JSON) that live inside a co_await expression.
+    Task<void> send(const char* method, Json arguments) { return done(channel_.invoke(method, std::move(arguments))); }
+    static Task<void> done(Task<Json> reply) { co_await reply; }
+    static Task<bool> answer(Task<Json> reply) {
+        Json value = co_await reply;
+        co_return value.get<bool>();
+    }
+    static Task<Rect> boundsFrom(Task<Json> reply) {
+        Json b = co_await reply;
         co_return Rect{b.at("x").get<double>(), b.at("y").get<double>(), b.at("width").get<double>(),
                        b.at("height").get<double>()};
     }
-    Task<void> setMinimumSize(Size size) {
-        co_await channel_.invoke("setMinimumSize", {{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}});
-    }
-    Task<void> setTitle(std::string title) { co_await channel_.invoke("setTitle", {{"title", title}}); }
-    Task<void> show(bool activate = true) { co_await channel_.invoke("show", {{"activate", activate}}); }
-    Task<void> focus() { co_await channel_.invoke("focus"); }
-
-private:
     static double ratio() { return Engine::hasCurrent() ? Engine::current().view().devicePixelRatio() : 1.0; }
     MethodChannel channel_;
 };

@@ -8,7 +8,7 @@
 #include "engine/headless.h"
 #include "fake_plugins.h"
 
-namespace veltrin::testing {
+namespace veltrin::testkit {
 
 inline EngineProject bundleProject() {
     EngineProject p;
@@ -42,4 +42,4 @@ private:
     FakePlugins fakes_;
 };
 
-}  // namespace veltrin::testing
+}  // namespace veltrin::testkit

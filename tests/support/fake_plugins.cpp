@@ -1,9 +1,9 @@
 #include "fake_plugins.h"
 
-namespace veltrin::testing {
+namespace veltrin::testkit {
 
 namespace {
-Json size(Size s) { return {{"width", s.width}, {"height", s.height}}; }
+Json sizeJson(Size s) { return {{"width", s.width}, {"height", s.height}}; }
 }  // namespace
 
 FakeWindowManager::FakeWindowManager(PluginRegistry& registry) {
@@ -36,9 +36,9 @@ std::vector<std::string> FakeWindowManager::methods() const {
 }
 
 Json FakeDisplay::toJson() const {
-    Json j{{"id", id}, {"name", "Display " + id}, {"scaleFactor", 1.0}, {"size", size(this->size)}};
+    Json j{{"id", id}, {"name", "Display " + id}, {"scaleFactor", 1.0}, {"size", sizeJson(size)}};
     j["visiblePosition"] = visiblePosition ? Json{{"x", visiblePosition->x}, {"y", visiblePosition->y}} : Json();
-    j["visibleSize"] = visibleSize ? size(*visibleSize) : Json();
+    j["visibleSize"] = visibleSize ? sizeJson(*visibleSize) : Json();
     return j;
 }
 
@@ -107,4 +107,4 @@ std::vector<std::string> FakeWebView::methods() const {
     return out;
 }
 
-}  // namespace veltrin::testing
+}  // namespace veltrin::testkit

@@ -8,7 +8,7 @@
 #include "engine/channels.h"
 #include "engine/geometry.h"
 
-namespace veltrin::testing {
+namespace veltrin::testkit {
 
 struct RecordedCall {
     std::string method;
@@ -88,4 +88,4 @@ struct FakePlugins {
     FakeWebView webView;
 };
 
-}  // namespace veltrin::testing
+}  // namespace veltrin::testkit

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 #include "app_harness.h"
+#include "engine/widgets/basic.h"
 
 using namespace veltrin;
 
@@ -54,11 +56,11 @@ int main(int argc, char** argv) {
         ::setenv("USERPROFILE", home.c_str(), 1);
     }
 
-    testing::AppHarness app(bundle, {width, height});
+    testkit::AppHarness app(bundle, {width, height});
     auto& web = app.fakes().webView;
-    if (state == "starting") web.mode = testing::FakeWebView::Mode::wait;
+    if (state == "starting") web.mode = testkit::FakeWebView::Mode::wait;
     if (state == "failed") {
-        web.mode = testing::FakeWebView::Mode::fail;
+        web.mode = testkit::FakeWebView::Mode::fail;
         web.failure = message;
     }
     try {

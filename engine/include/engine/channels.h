@@ -64,7 +64,6 @@ public:
     // Native side.
     void setMethodHandler(const std::string& channel, MethodHandler handler);  // null removes
     bool hasHandler(const std::string& channel) const { return handlers_.count(channel) > 0; }
-    bool hasHandler(const std::string& channel) const { return handlers_.count(channel) > 0; }
     std::shared_ptr<EventSink> eventSink(const std::string& channel);
 
     // Application side. A call to a channel without a handler fails with code "missing-plugin".

@@ -47,6 +47,7 @@ struct PromiseBase {
     std::coroutine_handle<> continuation;
     bool detached = false;  // nobody will await: destroy the frame at the end, report failures
     bool finished = false;
+    bool awaited = false;   // its result (or failure) was taken by an awaiter
     TaskResult<T> result;
 
     std::suspend_never initial_suspend() noexcept { return {}; }
@@ -54,15 +55,20 @@ struct PromiseBase {
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
         template <typename P>
-        std::coroutine_handle<> await_suspend(std::coroutine_handle<P> self) noexcept {
+        void await_suspend(std::coroutine_handle<P> self) noexcept {
             auto& promise = self.promise();
             promise.finished = true;
-            if (promise.continuation) return promise.continuation;
+            if (auto continuation = promise.continuation) {
+                // The awaiter resumes from the loop, not from here: it frees this frame as soon
+                // as it has the result, and this frame's own code must have returned by then.
+                if (EventLoop::hasCurrent()) EventLoop::current().post([continuation] { continuation.resume(); });
+                else continuation.resume();
+                return;
+            }
             if (promise.detached) {
                 promise.reportIfFailed();
                 self.destroy();
             }
-            return std::noop_coroutine();
         }
         void await_resume() noexcept {}
     };
@@ -134,6 +140,7 @@ public:
     // know the task has finished.
     T result() {
         if (!done()) throw std::logic_error("Task::result on an unfinished task");
+        handle_.promise().awaited = true;
         return handle_.promise().result.take();
     }
 
@@ -142,6 +149,7 @@ public:
     T await_resume() {
         if (!handle_) throw std::logic_error("awaiting an empty Task");
         // The frame is freed when this Task goes; the awaiting expression owns it until then.
+        handle_.promise().awaited = true;
         return handle_.promise().result.take();
     }
 
@@ -153,7 +161,7 @@ private:
         if (!handle_) return;
         auto& promise = handle_.promise();
         if (promise.finished) {
-            if (!promise.continuation) {
+            if (!promise.awaited) {
                 // Finished but never awaited: nobody saw a failure, so report it.
                 promise.reportIfFailed();
             }

@@ -55,7 +55,13 @@ public:
                 });
             }
         });
-        co_return co_await completer->future();
+        auto done = completer->future();
+        if constexpr (std::is_void_v<R>) {
+            co_await done;
+        } else {
+            R result = co_await done;
+            co_return result;
+        }
     }
 
     // The engine's shared pool.

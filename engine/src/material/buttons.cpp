@@ -151,10 +151,10 @@ public:
     WidgetRef build(BuildContext& context) override {
         const auto& theme = themeOf(context);
         const Color container(theme.colors.primary);
-        const Color content(theme.colors.onPrimary);
+        const Color onContainer(theme.colors.onPrimary);
         TextStyle label = theme.text.labelLarge;
-        label.color = content;
-        Color fill = blend(container, content, ui_.layerOpacity());
+        label.color = onContainer;
+        Color fill = blend(container, onContainer, ui_.layerOpacity());
         auto text = make<Text>(widget().label, label, TextAlign::center, false);
         auto content = make<SizedBox>(-1, FilledButton::kHeight,
                                       make<Padding>(EdgeInsets::symmetric(FilledButton::kHorizontalPadding, 0),

@@ -1,6 +1,7 @@
 #include "engine/widgets/view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/widgets/input.h"
 #include "widgets/top_layer.h"
@@ -134,8 +135,6 @@ void View::layoutIfNeeded() {
 
 namespace {
 Canvas* gTopCanvas = nullptr;
-
-void paintTree(Element& e, Canvas& canvas, Offset origin);
 }  // namespace
 
 void View::drawFrame(Canvas& base, Canvas& top, Milliseconds frameTime) {

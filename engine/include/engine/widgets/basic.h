@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/event_loop.h"
 #include "engine/widgets/framework.h"
 
 namespace veltrin {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/canvas.h"
+#include "engine/event_loop.h"
 #include "engine/widgets/framework.h"
 
 namespace veltrin {
