@@ -24,6 +24,11 @@ class AppHarness {
 public:
     AppHarness(const std::filesystem::path& bundleDirectory, Size size = {1280, 820}, double dpr = 1)
         : engine_(bundleProject(), bundleDirectory, size, dpr), fakes_(engine_.engine().registry()) {}
+    // The application goes first: its last requests still reach the fakes.
+    ~AppHarness() {
+        engine_.engine().shutdown();
+        engine_.loop().runUntilIdle();
+    }
 
     // Starts the application and runs until it is quiet.
     void start() {

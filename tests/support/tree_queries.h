@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/widgets/basic.h"
+#include "engine/widgets/view.h"
+
+namespace veltrin::testkit {
+
+// Elements of the live tree whose widget has type W (in paint order), optionally filtered.
+template <typename W, typename Pred>
+std::vector<Element*> findAll(View& view, Pred pred) {
+    std::vector<Element*> out;
+    view.visitAll([&](Element& e) {
+        if (auto* w = dynamic_cast<const W*>(&e.widget()); w && pred(*w)) out.push_back(&e);
+    });
+    return out;
+}
+template <typename W>
+std::vector<Element*> findAll(View& view) {
+    return findAll<W>(view, [](const W&) { return true; });
+}
+
+inline Element* findText(View& view, const std::string& text) {
+    auto found = findAll<Text>(view, [&](const Text& t) { return t.text == text; });
+    return found.empty() ? nullptr : found.front();
+}
+
+inline Element* findTextStartingWith(View& view, const std::string& prefix) {
+    auto found = findAll<Text>(view, [&](const Text& t) { return t.text.rfind(prefix, 0) == 0; });
+    return found.empty() ? nullptr : found.front();
+}
+
+inline std::vector<Element*> findIcons(View& view, char32_t codepoint) {
+    return findAll<Icon>(view, [&](const Icon& i) { return i.codepoint == codepoint; });
+}
+
+// Whether some pixel of the last frame inside the rectangle has exactly this colour.
+template <typename Backend>
+bool anyPixel(const Backend& backend, const Rect& r, std::uint32_t argb, double step = 1) {
+    for (double y = r.y; y < r.bottom(); y += step)
+        for (double x = r.x; x < r.right(); x += step)
+            if (backend.pixel(x, y) == argb) return true;
+    return false;
+}
+
+}  // namespace veltrin::testkit
