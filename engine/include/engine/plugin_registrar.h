@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/channels.h"
+#include "engine/export.h"
 #include "engine/geometry.h"
 
 namespace veltrin {
@@ -47,4 +48,4 @@ public:
 }  // namespace veltrin
 
 // Every native plug-in library exports one such C-linkage function.
-#define VELTRIN_PLUGIN_REGISTER(name) extern "C" __attribute__((visibility("default"))) void name(::veltrin::PluginRegistrar* registrar)
+#define VELTRIN_PLUGIN_REGISTER(name) extern "C" VELTRIN_EXPORT void name(::veltrin::PluginRegistrar* registrar)

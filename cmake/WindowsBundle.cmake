@@ -1,0 +1,1 @@
+# The Windows install tree beside the engine and the application.
