@@ -1,0 +1,297 @@
+// What the shell screen does with the toolbar, Retry, page messages and its own removal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app_harness.h"
+#include "engine/material/material.h"
+#include "tree_queries.h"
+
+using namespace veltrin;
+using testkit::AppHarness;
+using testkit::FakeWebView;
+
+namespace {
+
+// Unhandled asynchronous failures (a state changed after removal shows up as one).
+struct ErrorRecorder {
+    ErrorRecorder() {
+        setUnhandledErrorSink([this](std::exception_ptr e) { errors.push_back(describeError(e)); });
+    }
+    ~ErrorRecorder() { setUnhandledErrorSink(nullptr); }
+    std::vector<std::string> errors;
+};
+
+// A HOME of its own, so saves land in a temporary Downloads folder.
+struct TemporaryHome {
+    TemporaryHome() {
+        path = std::filesystem::temp_directory_path() /
+               ("veltrin-shell-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(path);
+        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "USERPROFILE"})
+            if (const char* v = std::getenv(var)) saved.emplace_back(var, v);
+        ::setenv("HOME", path.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::setenv("USERPROFILE", path.c_str(), 1);
+    }
+    ~TemporaryHome() {
+        for (auto& [k, v] : saved) ::setenv(k.c_str(), v.c_str(), 1);
+        std::filesystem::remove_all(path);
+    }
+    std::filesystem::path downloads() const { return path / "Downloads"; }
+    std::filesystem::path path;
+    std::vector<std::pair<std::string, std::string>> saved;
+    static inline int counter = 0;
+};
+
+std::string homeOrigin() {
+    std::string home = VELTRIN_HOME_URL;
+    auto end = home.find('/', home.find("://") + 3);
+    return end == std::string::npos ? home : home.substr(0, end);
+}
+
+void tap(AppHarness& app, Offset at) {
+    app.view().handlePointer({PointerEvent::Kind::move, at});
+    app.view().handlePointer({PointerEvent::Kind::down, at});
+    app.view().handlePointer({PointerEvent::Kind::up, at});
+    app.engine().pump();
+}
+
+Offset buttonCentre(AppHarness& app, int index) {
+    auto buttons = testkit::findAll<material::IconButton>(app.view());
+    return buttons.at(index)->globalRect().center();
+}
+
+int count(const std::vector<std::string>& methods, const std::string& name) {
+    return static_cast<int>(std::count(methods.begin(), methods.end(), name));
+}
+
+Json download(const std::string& name, const std::string& content) {
+    return {{"type", "download"}, {"fileName", name}, {"mimeType", "text/plain"}, {"encoding", "utf8"}, {"content", content}};
+}
+
+std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(ShellToolbar, BackAndRefreshDoNothingBeforeTheWebViewIsInitialised) {
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.fakes().webView.mode = FakeWebView::Mode::wait;
+    app.start();
+    tap(app, buttonCentre(app, 0));
+    tap(app, buttonCentre(app, 1));
+    auto methods = app.fakes().webView.methods();
+    EXPECT_EQ(count(methods, "goBack"), 0);
+    EXPECT_EQ(count(methods, "reload"), 0);
+    // Once it has started they reach it, once per press.
+    app.fakes().webView.release();
+    app.engine().pump();
+    tap(app, buttonCentre(app, 0));
+    tap(app, buttonCentre(app, 1));
+    tap(app, buttonCentre(app, 1));
+    methods = app.fakes().webView.methods();
+    EXPECT_EQ(count(methods, "goBack"), 1);
+    EXPECT_EQ(count(methods, "reload"), 2);
+}
+
+TEST(ShellToolbar, OpenInBrowserHandsTheHomeAddressToTheLauncher) {
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.start();
+    tap(app, buttonCentre(app, 2));
+    ASSERT_EQ(app.fakes().launcher.launches.size(), 1u);
+    EXPECT_EQ(app.fakes().launcher.launches[0].at("url"), VELTRIN_HOME_URL);
+    EXPECT_EQ(app.fakes().launcher.launches[0].at("mode"), "externalApplication");
+    // A launcher that says no changes nothing on screen.
+    app.fakes().launcher.answer = false;
+    tap(app, buttonCentre(app, 2));
+    EXPECT_EQ(app.fakes().launcher.launches.size(), 2u);
+    EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Download failed"), nullptr);
+}
+
+TEST(ShellToolbar, KeyboardReachesTheButtons) {
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.start();
+    // Tab, Tab, Tab lands on Open in browser; Enter presses it. Shift+Tab goes back to
+    // Refresh; Space presses that.
+    for (int i = 0; i < 3; ++i) app.view().handleKey({Key::tab});
+    app.view().handleKey({Key::enter});
+    app.engine().pump();
+    EXPECT_EQ(app.fakes().launcher.launches.size(), 1u);
+    app.view().handleKey({Key::tab, true});
+    app.view().handleKey({Key::space});
+    app.engine().pump();
+    EXPECT_EQ(count(app.fakes().webView.methods(), "reload"), 1);
+}
+
+TEST(ShellRetry, RetryShowsTheSpinnerThenBringsTheWebViewBack) {
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    auto& web = app.fakes().webView;
+    web.mode = FakeWebView::Mode::fail;
+    app.start();
+    Element* retry = testkit::findText(app.view(), "Retry");
+    ASSERT_NE(retry, nullptr);
+    Offset retryAt = retry->globalRect().center();
+
+    web.mode = FakeWebView::Mode::wait;
+    tap(app, retryAt);
+    EXPECT_EQ(testkit::findText(app.view(), "Retry"), nullptr) << "the error view goes at once";
+    EXPECT_EQ(testkit::findAll<CustomPaint>(app.view(), [](const CustomPaint& p) {
+                  return p.preferred.width == material::kCircularIndicatorSize;
+              }).size(),
+              1u);
+    // A second press while the run is under way starts no second run (there is no Retry
+    // button now, and a call that gets through anyway is ignored).
+    tap(app, retryAt);
+    EXPECT_EQ(web.waiting(), 1u);
+
+    web.release();
+    app.engine().pump();
+    web.sendLoadingState("navigationCompleted");
+    app.engine().pump();
+    auto placed = app.backend().platformViews().find(web.lastViewId);
+    ASSERT_NE(placed, app.backend().platformViews().end());
+    EXPECT_TRUE(placed->second.has_value()) << "the web view is shown after a successful retry";
+    EXPECT_EQ(testkit::findText(app.view(), "Retry"), nullptr);
+    // The failed web view was let go; the new one got the whole start sequence.
+    auto methods = web.methods();
+    EXPECT_EQ(count(methods, "dispose"), 1);
+    EXPECT_EQ(count(methods, "create"), 2);
+    EXPECT_EQ(count(methods, "loadUrl"), 1);
+}
+
+TEST(ShellRetry, MessagesReachTheReceiverOnceAfterARetry) {
+    TemporaryHome home;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    auto& web = app.fakes().webView;
+    web.loadFailure = "The home address could not be loaded";
+    app.start();
+    ASSERT_NE(testkit::findText(app.view(), "The home address could not be loaded"), nullptr);
+    web.loadFailure.reset();
+    tap(app, testkit::findText(app.view(), "Retry")->globalRect().center());
+    app.engine().pump();
+    ASSERT_TRUE(app.fakes().webView.viewsCreated == 2);
+    // A message from the old web view is not delivered any more; one from the new one is,
+    // exactly once.
+    web.sendMessage(download("old.txt", "x"), homeOrigin(), 1);
+    web.sendMessage(download("new.txt", "y"), homeOrigin(), 2);
+    ASSERT_TRUE(app.engine().runUntil([&] { return std::filesystem::exists(home.downloads() / "new.txt"); }));
+    app.engine().pump();
+    EXPECT_FALSE(std::filesystem::exists(home.downloads() / "old.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.downloads()), {}), 1);
+}
+
+TEST(ShellRemoval, ScreenRemovedWhileStartingChangesNoState) {
+    ErrorRecorder errors;
+    for (bool succeed : {true, false}) {
+        AppHarness app(VELTRIN_BUNDLE_DIR);
+        app.fakes().webView.mode = FakeWebView::Mode::wait;
+        app.start();
+        ASSERT_EQ(app.fakes().webView.waiting(), 1u);
+        app.view().clear();  // the screen goes away while initialise is still pending
+        app.fakes().webView.release(succeed);
+        app.engine().pump();
+        // The removed screen disposed its web view; a disposed web view sends nothing more.
+        EXPECT_EQ(app.fakes().webView.methods().back(), "dispose");
+    }
+    EXPECT_TRUE(errors.errors.empty()) << errors.errors.front();
+}
+
+TEST(ShellRemoval, LoadingStatesAfterRemovalAreIgnored) {
+    ErrorRecorder errors;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.start();
+    app.view().clear();
+    app.fakes().webView.sendLoadingState("loading");
+    app.engine().pump();
+    EXPECT_TRUE(errors.errors.empty());
+    EXPECT_EQ(app.fakes().webView.methods().back(), "dispose");
+}
+
+TEST(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
+    TemporaryHome home;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.start();
+    auto& web = app.fakes().webView;
+    web.sendMessage(download("first.csv", "a,b\n"), homeOrigin());
+    web.sendMessage(Json(download("second.txt", "two").dump()), homeOrigin());  // JSON text works too
+    ASSERT_TRUE(app.engine().runUntil([&] {
+        return std::filesystem::exists(home.downloads() / "first.csv") &&
+               std::filesystem::exists(home.downloads() / "second.txt");
+    }));
+    app.engine().pump();
+    EXPECT_EQ(read(home.downloads() / "first.csv"), "a,b\n");
+    EXPECT_EQ(read(home.downloads() / "second.txt"), "two");
+    // One notice shows, the other waits its turn; both say where the file went.
+    Element* notice = testkit::findTextStartingWith(app.view(), "Downloaded to ");
+    ASSERT_NE(notice, nullptr);
+    auto* scaffold = [&]() -> material::ScaffoldState* {
+        material::ScaffoldState* found = nullptr;
+        app.view().visitAll([&](Element& e) {
+            if (auto* se = dynamic_cast<StatefulElement*>(&e))
+                if (auto* s = dynamic_cast<material::ScaffoldState*>(&se->state())) found = s;
+        });
+        return found;
+    }();
+    ASSERT_NE(scaffold, nullptr);
+    EXPECT_EQ(scaffold->queuedNotices(), 1u);
+}
+
+TEST(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
+    TemporaryHome home;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.start();
+    app.fakes().webView.sendLoadingState("navigationCompleted");
+    app.fakes().webView.sendMessage(download("report.pdf", "%PDF"), homeOrigin());
+    ASSERT_TRUE(app.engine().runUntil([&] { return testkit::findTextStartingWith(app.view(), "Downloaded to ") != nullptr; }));
+    Element* notice = testkit::findTextStartingWith(app.view(), "Downloaded to ");
+    const std::string expected = "Downloaded to " + (home.downloads() / "report.pdf").string();
+    EXPECT_EQ(static_cast<const Text&>(notice->widget()).text, expected);
+    EXPECT_GT(notice->globalRect().y, 820 - 48);
+    // Above the web page: the bar's colour covers the platform view's rectangle.
+    EXPECT_EQ(app.backend().pixel(1000, 815), material::lightScheme().inverseSurface);
+    app.engine().advance(material::ScaffoldState::kNoticeDuration - Milliseconds(100));
+    EXPECT_NE(testkit::findTextStartingWith(app.view(), "Downloaded to "), nullptr);
+    app.engine().advance(Milliseconds(200));
+    EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Downloaded to "), nullptr);
+}
+
+TEST(ShellDownloads, FailuresShowANoticeAndForeignPagesAreIgnored) {
+    TemporaryHome home;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.start();
+    auto& web = app.fakes().webView;
+    // Another site's page: nothing is written and nothing is shown.
+    web.sendMessage(download("evil.txt", "x"), "https://elsewhere.example");
+    // Not a download at all: ignored silently.
+    web.sendMessage(Json{{"type", "Download"}, {"fileName", "a.txt"}}, homeOrigin());
+    app.engine().pump();
+    EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Download"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(home.downloads() / "evil.txt"));
+    // Malformed Base64 from the home site: a failure notice.
+    web.sendMessage(Json{{"type", "download"}, {"fileName", "b.bin"}, {"encoding", "base64"}, {"content", "abc"}},
+                    homeOrigin());
+    ASSERT_TRUE(app.engine().runUntil([&] { return testkit::findTextStartingWith(app.view(), "Download failed: ") != nullptr; }));
+    EXPECT_FALSE(std::filesystem::exists(home.downloads() / "b.bin"));
+}
+
+TEST(ShellDownloads, ScreenRemovedWhileSavingWritesTheFileWithoutNotice) {
+    ErrorRecorder errors;
+    TemporaryHome home;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.start();
+    app.fakes().webView.sendMessage(download("late.txt", "still saved"), homeOrigin());
+    app.engine().loop().runUntilIdle();  // the message is in hand, its save under way
+    app.view().clear();
+    ASSERT_TRUE(app.engine().runUntil([&] { return std::filesystem::exists(home.downloads() / "late.txt"); }));
+    app.engine().loop().runUntil([] { return false; }, Milliseconds(200));
+    EXPECT_EQ(read(home.downloads() / "late.txt"), "still saved");
+    EXPECT_TRUE(errors.errors.empty()) << errors.errors.front();
+}
