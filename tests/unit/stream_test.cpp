@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "engine/headless_loop.h"
+#include "engine/stream.h"
+
+using namespace veltrin;
+
+TEST(Streams, SingleSubscriptionAdmitsOneListenerOverItsLife) {
+    StreamController<int> c(false);
+    auto s = c.stream();
+    std::vector<int> got;
+    auto sub = s.listen([&](int v) { got.push_back(v); });
+    EXPECT_THROW(s.listen([](int) {}), StateError);
+    sub.cancel();
+    EXPECT_THROW(s.listen([](int) {}), StateError) << "not even after cancelling";
+    c.add(1);
+    EXPECT_TRUE(got.empty());
+}
+
+TEST(Streams, BroadcastDeliversToEveryListenerInOrder) {
+    StreamController<int> c(true);
+    std::vector<std::string> got;
+    auto a = c.stream().listen([&](int v) { got.push_back("a" + std::to_string(v)); });
+    auto b = c.stream().listen([&](int v) { got.push_back("b" + std::to_string(v)); });
+    c.add(1);
+    a.cancel();
+    c.add(2);
+    EXPECT_EQ(got, (std::vector<std::string>{"a1", "b1", "b2"}));
+}
+
+TEST(Streams, ListenerCancellingItselfDuringDeliveryIsSafe) {
+    StreamController<int> c(true);
+    int calls = 0;
+    Subscription sub;
+    sub = c.stream().listen([&](int) {
+        ++calls;
+        sub.cancel();
+    });
+    c.add(1);
+    c.add(2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Streams, ErrorsGoToTheErrorHandlerOrAreReported) {
+    std::vector<std::string> reported;
+    setUnhandledErrorSink([&](std::exception_ptr e) { reported.push_back(describeError(e)); });
+    StreamController<int> c(true);
+    std::vector<std::string> handled;
+    auto withHandler = c.stream().listen([](int) {}, [&](std::exception_ptr e) { handled.push_back(describeError(e)); });
+    c.addError(std::make_exception_ptr(std::runtime_error("bad message")));
+    withHandler.cancel();
+    auto withoutHandler = c.stream().listen([](int) {});
+    c.addError(std::make_exception_ptr(std::runtime_error("nobody listens for errors")));
+    setUnhandledErrorSink(nullptr);
+    EXPECT_EQ(handled, std::vector<std::string>{"bad message"});
+    EXPECT_EQ(reported, std::vector<std::string>{"nobody listens for errors"});
+}
+
+TEST(Streams, ClosedStreamDeliversNothing) {
+    StreamController<int> c(true);
+    int calls = 0;
+    auto s = c.stream().listen([&](int) { ++calls; });
+    c.close();
+    c.add(1);
+    EXPECT_EQ(calls, 0);
+}
