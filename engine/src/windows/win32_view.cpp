@@ -1,0 +1,338 @@
+#include "win32_view.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/host_api.h"
+#include "gdiplus_canvas.h"
+
+namespace veltrin {
+
+namespace {
+constexpr wchar_t kViewClass[] = L"VeltrinEngineView";
+constexpr wchar_t kParkingClass[] = L"VeltrinEngineParking";
+constexpr Milliseconds kFrameInterval{16};
+
+void registerClass(const wchar_t* name, WNDPROC procedure, HCURSOR cursor) {
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = cursor;
+    wc.lpszClassName = name;
+    RegisterClassW(&wc);  // a second engine in the process finds it registered
+}
+
+HCURSOR cursorFor(Cursor cursor) {
+    switch (cursor) {
+        case Cursor::click: return LoadCursorW(nullptr, IDC_HAND);
+        case Cursor::text: return LoadCursorW(nullptr, IDC_IBEAM);
+        case Cursor::basic: break;
+    }
+    return LoadCursorW(nullptr, IDC_ARROW);
+}
+}  // namespace
+
+Win32View::Win32View(EventLoop& loop, std::wstring fontsDirectory)
+    : loop_(loop), text_(std::make_unique<GdiplusTextSystem>(std::move(fontsDirectory))) {}
+
+Win32View::~Win32View() {
+    if (frameTimer_) loop_.cancelTimer(frameTimer_);
+    for (auto& [id, child] : platformViews_) ShowWindow(child, SW_HIDE);
+    if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+    overlay_.hide();
+}
+
+bool Win32View::create(int width, int height) {
+    registerClass(kViewClass, &Win32View::windowProcedure, LoadCursorW(nullptr, IDC_ARROW));
+    registerClass(kParkingClass, DefWindowProcW, nullptr);
+    // A child window needs a parent from the start; it waits in a hidden one until the host
+    // makes it the content of its own window.
+    parking_.reset(CreateWindowExW(0, kParkingClass, L"", WS_OVERLAPPED, 0, 0, std::max(width, 1), std::max(height, 1),
+                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    if (!parking_) return false;
+    window_.reset(CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, 0, 0,
+                                  std::max(width, 0), std::max(height, 0), parking_.get(), nullptr,
+                                  GetModuleHandleW(nullptr), nullptr));
+    if (!window_) return false;
+    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return true;
+}
+
+void Win32View::attach(View& view) {
+    view_ = &view;
+    updateSize();
+}
+
+Win32View* Win32View::fromWindow(HWND window) {
+    if (!window) return nullptr;
+    wchar_t name[64] = {};
+    if (!GetClassNameW(window, name, 64) || std::wstring(name) != kViewClass) return nullptr;
+    return reinterpret_cast<Win32View*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void* Win32View::topLevelWindow() {
+    if (!window_) return nullptr;
+    HWND root = GetAncestor(window_.get(), GA_ROOT);
+    return root == parking_.get() ? nullptr : root;
+}
+
+double Win32View::devicePixelRatio() const {
+    HWND anchor = window_ ? GetAncestor(window_.get(), GA_ROOT) : nullptr;
+    HMONITOR monitor = MonitorFromWindow(anchor, MONITOR_DEFAULTTONEAREST);
+    return engineMonitorDpi(monitor) / 96.0;
+}
+
+void Win32View::updateSize() {
+    if (!view_ || !window_) return;
+    RECT client{};
+    GetClientRect(window_.get(), &client);
+    const double dpr = devicePixelRatio();
+    Size logical{(client.right - client.left) / dpr, (client.bottom - client.top) / dpr};
+    if (logical == view_->size() && dpr == view_->devicePixelRatio()) return;
+    view_->setSize(logical, dpr);
+    requestFrame();
+}
+
+std::shared_ptr<Image> Win32View::loadImage(const std::string& path) {
+    return loadGdiplusImage(std::filesystem::path(path).wstring());
+}
+
+void Win32View::requestFrame() {
+    if (framePending_) return;
+    framePending_ = true;
+    Milliseconds wait = std::max(Milliseconds(0), lastFrame_ + kFrameInterval - loop_.now());
+    frameTimer_ = loop_.startTimer(wait, [this] {
+        frameTimer_ = 0;
+        framePending_ = false;
+        frame();
+    });
+}
+
+void Win32View::drawNow() {
+    if (frameTimer_) loop_.cancelTimer(frameTimer_);
+    frameTimer_ = 0;
+    framePending_ = false;
+    frame();
+    if (window_) UpdateWindow(window_.get());
+}
+
+bool Win32View::anyNativeChildShown() const {
+    return std::any_of(platformViewShown_.begin(), platformViewShown_.end(), [](auto& e) { return e.second; });
+}
+
+void Win32View::frame() {
+    // Nothing is drawn, and so no frame is reported, before the application has given the view
+    // its content: the host shows its window after the first real frame.
+    if (!view_ || !window_ || !view_->rootElement()) return;
+    lastFrame_ = loop_.now();
+    RECT client{};
+    GetClientRect(window_.get(), &client);
+    const int width = std::max<int>(1, client.right - client.left);
+    const int height = std::max<int>(1, client.bottom - client.top);
+    if (!buffer_.resize(width, height)) return;
+    const double dpr = view_->devicePixelRatio();
+    Gdiplus::Bitmap baseBitmap(width, height, buffer_.stride(), PixelFormat32bppPARGB,
+                               static_cast<BYTE*>(buffer_.bits()));
+    Gdiplus::Graphics base(&baseBitmap);
+    prepareGraphics(base);
+    base.Clear(Gdiplus::Color(0xFFFFFFFF));
+    GdiplusCanvas baseCanvas(base, dpr);
+    if (anyNativeChildShown() && topBuffer_.resize(width, height)) {
+        Gdiplus::Bitmap topBitmap(width, height, topBuffer_.stride(), PixelFormat32bppPARGB,
+                                  static_cast<BYTE*>(topBuffer_.bits()));
+        Gdiplus::Graphics top(&topBitmap);
+        prepareGraphics(top);
+        top.Clear(Gdiplus::Color(0));
+        GdiplusCanvas topCanvas(top, dpr);
+        view_->drawFrame(baseCanvas, topCanvas, loop_.now());
+        showOverlay();
+    } else {
+        overlay_.hide();
+        view_->drawFrame(baseCanvas, baseCanvas, loop_.now());
+    }
+    InvalidateRect(window_.get(), nullptr, FALSE);
+}
+
+void Win32View::showOverlay() {
+    HWND root = static_cast<HWND>(topLevelWindow());
+    if (!root || !IsWindowVisible(window_.get())) return overlay_.hide();
+    POINT origin{0, 0};
+    ClientToScreen(window_.get(), &origin);
+    overlay_.show(root, origin, topBuffer_);
+}
+
+void Win32View::paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window_.get(), &ps);
+    if (buffer_.dc()) {
+        BitBlt(dc, 0, 0, buffer_.width(), buffer_.height(), buffer_.dc(), 0, 0, SRCCOPY);
+    } else {
+        RECT client{};
+        GetClientRect(window_.get(), &client);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    EndPaint(window_.get(), &ps);
+}
+
+void Win32View::setCursor(Cursor cursor) {
+    cursor_ = cursor;
+    POINT p;
+    if (window_ && GetCursorPos(&p) && WindowFromPoint(p) == window_.get()) SetCursor(cursorFor(cursor));
+}
+
+void Win32View::addPlatformView(int viewId, void* nativeView) {
+    HWND child = static_cast<HWND>(nativeView);
+    if (!child || !window_) return;
+    ShowWindow(child, SW_HIDE);
+    SetWindowLongPtrW(child, GWL_STYLE, (GetWindowLongPtrW(child, GWL_STYLE) & ~WS_POPUP) | WS_CHILD);
+    SetParent(child, window_.get());
+    platformViews_[viewId] = child;
+    platformViewShown_[viewId] = false;
+}
+
+void Win32View::removePlatformView(int viewId) {
+    auto it = platformViews_.find(viewId);
+    if (it == platformViews_.end()) return;
+    ShowWindow(it->second, SW_HIDE);
+    platformViews_.erase(it);
+    platformViewShown_.erase(viewId);
+    if (!anyNativeChildShown()) overlay_.hide();
+}
+
+void Win32View::placePlatformView(int viewId, std::optional<Rect> rect) {
+    auto it = platformViews_.find(viewId);
+    if (it == platformViews_.end() || !view_) return;
+    if (!rect) {
+        ShowWindow(it->second, SW_HIDE);
+        platformViewShown_[viewId] = false;
+        return;
+    }
+    const double dpr = view_->devicePixelRatio();
+    const int left = static_cast<int>(std::lround(rect->x * dpr)), top = static_cast<int>(std::lround(rect->y * dpr));
+    const int right = static_cast<int>(std::lround(rect->right() * dpr));
+    const int bottom = static_cast<int>(std::lround(rect->bottom() * dpr));
+    SetWindowPos(it->second, HWND_TOP, left, top, right - left, bottom - top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    platformViewShown_[viewId] = true;
+}
+
+void Win32View::reloadFonts() { text_->reload(); }
+
+std::optional<std::intptr_t> Win32View::handleTopLevelMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DPICHANGED:
+            // The host resizes the window to the suggested rectangle; the view takes the new
+            // ratio once that has happened.
+            loop_.post([this] { updateSize(); });
+            break;
+        case WM_MOVE:
+        case WM_WINDOWPOSCHANGED:
+            if (overlay_.shown()) {
+                POINT origin{0, 0};
+                ClientToScreen(window_.get(), &origin);
+                overlay_.move(origin);
+            }
+            break;
+        default: break;
+    }
+    for (auto& [id, delegate] : delegates_) {
+        auto result = delegate(hwnd, message, wParam, static_cast<std::intptr_t>(lParam));
+        if (result) return result;
+    }
+    return std::nullopt;
+}
+
+int Win32View::addDelegate(TopLevelMessageDelegate delegate) {
+    int id = nextDelegate_++;
+    delegates_.emplace_back(id, std::move(delegate));
+    return id;
+}
+
+void Win32View::removeDelegate(int id) {
+    std::erase_if(delegates_, [id](auto& entry) { return entry.first == id; });
+}
+
+void Win32View::pointer(PointerEvent::Kind kind, LPARAM lParam) {
+    if (!view_) return;
+    const double dpr = view_->devicePixelRatio();
+    PointerEvent event;
+    event.kind = kind;
+    event.position = {GET_X_LPARAM(lParam) / dpr, GET_Y_LPARAM(lParam) / dpr};
+    view_->handlePointer(event);
+}
+
+bool Win32View::key(WPARAM wParam, bool down) {
+    if (!view_) return false;
+    KeyEvent event;
+    event.down = down;
+    event.shift = GetKeyState(VK_SHIFT) < 0;
+    switch (wParam) {
+        case VK_TAB: event.key = Key::tab; break;
+        case VK_RETURN: event.key = Key::enter; break;
+        case VK_SPACE: event.key = Key::space; break;
+        case VK_ESCAPE: event.key = Key::escape; break;
+        default: event.key = Key::other; break;
+    }
+    return view_->handleKey(event);
+}
+
+LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = window_.get();
+    switch (message) {
+        case WM_SIZE:
+            updateSize();
+            return 0;
+        case WM_PAINT:
+            paint();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // the back buffer covers everything
+        case WM_MOUSEMOVE:
+            if (!trackingLeave_) {
+                TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
+                trackingLeave_ = TrackMouseEvent(&track);
+            }
+            pointer(PointerEvent::Kind::move, lParam);
+            return 0;
+        case WM_MOUSELEAVE:
+            trackingLeave_ = false;
+            pointer(PointerEvent::Kind::leave, lParam);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            SetFocus(hwnd);
+            SetCapture(hwnd);
+            pointer(PointerEvent::Kind::down, lParam);
+            return 0;
+        case WM_LBUTTONUP:
+            ReleaseCapture();
+            pointer(PointerEvent::Kind::up, lParam);
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                SetCursor(cursorFor(cursor_));
+                return TRUE;
+            }
+            break;
+        case WM_GETDLGCODE:
+            return DLGC_WANTALLKEYS | DLGC_WANTTAB;
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            if (key(wParam, message == WM_KEYDOWN)) return 0;
+            break;
+        case WM_CHAR:
+            return 0;  // keys are handled as key events; no beep for Enter and Space
+        default: break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32View::windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Win32View*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    return self->handle(message, wParam, lParam);
+}
+
+}  // namespace veltrin
