@@ -95,7 +95,8 @@ Task<void> WindowsErpShellState::_handleWindowsDownload(Json message) {
         if (!value.is_object()) co_return;
         auto type = value.find("type");
         if (type == value.end() || !type->is_string() || type->get<std::string>() != "download") co_return;
-        Json copy = value;
+        // The working copy takes the message's place: a large download is not held twice.
+        Json copy = std::move(value);
         auto saving = _saveWindowsDownload(std::move(copy));
         std::string path = co_await saving;
         notice = "Downloaded to " + path;
