@@ -204,6 +204,20 @@ TEST(ShellRemoval, ScreenRemovedWhileStartingChangesNoState) {
     EXPECT_TRUE(errors.errors.empty()) << errors.errors.front();
 }
 
+TEST(ShellRemoval, EngineShutdownWhileStartingChangesNoState) {
+    ErrorRecorder errors;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.fakes().webView.mode = FakeWebView::Mode::wait;
+    app.start();
+    ASSERT_EQ(app.fakes().webView.waiting(), 1u);
+    // The pending initialise fails as abandoned; the start sequence's failure path must find
+    // its screen already gone and change nothing.
+    app.engine().engine().shutdown();
+    app.engine().pump();
+    EXPECT_TRUE(errors.errors.empty()) << errors.errors.front();
+    EXPECT_EQ(app.view().rootElement(), nullptr);
+}
+
 TEST(ShellRemoval, LoadingStatesAfterRemovalAreIgnored) {
     ErrorRecorder errors;
     AppHarness app(VELTRIN_BUNDLE_DIR);
