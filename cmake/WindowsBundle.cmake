@@ -1,1 +1,16 @@
-# The Windows install tree beside the engine and the application.
+# The rest of the Windows install tree: the executable, the four plug-in libraries and the
+# compiler's runtime DLLs beside the engine.
+set(_windows_bundle_files
+  $<TARGET_FILE:veltrin_delivery_app>
+  $<TARGET_FILE:veltrin_screen_info_plugin>
+  $<TARGET_FILE:veltrin_url_launcher_plugin>
+  $<TARGET_FILE:veltrin_web_view_plugin>
+  $<TARGET_FILE:veltrin_window_manager_plugin>
+  ${VELTRIN_RUNTIME_DLLS})
+add_custom_target(windows_bundle
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELTRIN_BUNDLE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_windows_bundle_files} ${VELTRIN_BUNDLE_DIR}/
+  DEPENDS veltrin_delivery_app veltrin_screen_info_plugin veltrin_url_launcher_plugin veltrin_web_view_plugin
+          veltrin_window_manager_plugin
+  COMMENT "Adding the Windows executable, plug-ins and runtime to ${VELTRIN_BUNDLE_DIR}")
+add_dependencies(bundle windows_bundle)

@@ -1,0 +1,176 @@
+#include "window_manager/windows/window_manager_plugin.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/event_loop.h"
+#include "engine/top_level_messages.h"
+
+namespace {
+
+using veltrin::Json;
+
+std::wstring widen(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+    return out;
+}
+
+int physical(double logical, double ratio) { return static_cast<int>(std::lround(logical * ratio)); }
+
+class WindowManager {
+public:
+    explicit WindowManager(veltrin::PluginRegistrar& registrar) : registrar_(registrar) {}
+
+    HWND window() const { return static_cast<HWND>(registrar_.topLevelWindow()); }
+    double ratio(const Json& args) const {
+        if (args.is_object() && args.contains("devicePixelRatio") && args["devicePixelRatio"].is_number()) {
+            double r = args["devicePixelRatio"].get<double>();
+            if (r > 0) return r;
+        }
+        return registrar_.devicePixelRatio();
+    }
+
+    void handle(const std::string& method, const Json& args, veltrin::MethodReply reply) {
+        if (method == "ensureInitialized") return reply.success();
+        if (method == "waitUntilReadyToShow") return waitForWindow(std::move(reply), 0);
+        HWND hwnd = window();
+        if (!hwnd) return reply.error("no-window", "The engine's view is not in a window yet");
+
+        if (method == "isFullScreen") return reply.success(fullScreen_.has_value());
+        if (method == "isMaximized") return reply.success(IsZoomed(hwnd) != 0);
+        if (method == "isMinimized") return reply.success(IsIconic(hwnd) != 0);
+        if (method == "setFullScreen") {
+            setFullScreen(hwnd, args.value("isFullScreen", false));
+            return reply.success();
+        }
+        if (method == "unmaximize") {
+            if (IsZoomed(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+            return reply.success();
+        }
+        if (method == "restore") {
+            if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+            return reply.success();
+        }
+        if (method == "setBounds") {
+            const double r = ratio(args);
+            if (args.contains("width") && args.contains("height")) {
+                SetWindowPos(hwnd, nullptr, 0, 0, physical(args["width"].get<double>(), r),
+                             physical(args["height"].get<double>(), r), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            if (args.contains("x") && args.contains("y")) {
+                SetWindowPos(hwnd, nullptr, physical(args["x"].get<double>(), r), physical(args["y"].get<double>(), r), 0,
+                             0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            return reply.success();
+        }
+        if (method == "getBounds") {
+            RECT bounds{};
+            GetWindowRect(hwnd, &bounds);
+            const double r = ratio(args);
+            return reply.success({{"x", bounds.left / r},
+                                  {"y", bounds.top / r},
+                                  {"width", (bounds.right - bounds.left) / r},
+                                  {"height", (bounds.bottom - bounds.top) / r}});
+        }
+        if (method == "setMinimumSize") {
+            const double r = ratio(args);
+            minimum_ = SIZE{physical(args.value("width", 0.0), r), physical(args.value("height", 0.0), r)};
+            // Applies the minimum to the current size at once (SetWindowPos asks WM_GETMINMAXINFO).
+            RECT bounds{};
+            GetWindowRect(hwnd, &bounds);
+            SetWindowPos(hwnd, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return reply.success();
+        }
+        if (method == "setTitle") {
+            SetWindowTextW(hwnd, widen(args.value("title", std::string())).c_str());
+            return reply.success();
+        }
+        if (method == "show") {
+            const bool activate = args.value("activate", true);
+            ShowWindow(hwnd, activate ? SW_SHOW : SW_SHOWNA);
+            if (activate) SetForegroundWindow(hwnd);
+            return reply.success();
+        }
+        if (method == "focus") {
+            SetForegroundWindow(hwnd);
+            return reply.success();
+        }
+        reply.notImplemented(method);
+    }
+
+    std::optional<std::intptr_t> message(UINT message, LPARAM lParam) {
+        if (message == WM_GETMINMAXINFO && minimum_) {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize.x = minimum_->cx;
+            info->ptMinTrackSize.y = minimum_->cy;
+            return 0;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // The host embeds the view right after registering the plug-ins; a request that comes
+    // before asks again a little later.
+    void waitForWindow(veltrin::MethodReply reply, int attempt) {
+        if (window()) return reply.success();
+        if (attempt >= 500) return reply.error("no-window", "The engine's view never got a window");
+        auto held = std::make_shared<veltrin::MethodReply>(std::move(reply));
+        veltrin::EventLoop::current().startTimer(veltrin::Milliseconds(10), [this, held, attempt] {
+            waitForWindow(std::move(*held), attempt + 1);
+        });
+    }
+
+    void setFullScreen(HWND hwnd, bool on) {
+        if (on == fullScreen_.has_value()) return;
+        if (on) {
+            Saved saved{GetWindowLongPtrW(hwnd, GWL_STYLE), {}};
+            saved.placement.length = sizeof(saved.placement);
+            GetWindowPlacement(hwnd, &saved.placement);
+            MONITORINFO info{};
+            info.cbSize = sizeof(info);
+            GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info);
+            SetWindowLongPtrW(hwnd, GWL_STYLE, saved.style & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
+            const RECT& m = info.rcMonitor;
+            SetWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                         SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+            fullScreen_ = saved;
+        } else {
+            SetWindowLongPtrW(hwnd, GWL_STYLE, fullScreen_->style);
+            SetWindowPlacement(hwnd, &fullScreen_->placement);
+            SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+            fullScreen_.reset();
+        }
+    }
+
+    struct Saved {
+        LONG_PTR style;
+        WINDOWPLACEMENT placement;
+    };
+    veltrin::PluginRegistrar& registrar_;
+    std::optional<SIZE> minimum_;
+    std::optional<Saved> fullScreen_;
+};
+
+}  // namespace
+
+VELTRIN_PLUGIN_REGISTER(WindowManagerPluginRegister) {
+    auto manager = std::make_shared<WindowManager>(*registrar);
+    registrar->registry().setMethodHandler(
+        "veltrin/window_manager", [manager](const std::string& method, const Json& args, veltrin::MethodReply reply) {
+            manager->handle(method, args, std::move(reply));
+        });
+    const int delegate = veltrin::engineAddTopLevelMessageDelegate(
+        *registrar, [manager](void*, unsigned message, std::uintptr_t, std::intptr_t lParam) {
+            return manager->message(message, static_cast<LPARAM>(lParam));
+        });
+    registrar->onShutdown([registrar, delegate] { veltrin::engineRemoveTopLevelMessageDelegate(*registrar, delegate); });
+}
