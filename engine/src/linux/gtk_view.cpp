@@ -1,0 +1,295 @@
+#include "linux/gtk_view.h"
+
+#include <cmath>
+
+#include "cairo/cairo_canvas.h"
+#include "engine/linux/gtk_view.h"
+#include "linux/gtk_input.h"
+
+namespace veltrin {
+
+namespace {
+constexpr const char* kBackendKey = "veltrin-view-backend";
+// Frames while the window is not yet mapped (the first one above all) come from a timer at
+// about the display's pace, since a frame clock only runs for a mapped window.
+constexpr guint kHiddenFrameIntervalMs = 16;
+}  // namespace
+
+GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirectory)
+    : loop_(loop), text_(fontsDirectory) {
+    GtkWidget* overlay = gtk_overlay_new();
+    overlay_ = GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(overlay)));
+    g_object_set_data(G_OBJECT(overlay), kBackendKey, this);
+
+    base_ = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(base_, TRUE);
+    gtk_widget_add_events(base_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                     GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK |
+                                     GDK_KEY_RELEASE_MASK);
+    gtk_container_add(GTK_CONTAINER(overlay), base_);
+
+    platform_ = gtk_fixed_new();
+    gtk_widget_set_halign(platform_, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(platform_, GTK_ALIGN_FILL);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), platform_);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), platform_, TRUE);
+
+    top_ = gtk_drawing_area_new();
+    gtk_widget_set_halign(top_, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(top_, GTK_ALIGN_FILL);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), top_);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), top_, TRUE);
+
+    g_signal_connect(base_, "draw", G_CALLBACK(&GtkViewBackend::onDrawBase), this);
+    g_signal_connect(top_, "draw", G_CALLBACK(&GtkViewBackend::onDrawTop), this);
+    g_signal_connect(base_, "size-allocate", G_CALLBACK(&GtkViewBackend::onSizeAllocate), this);
+    g_signal_connect(base_, "notify::scale-factor", G_CALLBACK(&GtkViewBackend::onScaleChanged), this);
+    g_signal_connect(base_, "map", G_CALLBACK(&GtkViewBackend::onMap), this);
+    g_signal_connect(base_, "realize", G_CALLBACK(&GtkViewBackend::onRealize), this);
+    for (const char* signal : {"motion-notify-event", "button-press-event", "button-release-event",
+                               "enter-notify-event", "leave-notify-event"})
+        g_signal_connect(base_, signal, G_CALLBACK(&GtkViewBackend::onPointer), this);
+    g_signal_connect(base_, "key-press-event", G_CALLBACK(&GtkViewBackend::onKey), this);
+    g_signal_connect(base_, "key-release-event", G_CALLBACK(&GtkViewBackend::onKey), this);
+    gtk_widget_show_all(overlay);
+}
+
+GtkViewBackend::~GtkViewBackend() {
+    detach();
+    g_object_set_data(G_OBJECT(overlay_.get()), kBackendKey, nullptr);
+    g_signal_handlers_disconnect_by_data(base_, this);
+    g_signal_handlers_disconnect_by_data(top_, this);
+    // Takes the view out of the window that holds it; our own reference goes with overlay_.
+    gtk_widget_destroy(overlay_.get());
+}
+
+void GtkViewBackend::attach(View& view, Size initialSize) {
+    view_ = &view;
+    size_ = initialSize;
+    view_->setSize(size_, scaleFactor());
+}
+
+void GtkViewBackend::detach() {
+    if (tick_) gtk_widget_remove_tick_callback(base_, tick_);
+    tick_ = 0;
+    if (hiddenFrame_) g_source_remove(hiddenFrame_);
+    hiddenFrame_ = 0;
+    view_ = nullptr;
+    afterFirstFrame_.clear();
+}
+
+GtkViewBackend* GtkViewBackend::fromWidget(void* widget) {
+    if (!widget || !G_IS_OBJECT(widget)) return nullptr;
+    return static_cast<GtkViewBackend*>(g_object_get_data(G_OBJECT(widget), kBackendKey));
+}
+
+void* GtkViewBackend::topLevelWindow() {
+    GtkWidget* top = gtk_widget_get_toplevel(overlay_.get());
+    return top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? top : nullptr;
+}
+
+int GtkViewBackend::scaleFactor() const { return std::max(1, gtk_widget_get_scale_factor(base_)); }
+
+std::shared_ptr<Image> GtkViewBackend::loadImage(const std::string& path) { return loadPngImage(path); }
+
+void GtkViewBackend::requestFrame() {
+    if (!view_) return;
+    if (gtk_widget_get_mapped(base_)) {
+        if (!tick_) tick_ = gtk_widget_add_tick_callback(base_, &GtkViewBackend::onTick, this, nullptr);
+    } else if (!hiddenFrame_) {
+        hiddenFrame_ = g_timeout_add(kHiddenFrameIntervalMs, &GtkViewBackend::onHiddenFrame, this);
+    }
+}
+
+bool GtkViewBackend::canDraw() const {
+    // Until the application has made its root there is nothing to show; such a frame must not
+    // count as the first one, which shows the window.
+    return view_ && view_->rootElement();
+}
+
+gboolean GtkViewBackend::onTick(GtkWidget*, GdkFrameClock*, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    if (self->canDraw() && self->view_->needsFrame()) self->renderFrame();
+    if (self->view_ && self->view_->needsFrame()) return G_SOURCE_CONTINUE;
+    self->tick_ = 0;
+    return G_SOURCE_REMOVE;
+}
+
+gboolean GtkViewBackend::onHiddenFrame(gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    self->hiddenFrame_ = 0;
+    if (self->canDraw() && self->view_->needsFrame()) self->renderFrame();
+    // The next frame, if the one just drawn asked for it, comes from whichever source fits now:
+    // drawing the first frame may have shown the window.
+    if (self->view_ && self->view_->needsFrame()) self->requestFrame();
+    return G_SOURCE_REMOVE;
+}
+
+void GtkViewBackend::onMap(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    if (self->hiddenFrame_) {
+        g_source_remove(self->hiddenFrame_);
+        self->hiddenFrame_ = 0;
+        self->requestFrame();
+    }
+}
+
+void GtkViewBackend::onRealize(GtkWidget*, gpointer data) { static_cast<GtkViewBackend*>(data)->applyCursor(); }
+
+void GtkViewBackend::drawNow() {
+    if (!canDraw()) return;
+    renderFrame();
+    if (view_ && view_->needsFrame()) requestFrame();
+}
+
+void GtkViewBackend::renderFrame() {
+    int scale = scaleFactor();
+    int width = std::max(1, static_cast<int>(std::ceil(size_.width * scale)));
+    int height = std::max(1, static_cast<int>(std::ceil(size_.height * scale)));
+    auto fresh = [&](CairoSurfacePtr& surface) {
+        if (!surface || cairo_image_surface_get_width(surface.get()) != width ||
+            cairo_image_surface_get_height(surface.get()) != height)
+            surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        CairoPtr cr(cairo_create(surface.get()));
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+        return cr;
+    };
+    CairoPtr baseCr = fresh(baseSurface_);
+    CairoPtr topCr = fresh(topSurface_);
+    surfaceScale_ = scale;
+    {
+        CairoCanvas base(baseCr.get(), scale);
+        CairoCanvas top(topCr.get(), scale);
+        view_->drawFrame(base, top, loop_.now());
+    }
+    baseCr.reset();
+    topCr.reset();
+    cairo_surface_flush(baseSurface_.get());
+    cairo_surface_flush(topSurface_.get());
+    gtk_widget_queue_draw(base_);
+    gtk_widget_queue_draw(top_);
+    ++frames_;
+    auto callbacks = std::move(afterFirstFrame_);
+    afterFirstFrame_.clear();
+    for (auto& callback : callbacks) callback();
+}
+
+void GtkViewBackend::afterFirstFrame(std::function<void()> callback) {
+    if (frames_ > 0 || !view_) return callback();
+    afterFirstFrame_.push_back(std::move(callback));
+}
+
+void GtkViewBackend::paintSurface(cairo_t* cr, cairo_surface_t* surface) {
+    if (!surface) return;
+    cairo_save(cr);
+    cairo_scale(cr, 1.0 / surfaceScale_, 1.0 / surfaceScale_);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+gboolean GtkViewBackend::onDrawBase(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    // Until the engine has drawn (and beyond the last frame's size) the page background shows.
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    self->paintSurface(cr, self->baseSurface_.get());
+    return TRUE;
+}
+
+gboolean GtkViewBackend::onDrawTop(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    self->paintSurface(cr, self->topSurface_.get());
+    return TRUE;
+}
+
+void GtkViewBackend::syncSize() {
+    if (!view_) return;
+    view_->setSize(size_, scaleFactor());
+}
+
+void GtkViewBackend::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    // GTK lays widgets out in application pixels, which are the engine's logical pixels: GDK
+    // scales them by the monitor's factor, the engine's device pixel ratio.
+    Size size{static_cast<double>(allocation->width), static_cast<double>(allocation->height)};
+    if (size == self->size_) return;
+    self->size_ = size;
+    self->syncSize();
+}
+
+void GtkViewBackend::onScaleChanged(GObject*, GParamSpec*, gpointer data) { static_cast<GtkViewBackend*>(data)->syncSize(); }
+
+gboolean GtkViewBackend::onPointer(GtkWidget* widget, GdkEvent* event, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    if (!self->view_) return FALSE;
+    if (event->type == GDK_BUTTON_PRESS && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+    auto pointer = pointerEventFrom(*event);
+    if (!pointer) return FALSE;
+    self->view_->handlePointer(*pointer);
+    return TRUE;
+}
+
+gboolean GtkViewBackend::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    if (!self->view_) return FALSE;
+    auto key = keyEventFrom(*event);
+    if (!key) return FALSE;
+    // Handled keys stop here, so Tab moves the engine's focus rather than GTK's.
+    return self->view_->handleKey(*key) ? TRUE : FALSE;
+}
+
+void GtkViewBackend::setCursor(Cursor cursor) {
+    cursor_ = cursor;
+    applyCursor();
+}
+
+void GtkViewBackend::applyCursor() {
+    GdkWindow* window = gtk_widget_get_window(base_);
+    if (!window) return;
+    GObjectPtr<GdkCursor> cursor =
+        GObjectPtr<GdkCursor>::adopt(gdk_cursor_new_from_name(gdk_window_get_display(window), cursorName(cursor_)));
+    gdk_window_set_cursor(window, cursor.get());
+}
+
+void GtkViewBackend::addPlatformView(int viewId, void* nativeView) {
+    auto* child = GTK_WIDGET(nativeView);
+    removePlatformView(viewId);
+    // Hidden until the platform-view widget with this id is laid out.
+    gtk_widget_set_no_show_all(child, TRUE);
+    gtk_widget_hide(child);
+    gtk_fixed_put(GTK_FIXED(platform_), child, 0, 0);
+    platformViews_[viewId] = child;
+}
+
+void GtkViewBackend::removePlatformView(int viewId) {
+    auto it = platformViews_.find(viewId);
+    if (it == platformViews_.end()) return;
+    gtk_container_remove(GTK_CONTAINER(platform_), it->second);
+    platformViews_.erase(it);
+}
+
+void GtkViewBackend::placePlatformView(int viewId, std::optional<Rect> rect) {
+    auto it = platformViews_.find(viewId);
+    if (it == platformViews_.end()) return;
+    GtkWidget* child = it->second;
+    if (!rect || rect->width <= 0 || rect->height <= 0) {
+        gtk_widget_hide(child);
+        return;
+    }
+    // Edges are rounded, not origin and size, so neighbouring rectangles stay flush.
+    int left = static_cast<int>(std::lround(rect->left())), top = static_cast<int>(std::lround(rect->top()));
+    int right = static_cast<int>(std::lround(rect->right())), bottom = static_cast<int>(std::lround(rect->bottom()));
+    gtk_widget_set_size_request(child, right - left, bottom - top);
+    gtk_fixed_move(GTK_FIXED(platform_), child, left, top);
+    gtk_widget_show(child);
+}
+
+void gtkViewAfterFirstFrame(void* view, std::function<void()> callback) {
+    if (auto* backend = GtkViewBackend::fromWidget(view)) return backend->afterFirstFrame(std::move(callback));
+    callback();
+}
+
+}  // namespace veltrin

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "cairo/pango_text.h"
+#include "engine/engine.h"
+#include "engine/raii.h"
+#include "engine/widgets/view.h"
+
+namespace veltrin {
+
+class EventLoop;
+
+// The engine's view as a GTK widget: an overlay whose main child is the drawing area for the
+// base layer, above it a layer for native children (the web view), and above those a
+// transparent drawing area for the top layer (tooltips, notices). The base layer takes the
+// engine's input; the two layers above let it through, except where a native child lies,
+// which takes its own.
+class GtkViewBackend : public ViewBackend, public NativeViewSide {
+public:
+    GtkViewBackend(EventLoop& loop, const std::string& fontsDirectory);
+    ~GtkViewBackend() override;
+    GtkViewBackend(const GtkViewBackend&) = delete;
+    GtkViewBackend& operator=(const GtkViewBackend&) = delete;
+
+    // Binds the portable view; size is the logical size until GTK allocates the widget.
+    void attach(View& view, Size initialSize);
+    void detach();
+    GtkWidget* widget() const { return overlay_.get(); }
+    PangoTextSystem& pango() { return text_; }
+
+    // ViewBackend
+    TextSystem& textSystem() override { return text_; }
+    std::shared_ptr<Image> loadImage(const std::string& path) override;
+    void requestFrame() override;
+    void setCursor(Cursor cursor) override;
+    void placePlatformView(int viewId, std::optional<Rect> rect) override;
+    bool hasNativePlatformViews() const override { return true; }
+
+    // NativeViewSide
+    void addPlatformView(int viewId, void* nativeView) override;
+    void removePlatformView(int viewId) override;
+    void* nativeView() override { return overlay_.get(); }
+    void* topLevelWindow() override;
+
+    // Draws a frame now, asked for or not.
+    void drawNow();
+    void afterFirstFrame(std::function<void()> callback);
+    static GtkViewBackend* fromWidget(void* widget);
+
+private:
+    static gboolean onTick(GtkWidget*, GdkFrameClock*, gpointer self);
+    static gboolean onHiddenFrame(gpointer self);
+    static gboolean onDrawBase(GtkWidget*, cairo_t*, gpointer self);
+    static gboolean onDrawTop(GtkWidget*, cairo_t*, gpointer self);
+    static void onSizeAllocate(GtkWidget*, GdkRectangle*, gpointer self);
+    static void onScaleChanged(GObject*, GParamSpec*, gpointer self);
+    static void onMap(GtkWidget*, gpointer self);
+    static void onRealize(GtkWidget*, gpointer self);
+    static gboolean onPointer(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self);
+
+    bool canDraw() const;
+    void renderFrame();
+    void paintSurface(cairo_t* cr, cairo_surface_t* surface);
+    void applyCursor();
+    int scaleFactor() const;
+    void syncSize();
+
+    EventLoop& loop_;
+    PangoTextSystem text_;
+    View* view_ = nullptr;
+    GObjectPtr<GtkWidget> overlay_;
+    GtkWidget* base_ = nullptr;      // owned by overlay_
+    GtkWidget* platform_ = nullptr;  // owned by overlay_
+    GtkWidget* top_ = nullptr;       // owned by overlay_
+    CairoSurfacePtr baseSurface_, topSurface_;
+    int surfaceScale_ = 1;
+    guint tick_ = 0;
+    guint hiddenFrame_ = 0;
+    Size size_{};
+    Cursor cursor_ = Cursor::basic;
+    std::map<int, GtkWidget*> platformViews_;  // children of platform_
+    std::uint64_t frames_ = 0;
+    std::vector<std::function<void()>> afterFirstFrame_;
+};
+
+}  // namespace veltrin

@@ -1,0 +1,20 @@
+// The Linux edition's process: GTK, the project, the one window, the main loop.
+#include <gtk/gtk.h>
+
+#include "command_line.h"
+#include "engine_host_window.h"
+
+int main(int argc, char** argv) {
+    // Arguments are taken as given: GTK is not asked to read options out of them, so every one
+    // reaches the application.
+    std::vector<std::string> arguments = CollectCommandLineArguments(argc, argv);
+    if (!gtk_init_check(nullptr, nullptr)) return 1;
+
+    const std::string dataDirectory = ExecutableDirectory() + "/data";
+    EngineHostWindow window(BuildEngineProject(dataDirectory, std::move(arguments)));
+    window.SetIconPath(dataDirectory + "/" + veltrin::kAssetsDirectoryName + "/assets/icons/desktop_logo.png");
+    if (!window.Create("Veltrin Delivery", Point{10, 10}, Size{1280, 720})) return 1;
+    window.SetQuitWhenDestroyed(true);
+    gtk_main();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#include "web_view/linux/page_messaging.h"
+
+namespace veltrin::webview {
+
+const char* pageWorldScript() {
+    // Runs first in every document of every frame, before the page's scripts and before the
+    // scripts the application adds. The functions it uses are taken now, so a page that later
+    // replaces JSON.stringify or dispatchEvent cannot break or redirect its own messages.
+    return R"js((function () {
+  'use strict';
+  var stringify = JSON.stringify;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var MessageEvent = CustomEvent;
+  var target = document;
+  function postMessage(value) {
+    var text = stringify(value);
+    dispatch.call(target, new MessageEvent('veltrin-web-view-message', { detail: String(text) }));
+  }
+  var chrome = window.chrome;
+  if (typeof chrome !== 'object' || chrome === null) {
+    chrome = {};
+    window.chrome = chrome;
+  }
+  if (typeof chrome.webview !== 'object' || chrome.webview === null) chrome.webview = {};
+  chrome.webview.postMessage = postMessage;
+})();)js";
+}
+
+const char* isolatedWorldScript() {
+    return R"js((function () {
+  'use strict';
+  var handler = window.webkit.messageHandlers.veltrinWebViewMessage;
+  document.addEventListener('veltrin-web-view-message', function (event) {
+    if (typeof event.detail !== 'string') return;
+    handler.postMessage(JSON.stringify({ json: event.detail, origin: String(window.origin) }));
+  }, true);
+})();)js";
+}
+
+std::optional<PostedMessage> parsePosted(const std::string& postedJson) {
+    Json posted = Json::parse(postedJson, nullptr, false);
+    if (!posted.is_object()) return std::nullopt;
+    auto json = posted.find("json");
+    auto origin = posted.find("origin");
+    if (json == posted.end() || !json->is_string() || origin == posted.end() || !origin->is_string())
+        return std::nullopt;
+    return PostedMessage{json->get<std::string>(), origin->get<std::string>()};
+}
+
+}  // namespace veltrin::webview

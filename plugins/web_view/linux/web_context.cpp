@@ -1,0 +1,30 @@
+#include "web_view/linux/web_context.h"
+
+#include <string>
+
+#include "engine/raii.h"
+
+namespace veltrin::webview {
+
+namespace {
+constexpr const char* kProfileDirectory = "veltrin-delivery";
+
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+}  // namespace
+
+WebKitWebContext* sharedWebContext() {
+    // Lives as long as the process: web processes and the network process hang off it, and
+    // tearing it down during the process's exit would race them.
+    static auto* context = new GObjectPtr<WebKitWebContext>([] {
+        std::string data = std::string(g_get_user_data_dir()) + "/" + kProfileDirectory;
+        std::string cache = std::string(g_get_user_cache_dir()) + "/" + kProfileDirectory;
+        auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+        auto made = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+        g_signal_connect(made.get(), "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
+        return made;
+    }());
+    return context->get();
+}
+
+}  // namespace veltrin::webview

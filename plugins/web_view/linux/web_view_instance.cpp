@@ -1,0 +1,170 @@
+#include "web_view/linux/web_view_instance.h"
+
+#include <memory>
+
+#include "web_view/linux/page_messaging.h"
+#include "web_view/linux/web_context.h"
+
+namespace veltrin::webview {
+
+namespace {
+
+std::string channelPrefix(int id) { return "veltrin/web_view/" + std::to_string(id); }
+
+void addScript(WebKitUserContentManager* manager, const char* source, const char* world) {
+    CHandle<WebKitUserScript, webkit_user_script_unref> script(
+        world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+              : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
+}
+
+// A pop-up the policy allows opens in a window of its own, which closes when its page asks.
+GtkWidget* openPopupWindow(WebKitWebView* parent) {
+    GtkWidget* popup = webkit_web_view_new_with_related_view(parent);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_container_add(GTK_CONTAINER(window), popup);
+    g_signal_connect_swapped(popup, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
+    g_signal_connect_swapped(popup, "close", G_CALLBACK(gtk_widget_destroy), window);
+    return popup;
+}
+
+}  // namespace
+
+WebViewInstance::WebViewInstance(int id, PluginRegistrar& registrar)
+    : id_(id),
+      registrar_(registrar),
+      messages_(registrar.registry().eventSink(channelPrefix(id) + "/messages")),
+      loadingStates_(registrar.registry().eventSink(channelPrefix(id) + "/loading_state")) {}
+
+WebViewInstance::~WebViewInstance() {
+    if (content_) {
+        g_signal_handlers_disconnect_by_data(content_.get(), this);
+        webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kMessageHandler,
+                                                                                kIsolatedWorld);
+    }
+    if (view_) {
+        g_signal_handlers_disconnect_by_data(view_.get(), this);
+        registrar_.platformViews().removePlatformView(id_);
+        // Ends the page (and lets its web process go) now, not whenever the last reference goes.
+        gtk_widget_destroy(GTK_WIDGET(view_.get()));
+    }
+}
+
+bool WebViewInstance::initialize(std::string* error) {
+    if (view_) return true;
+    content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    g_signal_connect(content_.get(), (std::string("script-message-received::") + kMessageHandler).c_str(),
+                     G_CALLBACK(&WebViewInstance::onScriptMessage), this);
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kMessageHandler,
+                                                                               kIsolatedWorld)) {
+        if (error) *error = "The web view's message channel could not be set up";
+        return false;
+    }
+    addScript(content_.get(), isolatedWorldScript(), kIsolatedWorld);
+    addScript(content_.get(), pageWorldScript(), nullptr);
+
+    GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
+                                                "user-content-manager", content_.get(), nullptr));
+    if (!widget) {
+        if (error) *error = "The web view could not be created";
+        return false;
+    }
+    view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+    g_signal_connect(widget, "load-changed", G_CALLBACK(&WebViewInstance::onLoadChanged), this);
+    g_signal_connect(widget, "load-failed", G_CALLBACK(&WebViewInstance::onLoadFailed), this);
+    g_signal_connect(widget, "create", G_CALLBACK(&WebViewInstance::onCreate), this);
+    registrar_.platformViews().addPlatformView(id_, widget);
+    return true;
+}
+
+void WebViewInstance::setBackgroundColor(std::uint32_t argb) {
+    if (!view_) return;
+    GdkRGBA color{((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                  ((argb >> 24) & 0xFF) / 255.0};
+    webkit_web_view_set_background_color(view_.get(), &color);
+}
+
+void WebViewInstance::addDocumentCreatedScript(const std::string& script) {
+    if (content_) addScript(content_.get(), script.c_str(), nullptr);
+}
+
+bool WebViewInstance::loadUrl(const std::string& url, std::string* error) {
+    if (!view_) {
+        if (error) *error = "The web view is not initialised";
+        return false;
+    }
+    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+        if (error) *error = "Invalid URL: " + url;
+        return false;
+    }
+    webkit_web_view_load_uri(view_.get(), url.c_str());
+    return true;
+}
+
+void WebViewInstance::goBack() {
+    if (view_ && webkit_web_view_can_go_back(view_.get())) webkit_web_view_go_back(view_.get());
+}
+
+void WebViewInstance::reload() {
+    if (view_) webkit_web_view_reload(view_.get());
+}
+
+void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_string(value)) return;
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
+    if (text) static_cast<WebViewInstance*>(data)->deliverMessage(text.get());
+}
+
+void WebViewInstance::deliverMessage(const std::string& postedJson) {
+    auto posted = parsePosted(postedJson);
+    if (!posted) return;
+    Json value = Json::parse(posted->valueJson, nullptr, false);
+    if (value.is_discarded()) return messages_->error("invalid-message", "The page posted a value that is not JSON");
+    messages_->success(Json{{"data", std::move(value)}, {"origin", posted->origin}});
+}
+
+void WebViewInstance::sendLoadingState(const char* state) { loadingStates_->success(state); }
+
+void WebViewInstance::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<WebViewInstance*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+        self->navigationCancelled_ = false;
+        self->sendLoadingState("loading");
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        // A navigation that ended without a page (stopped, or turned into a download) leaves
+        // the view as it was.
+        self->sendLoadingState(self->navigationCancelled_ ? "none" : "navigationCompleted");
+    }
+}
+
+gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+    auto* self = static_cast<WebViewInstance*>(data);
+    self->navigationCancelled_ = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                                 g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                                 WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    // WebKit shows its own error page for the others.
+    return FALSE;
+}
+
+GtkWidget* WebViewInstance::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+    auto* self = static_cast<WebViewInstance*>(data);
+    switch (self->popupPolicy_) {
+        case PopupPolicy::deny:
+            return nullptr;
+        case PopupPolicy::sameWindow: {
+            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+            const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+            if (uri && *uri) webkit_web_view_load_uri(view, uri);
+            return nullptr;
+        }
+        case PopupPolicy::allow:
+            break;
+    }
+    return openPopupWindow(view);
+}
+
+}  // namespace veltrin::webview

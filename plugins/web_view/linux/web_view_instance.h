@@ -1,0 +1,56 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/channels.h"
+#include "engine/plugin_registrar.h"
+#include "engine/raii.h"
+
+namespace veltrin::webview {
+
+enum class PopupPolicy { allow, deny, sameWindow };
+
+// One embedded WebKitWebView and what the application set on it. The native view exists from
+// initialize until the instance goes; the engine's view holds it as platform view `id`.
+class WebViewInstance {
+public:
+    WebViewInstance(int id, PluginRegistrar& registrar);
+    ~WebViewInstance();
+    WebViewInstance(const WebViewInstance&) = delete;
+    WebViewInstance& operator=(const WebViewInstance&) = delete;
+
+    // Makes the native view; false with the reason when it cannot be made.
+    bool initialize(std::string* error);
+    bool initialized() const { return static_cast<bool>(view_); }
+
+    void setBackgroundColor(std::uint32_t argb);
+    void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
+    // Runs in every frame's documents from their creation on, after the earlier ones.
+    void addDocumentCreatedScript(const std::string& script);
+    // False with the reason when the address is no URL.
+    bool loadUrl(const std::string& url, std::string* error);
+    void goBack();
+    void reload();
+
+private:
+    static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self);
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+
+    void deliverMessage(const std::string& postedJson);
+    void sendLoadingState(const char* state);
+
+    int id_;
+    PluginRegistrar& registrar_;
+    std::shared_ptr<EventSink> messages_, loadingStates_;
+    GObjectPtr<WebKitUserContentManager> content_;
+    GObjectPtr<WebKitWebView> view_;
+    PopupPolicy popupPolicy_ = PopupPolicy::allow;
+    bool navigationCancelled_ = false;
+};
+
+}  // namespace veltrin::webview

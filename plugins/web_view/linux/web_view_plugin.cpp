@@ -1,0 +1,104 @@
+#include "web_view/linux/web_view_plugin.h"
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/channels.h"
+#include "web_view/linux/web_view_instance.h"
+
+namespace {
+
+using veltrin::Json;
+using veltrin::MethodReply;
+using veltrin::webview::PopupPolicy;
+using veltrin::webview::WebViewInstance;
+
+#ifdef VELTRIN_TEST_HOOKS
+// Test builds only: VELTRIN_TEST_FAIL_WEB_VIEW_INITS=<n> makes the first n initialisations of
+// the process fail, as when the web view cannot start.
+bool failInitializationForTests(std::string* error) {
+    static int remaining = [] {
+        const char* value = std::getenv("VELTRIN_TEST_FAIL_WEB_VIEW_INITS");
+        return value ? std::atoi(value) : 0;
+    }();
+    if (remaining <= 0) return false;
+    --remaining;
+    *error = "The web view could not be created: WebKitGTK did not start (test failure knob)";
+    return true;
+}
+#else
+bool failInitializationForTests(std::string*) { return false; }
+#endif
+
+class WebViewPlugin {
+public:
+    explicit WebViewPlugin(veltrin::PluginRegistrar& registrar) : registrar_(registrar) {}
+
+    void handle(const std::string& method, const Json& arguments, MethodReply reply) {
+        if (method == "create") {
+            int id = nextId_++;
+            views_[id] = std::make_unique<WebViewInstance>(id, registrar_);
+            return reply.success(Json{{"viewId", id}});
+        }
+        int id = arguments.is_object() ? arguments.value("viewId", -1) : -1;
+        auto it = views_.find(id);
+        if (method == "dispose") {
+            // Disposing twice, or a view that never was, is nothing to fail over.
+            if (it != views_.end()) views_.erase(it);
+            return reply.success();
+        }
+        if (it == views_.end()) return reply.error("unknown-view", "No web view has the id " + std::to_string(id));
+        WebViewInstance& view = *it->second;
+        if (method == "initialize") {
+            std::string error;
+            if (failInitializationForTests(&error) || !view.initialize(&error))
+                return reply.error("initialize-failed", error);
+            return reply.success();
+        }
+        if (!view.initialized()) return reply.error("not-initialized", "The web view is not initialised");
+        if (method == "setBackgroundColor") {
+            view.setBackgroundColor(arguments.value("argb", 0xFFFFFFFFu));
+            return reply.success();
+        }
+        if (method == "setPopupWindowPolicy") {
+            std::string policy = arguments.value("policy", std::string("allow"));
+            view.setPopupPolicy(policy == "deny" ? PopupPolicy::deny
+                                : policy == "sameWindow" ? PopupPolicy::sameWindow
+                                                         : PopupPolicy::allow);
+            return reply.success();
+        }
+        if (method == "addScriptToExecuteOnDocumentCreated") {
+            view.addDocumentCreatedScript(arguments.value("script", std::string()));
+            return reply.success(Json{{"id", scriptIds_++}});
+        }
+        if (method == "loadUrl") {
+            std::string error;
+            if (!view.loadUrl(arguments.value("url", std::string()), &error)) return reply.error("load-failed", error);
+            return reply.success();
+        }
+        if (method == "goBack") return view.goBack(), reply.success();
+        if (method == "reload") return view.reload(), reply.success();
+        reply.notImplemented(method);
+    }
+
+    void shutDown() { views_.clear(); }
+
+private:
+    veltrin::PluginRegistrar& registrar_;
+    std::map<int, std::unique_ptr<WebViewInstance>> views_;
+    int nextId_ = 1;
+    int scriptIds_ = 1;
+};
+
+}  // namespace
+
+VELTRIN_PLUGIN_REGISTER(WebViewPluginRegister) {
+    auto plugin = std::make_shared<WebViewPlugin>(*registrar);
+    registrar->onShutdown([plugin] { plugin->shutDown(); });
+    registrar->registry().setMethodHandler(
+        "veltrin/web_view", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
+            plugin->handle(method, arguments, std::move(reply));
+        });
+}
