@@ -56,6 +56,10 @@ void GtkHostWindow::Destroy() {
     }
 }
 
+void GtkHostWindow::Close() {
+    if (window) gtk_window_close(window);
+}
+
 void GtkHostWindow::EmbedContent(GtkWidget* content) {
     if (!window || !content) return;
     contentWindow = content;

@@ -30,6 +30,8 @@ public:
     // Shows the window in its normal state and activates it; true when it was visible before.
     bool Show();
     void Destroy();
+    // Asks the window to close, as its close button does; nothing when there is no window.
+    void Close();
     void EmbedContent(GtkWidget* content);
     // The application icon for windows made from now on (a PNG file).
     void SetIconPath(std::string path) { iconPath = std::move(path); }

@@ -1,5 +1,8 @@
 // The Linux edition's process: GTK, the project, the one window, the main loop.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include "command_line.h"
 #include "engine_host_window.h"
@@ -15,6 +18,13 @@ int main(int argc, char** argv) {
     window.SetIconPath(dataDirectory + "/" + veltrin::kAssetsDirectoryName + "/assets/icons/desktop_logo.png");
     if (!window.Create("Veltrin Delivery", Point{10, 10}, Size{1280, 720})) return 1;
     window.SetQuitWhenDestroyed(true);
+    // A request to terminate closes the window as the user would, so the engine and the web
+    // view end in order and the exit code stays 0.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(signal, [](gpointer data) -> gboolean {
+            static_cast<GtkHostWindow*>(data)->Close();
+            return G_SOURCE_CONTINUE;
+        }, &window);
     gtk_main();
     return 0;
 }
