@@ -41,7 +41,9 @@ std::string describeCharacter(unsigned char c) {
 
 }  // namespace
 
-std::vector<std::uint8_t> decodeBase64(std::string_view text) {
+// Finds what is wrong with a text and throws the error that says so; returns the padding length
+// of a valid text.
+static std::size_t validate(std::string_view text) {
     std::size_t firstPadding = std::string_view::npos;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -64,23 +66,46 @@ std::vector<std::uint8_t> decodeBase64(std::string_view text) {
     if (padding > 2) {
         fail("padding '=' at position " + std::to_string(firstPadding) + " is more than a group can hold");
     }
+    return padding;
+}
 
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t group = 0; group < text.size(); group += 4) {
-        std::uint32_t bits = 0;
-        int sextets = 0;
-        for (std::size_t i = group; i < group + 4; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c == '=') break;
-            bits = (bits << 6) | static_cast<std::uint32_t>(kDecodeTable[c]);
-            ++sextets;
-        }
-        bits <<= 6 * (4 - sextets);
-        bytes.push_back(static_cast<std::uint8_t>(bits >> 16));
-        if (sextets > 2) bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
-        if (sextets > 3) bytes.push_back(static_cast<std::uint8_t>(bits));
+std::vector<std::uint8_t> decodeBase64(std::string_view text) {
+    // Most texts are valid: a quick look at the length and the end decides the padding, and any
+    // character outside the alphabet (an '=' in the middle included) shows up as a negative
+    // table entry during decoding; only then does the slower pass find and name the fault.
+    std::size_t padding = 0;
+    if (text.size() % 4 != 0) validate(text);
+    while (padding < text.size() && padding < 3 && text[text.size() - 1 - padding] == '=') ++padding;
+    if (padding > 2) validate(text);
+    // The text is valid from here on: decode whole groups straight into a buffer of the exact
+    // size, the padded last group on its own. Downloads run to tens of megabytes.
+    const std::size_t groups = text.size() / 4;
+    std::vector<std::uint8_t> bytes(groups * 3 - padding);
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint8_t* out = bytes.data();
+    const std::size_t whole = padding ? groups - 1 : groups;
+    std::int8_t invalid = 0;
+    for (std::size_t g = 0; g < whole; ++g, in += 4, out += 3) {
+        const std::int8_t a = kDecodeTable[in[0]], b = kDecodeTable[in[1]], c = kDecodeTable[in[2]],
+                          d = kDecodeTable[in[3]];
+        invalid |= static_cast<std::int8_t>(a | b | c | d);
+        const std::uint32_t bits = static_cast<std::uint32_t>(a & 63) << 18 | static_cast<std::uint32_t>(b & 63) << 12 |
+                                   static_cast<std::uint32_t>(c & 63) << 6 | static_cast<std::uint32_t>(d & 63);
+        out[0] = static_cast<std::uint8_t>(bits >> 16);
+        out[1] = static_cast<std::uint8_t>(bits >> 8);
+        out[2] = static_cast<std::uint8_t>(bits);
     }
+    if (padding) {
+        invalid |= static_cast<std::int8_t>(kDecodeTable[in[0]] | kDecodeTable[in[1]] |
+                                            (padding == 1 ? kDecodeTable[in[2]] : 0));
+        if (invalid < 0) validate(text);
+        std::uint32_t bits = static_cast<std::uint32_t>(kDecodeTable[in[0]]) << 18 |
+                             static_cast<std::uint32_t>(kDecodeTable[in[1]]) << 12;
+        if (padding == 1) bits |= static_cast<std::uint32_t>(kDecodeTable[in[2]]) << 6;
+        out[0] = static_cast<std::uint8_t>(bits >> 16);
+        if (padding == 1) out[1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+    if (invalid < 0) validate(text);
     return bytes;
 }
 
