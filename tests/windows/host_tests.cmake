@@ -15,3 +15,31 @@ target_include_directories(host_window_tests PRIVATE ${_host} ${CMAKE_SOURCE_DIR
                            ${CMAKE_SOURCE_DIR}/plugins ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(host_window_tests PRIVATE gtest nlohmann_json::nlohmann_json shell32 advapi32 user32)
 veltrin_wine_test(host_window_tests host_window_tests)
+
+# The stand-in application library of the end-to-end tests.
+add_library(recording_app MODULE ${CMAKE_CURRENT_LIST_DIR}/recording_app.cpp)
+target_link_libraries(recording_app PRIVATE veltrin::engine)
+set_target_properties(recording_app PROPERTIES PREFIX "" OUTPUT_NAME recording_app SUFFIX ".so")
+
+# Three copies of the install tree: the product itself, one running the stand-in application,
+# and one without an application library, where the engine cannot start.
+set(_bundles ${CMAKE_CURRENT_BINARY_DIR}/bundles)
+add_custom_target(windows_test_bundles ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${VELTRIN_BUNDLE_DIR} ${_bundles}/product
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${VELTRIN_BUNDLE_DIR} ${_bundles}/recording
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:recording_app> ${_bundles}/recording/data/app.so
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${VELTRIN_BUNDLE_DIR} ${_bundles}/broken
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${_bundles}/broken/data/app.so
+  DEPENDS bundle recording_app
+  COMMENT "Laying out the test bundles")
+string(REPLACE "/" "\\" _bundles_windows "Z:${_bundles}")
+
+add_executable(host_app_tests
+  ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app_process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_app_test.cpp)
+target_include_directories(host_app_tests PRIVATE ${_host})
+target_link_libraries(host_app_tests PRIVATE gtest nlohmann_json::nlohmann_json advapi32 user32)
+add_dependencies(host_app_tests windows_test_bundles)
+veltrin_wine_test(host_app_tests host_app_tests)
+set_property(TEST host_app_tests APPEND PROPERTY ENVIRONMENT "VELTRIN_TEST_BUNDLES=${_bundles_windows}")

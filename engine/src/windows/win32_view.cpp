@@ -124,9 +124,19 @@ bool Win32View::anyNativeChildShown() const {
 }
 
 void Win32View::frame() {
+    if (!view_ || !window_) return;
     // Nothing is drawn, and so no frame is reported, before the application has given the view
-    // its content: the host shows its window after the first real frame.
-    if (!view_ || !window_ || !view_->rootElement()) return;
+    // its content: the host shows its window after the first real frame. The view's own
+    // request stays open meanwhile, so the backend looks again at the next frame time.
+    if (!view_->rootElement()) {
+        framePending_ = true;
+        frameTimer_ = loop_.startTimer(kFrameInterval, [this] {
+            frameTimer_ = 0;
+            framePending_ = false;
+            frame();
+        });
+        return;
+    }
     lastFrame_ = loop_.now();
     RECT client{};
     GetClientRect(window_.get(), &client);

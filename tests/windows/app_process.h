@@ -1,0 +1,41 @@
+#pragma once
+
+// Starting the built executable from a test and watching its top-level window from outside,
+// as the user's desktop would see it.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+// The folder holding the test bundles (Windows path), from VELTRIN_TEST_BUNDLES.
+std::wstring testBundles();
+std::wstring tempFile(const std::wstring& name);
+
+// Polls until the condition holds or the limit passes; the limit only bounds a hung run.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+class AppProcess {
+public:
+    // Runs bundle\veltrin_delivery_app.exe with the given text after the program name.
+    AppProcess(const std::wstring& bundle, const std::wstring& arguments);
+    ~AppProcess();
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    bool started() const { return info_.hProcess != nullptr; }
+    DWORD id() const { return info_.dwProcessId; }
+    // The host's top-level window, once it exists.
+    HWND window() const;
+    bool running() const;
+    // The exit code, waiting for the end; STILL_ACTIVE when the process outlived the wait.
+    DWORD exitCode(std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+    // Closes the window as the user would and returns the exit code.
+    DWORD close();
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+RECT windowRect(HWND window);

@@ -1,0 +1,60 @@
+// A stand-in application library for the host's end-to-end tests. It records the arguments the
+// host handed the engine and, when the test asks for it, holds back its first frame until the
+// test signals an event, so the test can look at the window before and after that frame.
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/export.h"
+#include "engine/widgets/basic.h"
+
+namespace {
+
+std::wstring environment(const wchar_t* name) {
+    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return {};
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    return value;
+}
+
+// Written whole under a temporary name and then renamed, so the test never reads half a file.
+void record(const std::vector<std::string>& arguments) {
+    const std::wstring path = environment(L"VELTRIN_TEST_RECORD");
+    if (path.empty()) return;
+    const std::wstring partial = path + L".partial";
+    {
+        std::ofstream out(std::filesystem::path(partial), std::ios::binary);
+        out << veltrin::Json(arguments).dump();
+    }
+    MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void showContent() {
+    veltrin::runApp(veltrin::make<veltrin::ColoredBox>(veltrin::Color(0xFF3366CC), nullptr));
+}
+
+void waitForSignal(HANDLE event) {
+    if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0) {
+        CloseHandle(event);
+        showContent();
+        return;
+    }
+    veltrin::EventLoop::current().startTimer(veltrin::Milliseconds(20), [event] { waitForSignal(event); });
+}
+
+}  // namespace
+
+extern "C" VELTRIN_EXPORT void veltrin_app_register_plugins() {}
+
+extern "C" VELTRIN_EXPORT void veltrin_app_main() {
+    auto& engine = veltrin::ensureInitialized();
+    record(engine.project().entrypointArguments);
+    const std::wstring eventName = environment(L"VELTRIN_TEST_FIRST_FRAME_EVENT");
+    HANDLE event = eventName.empty() ? nullptr : OpenEventW(SYNCHRONIZE, FALSE, eventName.c_str());
+    if (!event) return showContent();
+    waitForSignal(event);
+}
