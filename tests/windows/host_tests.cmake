@@ -43,3 +43,11 @@ target_link_libraries(host_app_tests PRIVATE gtest nlohmann_json::nlohmann_json 
 add_dependencies(host_app_tests windows_test_bundles)
 veltrin_wine_test(host_app_tests host_app_tests)
 set_property(TEST host_app_tests APPEND PROPERTY ENVIRONMENT "VELTRIN_TEST_BUNDLES=${_bundles_windows}")
+
+# The plug-in libraries over their channels.
+add_executable(plugin_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/plugins_test.cpp)
+target_include_directories(plugin_tests PRIVATE ${CMAKE_SOURCE_DIR}/plugins)
+target_link_libraries(plugin_tests PRIVATE gtest veltrin::engine veltrin_screen_info_plugin
+                      veltrin_url_launcher_plugin veltrin_web_view_plugin veltrin_window_manager_plugin user32)
+add_dependencies(plugin_tests bundle)
+veltrin_wine_test(plugin_tests plugin_tests)
