@@ -23,6 +23,18 @@ bool pathIsTaken(const std::string& path);
 // behind.
 std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names);
 
+// A fresh hidden name in folder for a file being written by someone else (the web view's own
+// downloads); nothing is created.
+std::string newTemporaryPath(const std::string& folder);
+
+// Gives a finished temporary file in folder the first name from `names` that is free there, the
+// same way writeNewFile does: flushed first, never replacing an existing file. Returns the full
+// path; the temporary name is gone afterwards, also when this fails.
+std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names);
+
+// Removes a temporary file that will not be kept; a missing file is no error.
+void discardFile(const std::string& path);
+
 // UTF-8 text to a path, whatever the platform's own encoding of paths.
 std::filesystem::path pathFromUtf8(const std::string& utf8);
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -149,5 +150,42 @@ std::string writeNewFile(const std::string& folder, const std::vector<std::uint8
     }
     throw FileSystemError("No free file name was found in the Downloads folder", folder);
 }
+
+std::string newTemporaryPath(const std::string& folder) {
+    return joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '/');
+}
+
+std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names) {
+    RemoveUnlessKept removeTemporary(temporary);
+    std::string target = joinPath(folder, names.next(), '/');
+    {
+        // Whoever wrote it may not have flushed it; the notice promises the bytes are on disk.
+        FileDescriptor file(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file.get() < 0 || ::fsync(file.get()) != 0)
+            throw FileSystemError("Cannot flush the downloaded file to the disk", target, lastSystemError());
+    }
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '/')) {
+        if (::link(temporary.c_str(), target.c_str()) == 0) {
+            flushFolder(folder);
+            return target;
+        }
+        int error = errno;
+        if (error == EEXIST) continue;
+        if (hardLinksUnsupported(error)) {
+            // Without hard links a rename that refuses to replace does the same in one step.
+            if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+                removeTemporary.keep();
+                flushFolder(folder);
+                return target;
+            }
+            error = errno;
+            if (error == EEXIST) continue;
+        }
+        throw FileSystemError("Cannot save the downloaded file", target, std::error_code(error, std::generic_category()));
+    }
+    throw FileSystemError("No free file name was found in the Downloads folder", folder);
+}
+
+void discardFile(const std::string& path) { ::unlink(path.c_str()); }
 
 }  // namespace veltrin::app::internal

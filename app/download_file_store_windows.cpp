@@ -118,4 +118,26 @@ std::string writeNewFile(const std::string& folder, const std::vector<std::uint8
     throw FileSystemError("No free file name was found in the Downloads folder", folder);
 }
 
+std::string newTemporaryPath(const std::string& folder) {
+    return joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '\\');
+}
+
+std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names) {
+    const std::wstring source = wide(temporary);
+    RemoveUnlessMoved removeTemporary(source);
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        const std::string target = joinPath(folder, names.next(), '\\');
+        // Without MOVEFILE_REPLACE_EXISTING the move fails instead of replacing a file.
+        if (MoveFileExW(source.c_str(), wide(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
+            removeTemporary.moved();
+            return target;
+        }
+        if (isNameTaken(GetLastError())) continue;
+        throw FileSystemError("Cannot save the downloaded file", target, lastWindowsError());
+    }
+    throw FileSystemError("No free file name was found in the Downloads folder", folder);
+}
+
+void discardFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
+
 }  // namespace veltrin::app::internal

@@ -105,6 +105,36 @@ Task<std::string> _saveWindowsDownload(Json message) {
     co_return path;
 }
 
+Task<std::string> prepareWebViewDownload() {
+    auto prepare = [] {
+        std::string folder = downloadsFolder();
+        createFolderWithParents(folder);
+        return newTemporaryPath(folder);
+    };
+    Task<std::string> preparing = runOnWorker(std::move(prepare));
+    std::string temporary = co_await preparing;
+    co_return temporary;
+}
+
+Task<std::string> finishWebViewDownload(std::string temporaryPath, std::string suggestedName) {
+    auto finish = [temporaryPath = std::move(temporaryPath), suggestedName = std::move(suggestedName)] {
+        const std::string folder = pathFromUtf8(temporaryPath).parent_path().string();
+        Json message{{"fileName", suggestedName.empty() ? Json() : Json(suggestedName)}};
+        const std::string name = downloadFileName(message, deviceNamesReserved());
+        DownloadNameSequence names(name, pathIsTaken(joinPath(folder, name, pathSeparator())), wallClockMilliseconds);
+        return adoptFile(folder, temporaryPath, names);
+    };
+    Task<std::string> finishing = runOnWorker(std::move(finish));
+    std::string path = co_await finishing;
+    co_return path;
+}
+
+Task<void> discardWebViewDownload(std::string temporaryPath) {
+    auto discard = [temporaryPath = std::move(temporaryPath)] { discardFile(temporaryPath); };
+    Task<void> discarding = runOnWorker(std::move(discard));
+    co_await discarding;
+}
+
 std::string describeDownloadFailure(std::exception_ptr failure) {
     if (!failure) return "Unknown error";
     try {

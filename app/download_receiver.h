@@ -36,6 +36,15 @@ std::string downloadFileName(const Json& message, bool deviceNamesReserved);
 // Fails with FileSystemError or Base64FormatError; a failed save leaves no file behind.
 Task<std::string> _saveWindowsDownload(Json message);
 
+// The web view's own downloads (server attachments, links the page bridge leaves alone) are
+// written by the web view into a temporary file in the Downloads folder and then named by the
+// same rules as the bridge's: prepareWebViewDownload makes sure the folder exists and picks the
+// temporary path; finishWebViewDownload gives the finished file its safe, free name and yields
+// the full path; discardWebViewDownload removes what a failed one left.
+Task<std::string> prepareWebViewDownload();
+Task<std::string> finishWebViewDownload(std::string temporaryPath, std::string suggestedName);
+Task<void> discardWebViewDownload(std::string temporaryPath);
+
 // The text shown after "Download failed: " for whatever a save, or decoding the message, threw.
 std::string describeDownloadFailure(std::exception_ptr failure);
 

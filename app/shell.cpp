@@ -40,6 +40,8 @@ Task<void> WindowsErpShellState::_initialize() {
         });
         if (_messageSubscription) _messageSubscription->cancel();
         _messageSubscription.reset();
+        if (downloadSubscription_) downloadSubscription_->cancel();
+        downloadSubscription_.reset();
         detach(_controller->dispose());
         _controller = std::make_unique<plugins::WebViewController>();
     }
@@ -59,6 +61,8 @@ Task<void> WindowsErpShellState::_initialize() {
                 detach(_handleWindowsDownload(message.data));
             },
             [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
+        downloadSubscription_ = controller.downloadEvents().listen(
+            [this](const Json& event) { detach(handleWebViewDownload(event)); });
         controller.loadingState().listen([this](plugins::LoadingState state) {
             if (!mounted()) return;
             setState([&] { _isLoading = state == plugins::LoadingState::loading; });
@@ -107,6 +111,63 @@ Task<void> WindowsErpShellState::_handleWindowsDownload(Json message) {
     showNotice(notice);
 }
 
+Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
+    auto keepAlive = shared_from_this();
+    const std::string kind = event.value("kind", std::string());
+    const int id = event.value("downloadId", -1);
+    // Keep the controller this download belongs to: a retry may replace the screen's one.
+    plugins::WebViewController& controller = *_controller;
+    std::string notice;
+    try {
+        if (kind == "started") {
+            // The same rule as for the page bridge: only the web application's own pages may
+            // put files into the Downloads folder.
+            if (!sameOrigin(event.value("origin", std::string()), kHomeAddress)) {
+                auto refusing = controller.cancelDownload(id);
+                co_await refusing;
+                co_return;
+            }
+            std::string suggested = event.value("suggestedName", std::string());
+            std::string temporary;
+            std::exception_ptr failure;
+            try {
+                auto preparing = prepareWebViewDownload();
+                temporary = co_await preparing;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                auto cancelling = controller.cancelDownload(id);
+                co_await cancelling;
+                std::rethrow_exception(failure);
+            }
+            webViewDownloads_[id] = WebViewDownload{temporary, std::move(suggested)};
+            auto destining = controller.setDownloadDestination(id, temporary);
+            co_await destining;
+            co_return;
+        }
+        auto entry = webViewDownloads_.find(id);
+        if (entry == webViewDownloads_.end()) co_return;  // refused, or not ours
+        const WebViewDownload download = entry->second;
+        webViewDownloads_.erase(entry);
+        if (kind == "finished") {
+            auto finishing = finishWebViewDownload(download.temporaryPath, download.suggestedName);
+            std::string path = co_await finishing;
+            notice = "Downloaded to " + path;
+        } else if (kind == "failed") {
+            auto discarding = discardWebViewDownload(download.temporaryPath);
+            co_await discarding;
+            notice = "Download failed: " + event.value("message", std::string("the web view gave up the download"));
+        } else {
+            co_return;
+        }
+    } catch (...) {
+        notice = "Download failed: " + describeDownloadFailure(std::current_exception());
+    }
+    if (notice.empty() || !mounted()) co_return;
+    showNotice(notice);
+}
+
 void WindowsErpShellState::showNotice(const std::string& text) {
     if (auto* scaffold = findStateBelow<material::ScaffoldState>()) scaffold->showNotice(text);
 }
@@ -130,6 +191,7 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 
 void WindowsErpShellState::dispose() {
     if (_messageSubscription) _messageSubscription->cancel();
+    if (downloadSubscription_) downloadSubscription_->cancel();
     detach(_controller->dispose());
 }
 

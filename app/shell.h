@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ public:
     Task<void> _openExternal();
     // Takes one message from a page: saves a download and shows where it went.
     Task<void> _handleWindowsDownload(Json message);
+    // Takes one event of the web view's own downloads: gives the download its place in the
+    // Downloads folder, names the finished file, or reports the failure.
+    Task<void> handleWebViewDownload(Json event);
 
     // Read by tests.
     bool isReady() const { return _isReady; }
@@ -49,6 +53,14 @@ private:
     bool _isLoading = true;
     std::optional<std::string> _errorText;
     std::optional<Subscription> _messageSubscription;
+    std::optional<Subscription> downloadSubscription_;
+    // The web view's downloads under way, by download: where the bytes go meanwhile, and the
+    // name the server or page suggested.
+    struct WebViewDownload {
+        std::string temporaryPath;
+        std::string suggestedName;
+    };
+    std::map<int, WebViewDownload> webViewDownloads_;
     bool _running = false;
 };
 

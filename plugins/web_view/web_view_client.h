@@ -76,6 +76,14 @@ public:
     Stream<WebMessage> webMessage() const { return core_->messages.stream(); }
     // Loading states; any number of subscribers.
     Stream<LoadingState> loadingState() const { return core_->loading.stream(); }
+    // The web view's own downloads (see plugins/CHANNELS.md); any number of subscribers.
+    Stream<Json> downloadEvents() const { return core_->downloads.stream(); }
+
+    // Where the web view writes a download it announced; or that it must give it up.
+    Task<void> setDownloadDestination(int downloadId, std::string path) {
+        return call("setDownloadDestination", Json{{"downloadId", downloadId}, {"path", path}});
+    }
+    Task<void> cancelDownload(int downloadId) { return call("cancelDownload", Json{{"downloadId", downloadId}}); }
 
     Task<void> loadUrl(std::string url) { return call("loadUrl", Json{{"url", url}}); }
 
@@ -107,7 +115,8 @@ private:
         bool disposed = false;
         StreamController<WebMessage> messages;
         StreamController<LoadingState> loading;
-        Subscription nativeMessages, nativeLoading;
+        StreamController<Json> downloads{true};
+        Subscription nativeMessages, nativeLoading, nativeDownloads;
 
         Json args(Json extra = Json::object()) const {
             extra["viewId"] = *viewId;
@@ -126,6 +135,7 @@ private:
                                          messages.add(m);
                                      },
                                      [this](std::exception_ptr error) { messages.addError(error); });
+            nativeDownloads = registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });
             nativeLoading = registry.events(prefix() + "/loading_state").listen([this](const Json& e) {
                 const std::string s = e.is_string() ? e.get<std::string>() : std::string();
                 loading.add(s == "loading" ? LoadingState::loading
@@ -136,8 +146,10 @@ private:
         void disconnectStreams() {
             nativeMessages.cancel();
             nativeLoading.cancel();
+            nativeDownloads.cancel();
             messages.close();
             loading.close();
+            downloads.close();
         }
         Task<void> invokeIgnoringResult(std::string method, Json arguments) {
             auto reply = channel.invoke(method, std::move(arguments));

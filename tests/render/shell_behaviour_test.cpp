@@ -309,3 +309,74 @@ TEST(ShellDownloads, ScreenRemovedWhileSavingWritesTheFileWithoutNotice) {
     EXPECT_EQ(read(home.downloads() / "late.txt"), "still saved");
     EXPECT_TRUE(errors.errors.empty()) << errors.errors.front();
 }
+
+// The web view's own downloads: the web view writes into the place the application gives it,
+// and the application names the finished file.
+class WebViewDownloads : public ::testing::Test {
+protected:
+    WebViewDownloads() {
+        app.start();
+        app.fakes().webView.sendLoadingState("navigationCompleted");
+        app.engine().pump();
+    }
+    // Announces a download and waits for the destination the application gives it.
+    std::string start(int id, const std::string& name, const std::string& origin) {
+        auto& web = app.fakes().webView;
+        const std::size_t before = web.calls.size();
+        web.sendDownloadEvent({{"kind", "started"}, {"downloadId", id}, {"suggestedName", name},
+                               {"url", homeOrigin() + "/export"}, {"origin", origin}});
+        app.engine().runUntil([&] {
+            for (std::size_t i = before; i < web.calls.size(); ++i)
+                if (web.calls[i].method == "setDownloadDestination" || web.calls[i].method == "cancelDownload") return true;
+            return false;
+        });
+        const auto& answer = web.calls.back();
+        if (answer.method != "setDownloadDestination") return {};
+        EXPECT_EQ(answer.arguments.at("downloadId"), id);
+        return answer.arguments.at("path");
+    }
+    std::string finish(int id, const std::string& destination, const std::string& bytes) {
+        std::ofstream(destination, std::ios::binary) << bytes;
+        app.fakes().webView.sendDownloadEvent({{"kind", "finished"}, {"downloadId", id}});
+        app.engine().runUntil([&] { return testkit::findTextStartingWith(app.view(), "Downloaded to ") != nullptr; });
+        Element* notice = testkit::findTextStartingWith(app.view(), "Downloaded to ");
+        return notice ? static_cast<const Text&>(notice->widget()).text.substr(14) : std::string();
+    }
+    TemporaryHome home;
+    AppHarness app{VELTRIN_BUNDLE_DIR};
+};
+
+TEST_F(WebViewDownloads, FinishedDownloadGetsItsSafeNameAndANotice) {
+    const std::string destination = start(7, "../Q3 report.pdf", homeOrigin());
+    ASSERT_FALSE(destination.empty());
+    EXPECT_EQ(std::filesystem::path(destination).parent_path(), home.downloads());
+    EXPECT_EQ(std::filesystem::path(destination).filename().string().rfind(".veltrin-download-", 0), 0u)
+        << "written under a hidden name until finished";
+    const std::string saved = finish(7, destination, "%PDF-1.7 ...");
+    EXPECT_EQ(saved, (home.downloads() / ".._Q3 report.pdf").string());
+    EXPECT_EQ(read(saved), "%PDF-1.7 ...");
+    EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+TEST_F(WebViewDownloads, ATakenNameGetsATimeStampAndNothingIsReplaced) {
+    std::filesystem::create_directories(home.downloads());
+    std::ofstream(home.downloads() / "orders.csv") << "older";
+    const std::string saved = finish(1, start(1, "orders.csv", homeOrigin()), "newer");
+    EXPECT_EQ(read(home.downloads() / "orders.csv"), "older");
+    ASSERT_EQ(std::filesystem::path(saved).filename().string().rfind("orders_", 0), 0u) << saved;
+    EXPECT_EQ(std::filesystem::path(saved).extension(), ".csv");
+    EXPECT_EQ(read(saved), "newer");
+}
+
+TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
+    EXPECT_EQ(start(2, "evil.exe", "https://elsewhere.example"), "");
+    EXPECT_EQ(app.fakes().webView.calls.back().method, "cancelDownload");
+    EXPECT_FALSE(std::filesystem::exists(home.downloads() / "evil.exe"));
+
+    const std::string destination = start(3, "big.zip", homeOrigin());
+    std::ofstream(destination) << "partial";
+    app.fakes().webView.sendDownloadEvent({{"kind", "failed"}, {"downloadId", 3}, {"message", "The connection was reset"}});
+    ASSERT_TRUE(app.engine().runUntil([&] { return testkit::findText(app.view(), "Download failed: The connection was reset") != nullptr; }));
+    EXPECT_FALSE(std::filesystem::exists(destination)) << "nothing that looks like the download is left";
+    EXPECT_FALSE(std::filesystem::exists(home.downloads() / "big.zip"));
+}

@@ -101,6 +101,10 @@ void FakeWebView::sendMessage(const Json& data, const std::string& origin, int v
         ->success({{"data", data}, {"origin", origin}});
 }
 
+void FakeWebView::sendDownloadEvent(const Json& event, int viewId) {
+    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/downloads")->success(event);
+}
+
 std::vector<std::string> FakeWebView::methods() const {
     std::vector<std::string> out;
     for (auto& c : calls) out.push_back(c.method);

@@ -71,6 +71,7 @@ public:
     // Events as the native side would send them.
     void sendLoadingState(const std::string& state, int viewId = 0);
     void sendMessage(const Json& data, const std::string& origin, int viewId = 0);
+    void sendDownloadEvent(const Json& event, int viewId = 0);
     std::vector<std::string> methods() const;
 
 private:
