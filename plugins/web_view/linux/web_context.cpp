@@ -9,7 +9,13 @@ namespace veltrin::webview {
 namespace {
 constexpr const char* kProfileDirectory = "veltrin-delivery";
 
-void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+DownloadStartedHandler downloadHandler = nullptr;
+void* downloadHandlerData = nullptr;
+
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    if (downloadHandler) downloadHandler(download, downloadHandlerData);
+    else webkit_download_cancel(download);
+}
 }  // namespace
 
 WebKitWebContext* sharedWebContext() {
@@ -25,6 +31,11 @@ WebKitWebContext* sharedWebContext() {
         return made;
     }());
     return context->get();
+}
+
+void setDownloadStartedHandler(DownloadStartedHandler handler, void* data) {
+    downloadHandler = handler;
+    downloadHandlerData = data;
 }
 
 }  // namespace veltrin::webview

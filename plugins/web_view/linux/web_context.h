@@ -5,9 +5,12 @@
 namespace veltrin::webview {
 
 // The one web context of the process: the application's own profile (cookies, storage, cache)
-// under the user's data and cache directories. Downloads that the web view itself starts (a
-// server-sent attachment, for instance) are cancelled: the application saves only what pages
-// hand it through the page bridge.
+// under the user's data and cache directories.
 WebKitWebContext* sharedWebContext();
+
+// Who takes the downloads the web view itself starts (a server-sent attachment, for instance).
+// Without one they are cancelled: nothing is written where the application did not decide.
+using DownloadStartedHandler = void (*)(WebKitDownload* download, void* data);
+void setDownloadStartedHandler(DownloadStartedHandler handler, void* data);
 
 }  // namespace veltrin::webview

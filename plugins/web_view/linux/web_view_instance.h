@@ -25,6 +25,8 @@ public:
     // Makes the native view; false with the reason when it cannot be made.
     bool initialize(std::string* error);
     bool initialized() const { return static_cast<bool>(view_); }
+    int id() const { return id_; }
+    WebKitWebView* nativeView() const { return view_.get(); }
 
     void setBackgroundColor(std::uint32_t argb);
     void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }

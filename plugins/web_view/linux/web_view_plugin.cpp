@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/channels.h"
+#include "web_view/linux/web_view_downloads.h"
 #include "web_view/linux/web_view_instance.h"
 
 namespace {
@@ -34,7 +35,8 @@ bool failInitializationForTests(std::string*) { return false; }
 
 class WebViewPlugin {
 public:
-    explicit WebViewPlugin(veltrin::PluginRegistrar& registrar) : registrar_(registrar) {}
+    explicit WebViewPlugin(veltrin::PluginRegistrar& registrar)
+        : registrar_(registrar), downloads_(registrar.registry(), [this](WebKitWebView* view) { return viewIdOf(view); }) {}
 
     void handle(const std::string& method, const Json& arguments, MethodReply reply) {
         if (method == "create") {
@@ -78,6 +80,14 @@ public:
             if (!view.loadUrl(arguments.value("url", std::string()), &error)) return reply.error("load-failed", error);
             return reply.success();
         }
+        if (method == "setDownloadDestination" || method == "cancelDownload") {
+            const int download = arguments.value("downloadId", -1);
+            const bool known = method == "cancelDownload"
+                                   ? downloads_.cancel(download)
+                                   : downloads_.setDestination(download, arguments.value("path", std::string()));
+            if (!known) return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
+            return reply.success();
+        }
         if (method == "goBack") return view.goBack(), reply.success();
         if (method == "reload") return view.reload(), reply.success();
         reply.notImplemented(method);
@@ -86,8 +96,15 @@ public:
     void shutDown() { views_.clear(); }
 
 private:
+    int viewIdOf(WebKitWebView* native) const {
+        for (const auto& [id, view] : views_)
+            if (native && view->nativeView() == native) return id;
+        return -1;
+    }
+
     veltrin::PluginRegistrar& registrar_;
     std::map<int, std::unique_ptr<WebViewInstance>> views_;
+    veltrin::webview::DownloadBroker downloads_;
     int nextId_ = 1;
     int scriptIds_ = 1;
 };

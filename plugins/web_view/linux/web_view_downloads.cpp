@@ -1,0 +1,126 @@
+#include "web_view/linux/web_view_downloads.h"
+
+#include "web_view/linux/web_context.h"
+
+namespace veltrin::webview {
+
+struct DownloadBroker::Download {
+    DownloadBroker* broker;
+    int id;
+    int viewId;
+    GObjectPtr<WebKitDownload> download;
+    std::shared_ptr<EventSink> sink;
+    bool ended = false;
+};
+
+std::string originOf(const char* uri) {
+    if (!uri) return {};
+    std::unique_ptr<GUri, decltype(&g_uri_unref)> parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr), &g_uri_unref);
+    if (!parsed) return {};
+    const char* scheme = g_uri_get_scheme(parsed.get());
+    const char* host = g_uri_get_host(parsed.get());
+    if (!scheme || !host || !*host) return {};
+    using GText = std::unique_ptr<gchar, decltype(&g_free)>;
+    GText lowerScheme(g_ascii_strdown(scheme, -1), &g_free);
+    GText lowerHost(g_ascii_strdown(host, -1), &g_free);
+    std::string origin = std::string(lowerScheme.get()) + "://" + lowerHost.get();
+    const int port = g_uri_get_port(parsed.get());
+    const bool defaultPort = (origin.rfind("http://", 0) == 0 && port == 80) || (origin.rfind("https://", 0) == 0 && port == 443);
+    if (port > 0 && !defaultPort) origin += ":" + std::to_string(port);
+    return origin;
+}
+
+DownloadBroker::DownloadBroker(PluginRegistry& registry, ViewLookup lookup)
+    : registry_(registry), lookup_(std::move(lookup)) {
+    setDownloadStartedHandler(&DownloadBroker::onStarted, this);
+}
+
+DownloadBroker::~DownloadBroker() {
+    setDownloadStartedHandler(nullptr, nullptr);
+    for (auto& [id, d] : downloads_) {
+        g_signal_handlers_disconnect_by_data(d->download.get(), d.get());
+        if (!d->ended) webkit_download_cancel(d->download.get());
+    }
+}
+
+void DownloadBroker::onStarted(WebKitDownload* download, void* self) { static_cast<DownloadBroker*>(self)->started(download); }
+
+void DownloadBroker::started(WebKitDownload* download) {
+    const int viewId = lookup_(webkit_download_get_web_view(download));
+    if (viewId < 0) {
+        // Not started by one of our views (nor by a page in one): nobody decided where it goes.
+        webkit_download_cancel(download);
+        return;
+    }
+    auto d = std::make_unique<Download>();
+    d->broker = this;
+    d->id = nextId_++;
+    d->viewId = viewId;
+    d->download = GObjectPtr<WebKitDownload>::retain(download);
+    d->sink = registry_.eventSink("veltrin/web_view/" + std::to_string(viewId) + "/downloads");
+    // Never write over a file; the application picks a free place anyway.
+    webkit_download_set_allow_overwrite(download, FALSE);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&DownloadBroker::onDecideDestination), d.get());
+    g_signal_connect(download, "failed", G_CALLBACK(&DownloadBroker::onFailed), d.get());
+    g_signal_connect(download, "finished", G_CALLBACK(&DownloadBroker::onFinished), d.get());
+    downloads_[d->id] = std::move(d);
+}
+
+gboolean DownloadBroker::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
+    auto* d = static_cast<Download*>(data);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    d->broker->send(*d, Json{{"kind", "started"},
+                             {"downloadId", d->id},
+                             {"suggestedName", suggested ? suggested : ""},
+                             {"url", request ? webkit_uri_request_get_uri(request) : ""},
+                             {"origin", originOf(view ? webkit_web_view_get_uri(view) : nullptr)}});
+    // Handled: the download waits until the application sets its destination or cancels it.
+    return TRUE;
+}
+
+void DownloadBroker::onFailed(WebKitDownload*, GError* error, gpointer data) {
+    auto* d = static_cast<Download*>(data);
+    if (d->ended) return;
+    d->ended = true;
+    d->broker->send(*d, Json{{"kind", "failed"},
+                             {"downloadId", d->id},
+                             {"message", error && error->message ? error->message : "The download failed"}});
+    // "finished" follows every failure; the download is forgotten there.
+}
+
+void DownloadBroker::onFinished(WebKitDownload*, gpointer data) {
+    auto* d = static_cast<Download*>(data);
+    DownloadBroker* broker = d->broker;
+    const int id = d->id;
+    if (!d->ended) {
+        d->ended = true;
+        broker->send(*d, Json{{"kind", "finished"}, {"downloadId", id}});
+    }
+    broker->forget(id);
+}
+
+void DownloadBroker::send(Download& download, Json event) { download.sink->success(std::move(event)); }
+
+void DownloadBroker::forget(int downloadId) {
+    auto it = downloads_.find(downloadId);
+    if (it == downloads_.end()) return;
+    g_signal_handlers_disconnect_by_data(it->second->download.get(), it->second.get());
+    downloads_.erase(it);
+}
+
+bool DownloadBroker::setDestination(int downloadId, const std::string& path) {
+    auto it = downloads_.find(downloadId);
+    if (it == downloads_.end() || it->second->ended) return false;
+    webkit_download_set_destination(it->second->download.get(), path.c_str());
+    return true;
+}
+
+bool DownloadBroker::cancel(int downloadId) {
+    auto it = downloads_.find(downloadId);
+    if (it == downloads_.end() || it->second->ended) return false;
+    webkit_download_cancel(it->second->download.get());
+    return true;
+}
+
+}  // namespace veltrin::webview
