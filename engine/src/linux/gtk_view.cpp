@@ -46,6 +46,7 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     g_signal_connect(base_, "notify::scale-factor", G_CALLBACK(&GtkViewBackend::onScaleChanged), this);
     g_signal_connect(base_, "map", G_CALLBACK(&GtkViewBackend::onMap), this);
     g_signal_connect(base_, "realize", G_CALLBACK(&GtkViewBackend::onRealize), this);
+    g_signal_connect(top_, "realize", G_CALLBACK(&GtkViewBackend::onTopRealize), this);
     for (const char* signal : {"motion-notify-event", "button-press-event", "button-release-event",
                                "enter-notify-event", "leave-notify-event"})
         g_signal_connect(base_, signal, G_CALLBACK(&GtkViewBackend::onPointer), this);
@@ -136,6 +137,13 @@ void GtkViewBackend::onMap(GtkWidget*, gpointer data) {
 
 void GtkViewBackend::onRealize(GtkWidget*, gpointer data) { static_cast<GtkViewBackend*>(data)->applyCursor(); }
 
+void GtkViewBackend::onTopRealize(GtkWidget* widget, gpointer) {
+    // The overlay lets input through its own window for the top layer, but the drawing area
+    // has a window of its own inside that one, which would take every event: let it through
+    // too, so input reaches the base layer and the native children below.
+    if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_set_pass_through(window, TRUE);
+}
+
 void GtkViewBackend::drawNow() {
     if (!canDraw()) return;
     renderFrame();
@@ -143,6 +151,18 @@ void GtkViewBackend::drawNow() {
 }
 
 void GtkViewBackend::renderFrame() {
+    if (!gtk_widget_get_mapped(base_)) {
+        // Not shown yet, so not yet allocated: the view will fill the window at the size the
+        // window is going to have, which is what the first frame must be laid out for.
+        if (auto* window = static_cast<GtkWindow*>(topLevelWindow())) {
+            int width = 0, height = 0;
+            gtk_window_get_default_size(window, &width, &height);
+            if (width > 0 && height > 0) {
+                size_ = Size{static_cast<double>(width), static_cast<double>(height)};
+                view_->setSize(size_, scaleFactor());
+            }
+        }
+    }
     int scale = scaleFactor();
     int width = std::max(1, static_cast<int>(std::ceil(size_.width * scale)));
     int height = std::max(1, static_cast<int>(std::ceil(size_.height * scale)));

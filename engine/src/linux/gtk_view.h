@@ -62,6 +62,7 @@ private:
     static void onScaleChanged(GObject*, GParamSpec*, gpointer self);
     static void onMap(GtkWidget*, gpointer self);
     static void onRealize(GtkWidget*, gpointer self);
+    static void onTopRealize(GtkWidget*, gpointer self);
     static gboolean onPointer(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self);
 

@@ -81,8 +81,12 @@ private:
         if (arguments.contains("width") && arguments.contains("height")) {
             int width = units.toGtk(arguments["width"].get<double>()), height = units.toGtk(arguments["height"].get<double>());
             gtk_window_resize(window, width, height);
-            // Until the window is mapped GTK reports its default size; remember the asked one.
-            requestedSize_ = {width, height};
+            if (!gtk_widget_get_mapped(GTK_WIDGET(window))) {
+                // Not shown yet: this is also the size it first appears with (and the engine lays
+                // its first frame out for), and the one to report until then.
+                gtk_window_set_default_size(window, width, height);
+                requestedSize_ = {width, height};
+            }
         }
         if (arguments.contains("x") && arguments.contains("y")) {
             int x = units.toGtk(arguments["x"].get<double>()), y = units.toGtk(arguments["y"].get<double>());

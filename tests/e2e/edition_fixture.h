@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "screenshot.h"
+#include "session.h"
+
+namespace e2e {
+
+// Colours the tests look for on screen (0xRRGGBB).
+inline constexpr std::uint32_t kToolbarTeal = 0x002F32;
+inline constexpr std::uint32_t kProgressIndicator = 0x00A89D;
+inline constexpr std::uint32_t kProgressTrack = 0xE6EEF9;
+inline constexpr std::uint32_t kErrorRed = 0xF44336;
+inline constexpr std::uint32_t kFilledButton = 0x006A63;  // the scheme's primary colour
+// Where things are in the window (logical pixels at scale 1): the toolbar's buttons, the
+// top of the content area once no progress bar is shown.
+inline constexpr int kToolbarMiddle = 27;
+inline constexpr int kBackX = 1166, kRefreshX = 1206;
+inline constexpr int kContentTop = 54;
+
+// One virtual display for the whole program; a fresh site, home and application per test.
+class EditionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!display_) display_ = std::make_unique<VirtualDisplay>(1920, 1080);
+    }
+
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work_ = std::filesystem::temp_directory_path() /
+                ("veltrin-e2e-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        std::filesystem::remove_all(work_);
+        std::filesystem::create_directories(work_);
+    }
+
+    void TearDown() override {
+        app_.reset();
+        site_.reset();
+        if (!HasFailure()) std::filesystem::remove_all(work_);
+    }
+
+    Site& startSite(std::vector<std::string> delays = {}) {
+        site_ = std::make_unique<Site>(work_, std::move(delays));
+        return *site_;
+    }
+    App& startApp(const std::map<std::string, std::string>& env = {}) {
+        app_ = std::make_unique<App>(work_, env);
+        return *app_;
+    }
+    // The window once it is shown; fails the test when it never is.
+    Geometry shownWindow(unsigned long window) {
+        Geometry g;
+        bool shown = waitUntil([&] { return (g = app_->geometry(window)).viewable; }, 20000ms, 10ms);
+        EXPECT_TRUE(shown) << "the window was never shown";
+        return g;
+    }
+    // The screen once the shown window has been painted: right after mapping, the X server may
+    // still show the window's empty background for a moment.
+    Screenshot paintedWindow(const Geometry& g, const std::string& name) {
+        Screenshot shot;
+        waitUntil(
+            [&] {
+                shot = Screenshot::take(name);
+                return shot.valid() && shot.count(g.x, g.y, g.width, 60, 0x000000) < g.width * 60 / 2;
+            },
+            3000ms, 20ms);
+        return shot;
+    }
+    // Waits for the home page's load event (the page reports it to the site).
+    void waitForHome(int times = 1) {
+        ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=home", times, 20000ms)) << "the home page did not load";
+    }
+
+    std::filesystem::path work_;
+    std::unique_ptr<Site> site_;
+    std::unique_ptr<App> app_;
+    static inline std::unique_ptr<VirtualDisplay> display_;
+};
+
+}  // namespace e2e

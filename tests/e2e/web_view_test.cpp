@@ -1,0 +1,107 @@
+// The web view inside the real executable: input reaches the page, the toolbar drives it,
+// pop-ups stay shut, and a web view that cannot start gives way to the error view.
+#include <thread>
+
+#include "edition_fixture.h"
+
+namespace e2e {
+namespace {
+
+using WebViewTest = EditionTest;
+
+// Blocks of the test site's home page (tests/e2e/site/index.html), from the content's top.
+constexpr int kNextLinkY = 100;
+constexpr int kPopupButtonY = 320;
+constexpr int kTextFieldY = 500;
+
+TEST_F(WebViewTest, PointerClicksOnBackAndRefreshReachTheWebView) {
+    auto& site = startSite();
+    auto& app = startApp();
+    auto window = app.findWindow(20000ms);
+    ASSERT_TRUE(window);
+    Geometry g = shownWindow(*window);
+    waitForHome();
+
+    click(g.x + 640, g.y + kContentTop + kNextLinkY);
+    ASSERT_TRUE(site.waitFor("GET /second.html", 1, 10000ms)) << "a click in the page did not follow its link";
+    ASSERT_TRUE(site.waitFor("GET /beacon?loaded=second", 1, 10000ms));
+    int homeRequests = site.count("GET / ");
+
+    click(g.x + kBackX, g.y + kToolbarMiddle);
+    EXPECT_TRUE(site.waitFor("GET /beacon?shown=home", 2, 10000ms)) << "Back did not return to the home page";
+
+    click(g.x + kRefreshX, g.y + kToolbarMiddle);
+    EXPECT_TRUE(site.waitFor("GET / ", homeRequests + 1, 10000ms)) << "Refresh did not load the page again";
+    waitForHome(2);
+    EXPECT_EQ(site.count("GET /second.html"), 1) << "Refresh reloaded the wrong page";
+}
+
+TEST_F(WebViewTest, KeyboardInputReachesThePage) {
+    auto& site = startSite();
+    auto& app = startApp();
+    auto window = app.findWindow(20000ms);
+    ASSERT_TRUE(window);
+    Geometry g = shownWindow(*window);
+    waitForHome();
+
+    click(g.x + 640, g.y + kContentTop + kTextFieldY);
+    std::this_thread::sleep_for(300ms);
+    run("xdotool type --delay 40 'parcel 42'");
+    run("xdotool key Return");
+    EXPECT_TRUE(site.waitFor("GET /typed.html?q=parcel+42", 1, 10000ms)) << "typed text did not reach the page's form";
+}
+
+TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
+    auto& site = startSite();
+    auto& app = startApp();
+    auto window = app.findWindow(20000ms);
+    ASSERT_TRUE(window);
+    Geometry g = shownWindow(*window);
+    waitForHome();
+    std::string visibleBefore = run("xdotool search --onlyvisible --name '' 2>/dev/null");
+
+    click(g.x + 640, g.y + kContentTop + kPopupButtonY);
+    ASSERT_TRUE(site.waitFor("GET /beacon?popup=", 1, 10000ms)) << "the page's button was not pressed";
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(site.count("GET /beacon?popup=refused"), 1) << "window.open returned a window";
+    EXPECT_EQ(site.count("GET /popup.html"), 0) << "the pop-up's page was loaded";
+    EXPECT_EQ(run("xdotool search --onlyvisible --name '' 2>/dev/null"), visibleBefore) << "a new window appeared";
+}
+
+#ifdef VELTRIN_TEST_HOOKS
+TEST_F(WebViewTest, ErrorViewWhenTheWebViewCannotStartAndRetryBringsItBack) {
+    auto& site = startSite();
+    auto& app = startApp({{"VELTRIN_TEST_FAIL_WEB_VIEW_INITS", "1"}});
+    auto window = app.findWindow(20000ms);
+    ASSERT_TRUE(window);
+    Geometry g = shownWindow(*window);
+    Screenshot failed;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            failed = Screenshot::take("error_view");
+            return failed.count(g.x, g.y + kContentTop, g.width, g.height - kContentTop, kErrorRed) > 100;
+        },
+        10000ms, 200ms))
+        << "no error icon in the content area: " << failed.path();
+    EXPECT_EQ(site.count("GET / "), 0) << "the failed web view loaded the home page";
+
+    // The Retry button: the first pixel of its fill below the middle of the content area.
+    int retryTop = -1;
+    for (int y = g.y + 400; y < g.y + g.height && retryTop < 0; ++y)
+        if (failed.rgb(g.x + 640, y) == kFilledButton) retryTop = y;
+    ASSERT_GT(retryTop, 0) << "no Retry button under the error text: " << failed.path();
+    click(g.x + 640, retryTop + 10);
+
+    waitForHome();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto shot = Screenshot::take("after_retry");
+            return shot.count(g.x, g.y + kContentTop, g.width, g.height - kContentTop, kErrorRed) == 0;
+        },
+        5000ms, 200ms))
+        << "the error view stayed after a successful retry";
+}
+#endif
+
+}  // namespace
+}  // namespace e2e

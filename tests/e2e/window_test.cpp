@@ -1,0 +1,87 @@
+// The window of the real executable: how it appears, its size and place, its minimum size,
+// and how closing it ends the process.
+#include "edition_fixture.h"
+
+namespace e2e {
+namespace {
+
+using WindowTest = EditionTest;
+
+TEST_F(WindowTest, AppearsPreparedAndCentredOnlyWithItsFirstFrameThenLoadsHome) {
+    // The home page is held back, so the progress bar is still there when the window appears.
+    auto& site = startSite({"/=2500"});
+    auto& app = startApp();
+    auto window = app.findWindow(20000ms);
+    ASSERT_TRUE(window) << "no window titled Veltrin Delivery";
+    bool hiddenAtFirst = !app.geometry(*window).viewable;
+    Geometry g = shownWindow(*window);
+    auto first = paintedWindow(g, "first_frame");
+    ASSERT_TRUE(first.valid());
+
+    EXPECT_TRUE(hiddenAtFirst) << "the window was visible before the engine had drawn";
+    // Prepared before it was shown: 1280 x 820, centred in the 1920 x 1080 screen.
+    EXPECT_EQ(g.width, 1280);
+    EXPECT_EQ(g.height, 820);
+    EXPECT_EQ(g.x, (1920 - 1280) / 2);
+    EXPECT_EQ(g.y, (1080 - 820) / 2);
+    EXPECT_NE(app.property(*window, "WM_NAME").find("\"Veltrin Delivery\""), std::string::npos);
+    // The first frame on screen is the application's: the toolbar across the top and the
+    // progress bar under it while the home page is on its way.
+    int toolbarArea = 600 * 40;
+    EXPECT_GT(first.count(g.x + 300, g.y + 7, 600, 40, kToolbarTeal), toolbarArea * 9 / 10) << first.path();
+    int bar = first.count(g.x, g.y + kContentTop + 1, g.width, 2, kProgressIndicator) +
+              first.count(g.x, g.y + kContentTop + 1, g.width, 2, kProgressTrack);
+    EXPECT_GT(bar, g.width) << "no progress bar under the toolbar: " << first.path();
+
+    waitForHome();
+    EXPECT_GE(site.count("GET / "), 1);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto shot = Screenshot::take("home_loaded");
+            return shot.count(g.x, g.y + kContentTop + 1, g.width, 2, kProgressIndicator) == 0 &&
+                   shot.count(g.x, g.y + kContentTop + 1, g.width, 2, kProgressTrack) == 0;
+        },
+        5000ms, 200ms))
+        << "the progress bar stayed after the page had loaded";
+}
+
+TEST_F(WindowTest, CannotBeMadeSmallerThanItsMinimumSize) {
+    startSite();
+    auto& app = startApp();
+    auto window = app.findWindow(20000ms);
+    ASSERT_TRUE(window);
+    shownWindow(*window);
+    waitForHome();
+    EXPECT_NE(app.property(*window, "WM_NORMAL_HINTS").find("minimum size: 1024 by 720"), std::string::npos);
+
+    run("xdotool windowsize " + std::to_string(*window) + " 600 400");
+    Geometry g;
+    bool settled = waitUntil(
+        [&] {
+            g = app.geometry(*window);
+            return g.width == 1024 && g.height == 720;
+        },
+        5000ms, 100ms);
+    EXPECT_TRUE(settled) << "after shrinking to 600 x 400 the window is " << g.width << " x " << g.height;
+}
+
+TEST_F(WindowTest, ClosingEndsWithExitCodeZeroAndLeavesNoWebProcess) {
+    startSite();
+    auto& app = startApp();
+    auto window = app.findWindow(20000ms);
+    ASSERT_TRUE(window);
+    shownWindow(*window);
+    waitForHome();
+    auto children = app.children();
+    ASSERT_FALSE(children.empty()) << "the web view runs no process of its own";
+
+    closeWindow(*window);
+    auto code = app.process().waitFor(15000ms);
+    ASSERT_TRUE(code) << "the process did not end after its window was closed";
+    EXPECT_EQ(*code, 0);
+    for (pid_t child : children)
+        EXPECT_TRUE(waitUntil([&] { return !processExists(child); }, 5000ms)) << "process " << child << " is left";
+}
+
+}  // namespace
+}  // namespace e2e
