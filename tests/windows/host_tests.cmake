@@ -51,3 +51,10 @@ target_link_libraries(plugin_tests PRIVATE gtest veltrin::engine veltrin_screen_
                       veltrin_url_launcher_plugin veltrin_web_view_plugin veltrin_window_manager_plugin user32)
 add_dependencies(plugin_tests bundle)
 veltrin_wine_test(plugin_tests plugin_tests)
+
+# The application's download receiver as built for Windows.
+add_executable(download_receiver_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/download_receiver_test.cpp)
+target_link_libraries(download_receiver_tests PRIVATE gtest veltrin_app_core user32)
+add_dependencies(download_receiver_tests bundle)
+veltrin_wine_test(download_receiver_tests download_receiver_tests)
