@@ -54,11 +54,11 @@ Task<void> WindowsErpShellState::_initialize() {
         auto registering = controller.addScriptToExecuteOnDocumentCreated(std::string(downloadBridgeScript()));
         co_await registering;
         _messageSubscription = controller.webMessage().listen(
-            [this](const plugins::WebMessage& message) {
+            [this](plugins::WebMessage message) {
                 // Only documents of the web application itself may save files; a page of any
                 // other site the web view ends up showing is ignored.
                 if (!sameOrigin(message.origin, kHomeAddress)) return;
-                detach(_handleWindowsDownload(message.data));
+                detach(_handleWindowsDownload(std::move(message.data)));
             },
             [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
         downloadSubscription_ = controller.downloadEvents().listen(

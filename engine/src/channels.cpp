@@ -27,8 +27,8 @@ public:
     PostingSink(EventLoop& loop, std::weak_ptr<StreamController<Json>> channel)
         : loop_(loop), channel_(std::move(channel)) {}
     void success(Json event) override {
-        loop_.post([weak = channel_, event = std::move(event)] {
-            if (auto c = weak.lock()) c->add(event);
+        loop_.post([weak = channel_, event = std::move(event)]() mutable {
+            if (auto c = weak.lock()) c->add(std::move(event));
         });
     }
     void error(const std::string& code, const std::string& message) override {

@@ -128,11 +128,11 @@ private:
             std::weak_ptr<int> none;
             nativeMessages = registry.events(prefix() + "/messages")
                                  .listen(
-                                     [this](const Json& e) {
+                                     [this](Json e) {
                                          WebMessage m;
-                                         m.data = e.contains("data") ? e["data"] : Json();
+                                         if (e.contains("data")) m.data = std::move(e["data"]);
                                          m.origin = e.value("origin", std::string());
-                                         messages.add(m);
+                                         messages.add(std::move(m));
                                      },
                                      [this](std::exception_ptr error) { messages.addError(error); });
             nativeDownloads = registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });

@@ -21,7 +21,7 @@ class StreamController;
 namespace detail {
 template <typename T>
 struct Listener {
-    std::function<void(const T&)> onData;
+    std::function<void(T)> onData;
     std::function<void(std::exception_ptr)> onError;
     bool cancelled = false;
 };
@@ -54,7 +54,9 @@ private:
 };
 
 // The consumer side. Events are delivered on the application thread, in order, synchronously
-// from the controller's add (producers on other threads post to the loop first).
+// from the controller's add (producers on other threads post to the loop first). A listener
+// receives each event by value: the last (often the only) listener gets the event itself, moved,
+// so a large event (a download of tens of megabytes) is never copied on its way.
 template <typename T>
 class Stream {
 public:
@@ -63,7 +65,7 @@ public:
     bool isBroadcast() const { return core_ && core_->broadcast; }
 
     // A single-subscription stream admits one listen over its whole life; a second one fails.
-    Subscription listen(std::function<void(const T&)> onData,
+    Subscription listen(std::function<void(T)> onData,
                         std::function<void(std::exception_ptr)> onError = nullptr) {
         if (!core_) throw StateError("Listening to an empty stream");
         if (!core_->broadcast && core_->listenedOnce) throw StateError("Stream has already been listened to.");
@@ -96,11 +98,15 @@ public:
     Stream<T> stream() const { return Stream<T>(core_); }
     bool hasListener() const { return !core_->listeners.empty(); }
 
-    void add(const T& value) {
+    void add(T value) {
         if (core_->closed) return;
         auto snapshot = core_->listeners;  // a handler may cancel or add listeners
-        for (auto& l : snapshot)
-            if (!l->cancelled && l->onData) l->onData(value);
+        std::erase_if(snapshot, [](const auto& l) { return l->cancelled || !l->onData; });
+        for (std::size_t i = 0; i < snapshot.size(); ++i) {
+            if (snapshot[i]->cancelled) continue;  // cancelled by an earlier handler
+            if (i + 1 == snapshot.size()) snapshot[i]->onData(std::move(value));
+            else snapshot[i]->onData(value);
+        }
     }
     void addError(std::exception_ptr error) {
         if (core_->closed) return;

@@ -32,19 +32,10 @@ const char* isolatedWorldScript() {
   var handler = window.webkit.messageHandlers.veltrinWebViewMessage;
   document.addEventListener('veltrin-web-view-message', function (event) {
     if (typeof event.detail !== 'string') return;
-    handler.postMessage(JSON.stringify({ json: event.detail, origin: String(window.origin) }));
+    // An object, not JSON of JSON: a download of tens of megabytes is escaped only once.
+    handler.postMessage({ json: event.detail, origin: String(window.origin) });
   }, true);
 })();)js";
-}
-
-std::optional<PostedMessage> parsePosted(const std::string& postedJson) {
-    Json posted = Json::parse(postedJson, nullptr, false);
-    if (!posted.is_object()) return std::nullopt;
-    auto json = posted.find("json");
-    auto origin = posted.find("origin");
-    if (json == posted.end() || !json->is_string() || origin == posted.end() || !origin->is_string())
-        return std::nullopt;
-    return PostedMessage{json->get<std::string>(), origin->get<std::string>()};
 }
 
 }  // namespace veltrin::webview

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
-#include "engine/channels.h"
 
 namespace veltrin::webview {
 
@@ -19,12 +15,9 @@ inline constexpr const char* kMessageHandler = "veltrinWebViewMessage";
 const char* pageWorldScript();
 const char* isolatedWorldScript();
 
-// What the isolated script posted (its JSON text): the page's value as JSON text and the
-// origin. Nothing when the post is not of that shape.
-struct PostedMessage {
-    std::string valueJson;
-    std::string origin;
-};
-std::optional<PostedMessage> parsePosted(const std::string& postedJson);
+// What the isolated script posts: an object with the page's value as JSON text ("json") and
+// the document's origin ("origin").
+inline constexpr const char* kPostedJson = "json";
+inline constexpr const char* kPostedOrigin = "origin";
 
 }  // namespace veltrin::webview

@@ -113,18 +113,27 @@ void WebViewInstance::reload() {
 }
 
 void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!value || !jsc_value_is_string(value)) return;
-    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
-    if (text) static_cast<WebViewInstance*>(data)->deliverMessage(text.get());
+    JSCValue* posted = webkit_javascript_result_get_js_value(result);
+    if (!posted || !jsc_value_is_object(posted)) return;
+    using Property = GObjectPtr<JSCValue>;
+    Property json = Property::adopt(jsc_value_object_get_property(posted, kPostedJson));
+    Property origin = Property::adopt(jsc_value_object_get_property(posted, kPostedOrigin));
+    if (!json || !origin || !jsc_value_is_string(json.get()) || !jsc_value_is_string(origin.get())) return;
+    std::unique_ptr<char, decltype(&g_free)> jsonText(jsc_value_to_string(json.get()), &g_free);
+    std::unique_ptr<char, decltype(&g_free)> originText(jsc_value_to_string(origin.get()), &g_free);
+    if (jsonText && originText)
+        static_cast<WebViewInstance*>(data)->deliverMessage(jsonText.get(), originText.get());
 }
 
-void WebViewInstance::deliverMessage(const std::string& postedJson) {
-    auto posted = parsePosted(postedJson);
-    if (!posted) return;
-    Json value = Json::parse(posted->valueJson, nullptr, false);
+void WebViewInstance::deliverMessage(std::string_view valueJson, std::string origin) {
+    // Parsed straight from the text the web view handed over: a large download is held once
+    // as text and once as its value, and from here on only moved.
+    Json value = Json::parse(valueJson.begin(), valueJson.end(), nullptr, false);
     if (value.is_discarded()) return messages_->error("invalid-message", "The page posted a value that is not JSON");
-    messages_->success(Json{{"data", std::move(value)}, {"origin", posted->origin}});
+    Json event = Json::object();
+    event["data"] = std::move(value);
+    event["origin"] = std::move(origin);
+    messages_->success(std::move(event));
 }
 
 void WebViewInstance::sendLoadingState(const char* state) { loadingStates_->success(state); }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/channels.h"
 #include "engine/plugin_registrar.h"
@@ -43,7 +44,7 @@ private:
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
 
-    void deliverMessage(const std::string& postedJson);
+    void deliverMessage(std::string_view valueJson, std::string origin);
     void sendLoadingState(const char* state);
 
     int id_;
