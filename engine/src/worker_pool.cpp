@@ -39,8 +39,15 @@ void WorkerPool::workerMain() {
 }
 
 WorkerPool& WorkerPool::shared() {
+#ifdef _WIN32
+    // A DLL's static objects are destroyed after ExitProcess has ended every other thread, so
+    // joining the workers then never returns: on Windows the pool ends with the process.
+    static WorkerPool* pool = new WorkerPool(4);
+    return *pool;
+#else
     static WorkerPool pool(4);
     return pool;
+#endif
 }
 
 }  // namespace veltrin
