@@ -57,4 +57,4 @@ if(VELTRIN_TEST_HOOKS)
 endif()
 add_dependencies(e2e_tests e2e_bundle e2e_close_window)
 # One at a time: they share the site's fixed port.
-gtest_discover_tests(e2e_tests PROPERTIES LABELS e2e RESOURCE_LOCK veltrin_e2e_site TIMEOUT 120 DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(e2e_tests PROPERTIES LABELS e2e RESOURCE_LOCK veltrin_e2e_site TIMEOUT 180 DISCOVERY_TIMEOUT 30)

@@ -141,16 +141,25 @@ Site::Site(const std::filesystem::path& workDirectory, std::vector<std::string> 
         argv.push_back(d);
     }
     auto output = workDirectory / "server.out";
-    server_ = Process(argv, {}, output);
-    bool up = waitUntil(
-        [&] {
-            std::ifstream in(output);
-            std::stringstream s;
-            s << in.rdbuf();
-            return s.str().find("Serving") != std::string::npos;
-        },
-        10000ms);
-    if (!up) throw std::runtime_error("The test site did not start (port " + std::to_string(VELTRIN_E2E_PORT) + ")");
+    // The port is fixed (the test build's home address names it); on a shared machine another
+    // run may hold it for a while, so wait for it rather than fail.
+    auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (true) {
+        std::filesystem::remove(output);
+        server_ = Process(argv, {}, output);
+        bool up = waitUntil(
+            [&] {
+                std::ifstream in(output);
+                std::stringstream s;
+                s << in.rdbuf();
+                return s.str().find("Serving") != std::string::npos || !server_.running();
+            },
+            10000ms);
+        if (up && server_.running()) return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw std::runtime_error("The test site did not start (port " + std::to_string(VELTRIN_E2E_PORT) + ")");
+        std::this_thread::sleep_for(500ms);
+    }
 }
 
 std::vector<std::string> Site::requests() const {

@@ -4,6 +4,7 @@
 
 #include "cairo/cairo_canvas.h"
 #include "engine/linux/gtk_view.h"
+#include "linux/frame_damage.h"
 #include "linux/gtk_input.h"
 
 namespace veltrin {
@@ -166,6 +167,7 @@ void GtkViewBackend::renderFrame() {
     int scale = scaleFactor();
     int width = std::max(1, static_cast<int>(std::ceil(size_.width * scale)));
     int height = std::max(1, static_cast<int>(std::ceil(size_.height * scale)));
+    // Each layer is drawn afresh into its spare surface, which then replaces the one on screen.
     auto fresh = [&](CairoSurfacePtr& surface) {
         if (!surface || cairo_image_surface_get_width(surface.get()) != width ||
             cairo_image_surface_get_height(surface.get()) != height)
@@ -176,8 +178,9 @@ void GtkViewBackend::renderFrame() {
         cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
         return cr;
     };
-    CairoPtr baseCr = fresh(baseSurface_);
-    CairoPtr topCr = fresh(topSurface_);
+    CairoPtr baseCr = fresh(baseLayer_.spare);
+    CairoPtr topCr = fresh(topLayer_.spare);
+    bool rescaled = surfaceScale_ != scale;
     surfaceScale_ = scale;
     {
         CairoCanvas base(baseCr.get(), scale);
@@ -186,14 +189,26 @@ void GtkViewBackend::renderFrame() {
     }
     baseCr.reset();
     topCr.reset();
-    cairo_surface_flush(baseSurface_.get());
-    cairo_surface_flush(topSurface_.get());
-    gtk_widget_queue_draw(base_);
-    gtk_widget_queue_draw(top_);
+    present(baseLayer_, base_, rescaled);
+    present(topLayer_, top_, rescaled);
     ++frames_;
     auto callbacks = std::move(afterFirstFrame_);
     afterFirstFrame_.clear();
     for (auto& callback : callbacks) callback();
+}
+
+void GtkViewBackend::present(Layer& layer, GtkWidget* widget, bool rescaled) {
+    cairo_surface_flush(layer.spare.get());
+    auto changed = rescaled ? std::optional<PixelRect>(PixelRect{0, 0, cairo_image_surface_get_width(layer.spare.get()),
+                                                                  cairo_image_surface_get_height(layer.spare.get())})
+                            : changedArea(layer.shown.get(), layer.spare.get());
+    std::swap(layer.shown, layer.spare);
+    if (!changed) return;
+    // Device pixels to the widget's units, rounded outwards.
+    int s = std::max(1, surfaceScale_);
+    int left = changed->x / s, top = changed->y / s;
+    int right = (changed->x + changed->width + s - 1) / s, bottom = (changed->y + changed->height + s - 1) / s;
+    gtk_widget_queue_draw_area(widget, left, top, right - left, bottom - top);
 }
 
 void GtkViewBackend::afterFirstFrame(std::function<void()> callback) {
@@ -204,7 +219,8 @@ void GtkViewBackend::afterFirstFrame(std::function<void()> callback) {
 void GtkViewBackend::paintSurface(cairo_t* cr, cairo_surface_t* surface) {
     if (!surface) return;
     cairo_save(cr);
-    cairo_scale(cr, 1.0 / surfaceScale_, 1.0 / surfaceScale_);
+    double scale = surfaceScale_ > 0 ? surfaceScale_ : 1;
+    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
@@ -215,13 +231,13 @@ gboolean GtkViewBackend::onDrawBase(GtkWidget*, cairo_t* cr, gpointer data) {
     // Until the engine has drawn (and beyond the last frame's size) the page background shows.
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    self->paintSurface(cr, self->baseSurface_.get());
+    self->paintSurface(cr, self->baseLayer_.shown.get());
     return TRUE;
 }
 
 gboolean GtkViewBackend::onDrawTop(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<GtkViewBackend*>(data);
-    self->paintSurface(cr, self->topSurface_.get());
+    self->paintSurface(cr, self->topLayer_.shown.get());
     return TRUE;
 }
 

@@ -80,8 +80,13 @@ private:
     GtkWidget* base_ = nullptr;      // owned by overlay_
     GtkWidget* platform_ = nullptr;  // owned by overlay_
     GtkWidget* top_ = nullptr;       // owned by overlay_
-    CairoSurfacePtr baseSurface_, topSurface_;
-    int surfaceScale_ = 1;
+    // A layer's frame on screen and the spare one the next frame is drawn into.
+    struct Layer {
+        CairoSurfacePtr shown, spare;
+    };
+    void present(Layer& layer, GtkWidget* widget, bool rescaled);
+    Layer baseLayer_, topLayer_;
+    int surfaceScale_ = 0;
     guint tick_ = 0;
     guint hiddenFrame_ = 0;
     Size size_{};

@@ -1,0 +1,34 @@
+#include "linux/frame_damage.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace veltrin {
+
+std::optional<PixelRect> changedArea(cairo_surface_t* before, cairo_surface_t* after) {
+    if (!after) return std::nullopt;
+    const int width = cairo_image_surface_get_width(after), height = cairo_image_surface_get_height(after);
+    if (!before || cairo_image_surface_get_width(before) != width || cairo_image_surface_get_height(before) != height)
+        return PixelRect{0, 0, width, height};
+    const int strideA = cairo_image_surface_get_stride(before), strideB = cairo_image_surface_get_stride(after);
+    const unsigned char* a = cairo_image_surface_get_data(before);
+    const unsigned char* b = cairo_image_surface_get_data(after);
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        auto* rowA = reinterpret_cast<const std::uint32_t*>(a + y * strideA);
+        auto* rowB = reinterpret_cast<const std::uint32_t*>(b + y * strideB);
+        if (std::memcmp(rowA, rowB, static_cast<std::size_t>(width) * 4) == 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        int x = 0;
+        while (x < left && rowA[x] == rowB[x]) ++x;
+        if (x < left) left = x;
+        int r = width - 1;
+        while (r > right && rowA[r] == rowB[r]) --r;
+        if (r > right) right = r;
+    }
+    if (top < 0) return std::nullopt;
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+}  // namespace veltrin
