@@ -29,6 +29,38 @@ struct Interaction {
     }
 };
 
+// The state every button shares: hover, press and focus drive its look, a tap or Enter/Space
+// calls its action once. W has an `onPressed` action.
+template <typename W>
+class ButtonState : public StateOf<W> {
+protected:
+    // Wraps the button's body so the pointer and the keyboard reach it.
+    WidgetRef interactive(WidgetRef body) {
+        auto pointer = std::make_shared<PointerListener>(std::move(body), Cursor::click);
+        pointer->onEnter = [this] { hoverChanged(true); };
+        pointer->onExit = [this] { hoverChanged(false); };
+        pointer->onDown = [this] { pressStarted(); };
+        pointer->onCancel = [this] { this->setState([&] { ui_.pressed = false; }); };
+        pointer->onTap = [this] { press(); };
+        auto focus = std::make_shared<FocusTarget>(pointer);
+        focus->onActivate = [this] { press(); };
+        focus->onFocusChange = [this](bool f) { this->setState([&] { ui_.focused = f; }); };
+        return focus;
+    }
+    virtual void hoverChanged(bool inside) { this->setState([&] { ui_.hovered = inside; }); }
+    virtual void pressStarted() { this->setState([&] { ui_.pressed = true; }); }
+
+    Interaction ui_;
+
+private:
+    void press() {
+        this->setState([&] { ui_.pressed = false; });
+        // The action may do anything, even remove this button: take a copy first.
+        auto action = this->widget().onPressed;
+        if (action) action();
+    }
+};
+
 // A plain tooltip in the overlay, below its control and kept inside the view.
 class TooltipBubble : public RenderWidget {
 public:
@@ -60,7 +92,7 @@ public:
     }
 };
 
-class IconButtonState : public StateOf<IconButton> {
+class IconButtonState : public ButtonState<IconButton> {
 public:
     void dispose() override {
         hideTooltip();
@@ -85,31 +117,17 @@ public:
                                    make<Stack>(std::vector<Stack::Item>{
                                        {layer, 0, 0, true},
                                        {make<Icon>(widget().icon, IconButton::kIconSize, iconColor), 0.5, 0.5, false}}));
-        auto pointer = std::make_shared<PointerListener>(body, Cursor::click);
-        pointer->onEnter = [this] { hover(true); };
-        pointer->onExit = [this] { hover(false); };
-        pointer->onDown = [this] {
-            hideTooltip();
-            setState([&] { ui_.pressed = true; });
-        };
-        pointer->onCancel = [this] { setState([&] { ui_.pressed = false; }); };
-        pointer->onTap = [this] { press(); };
-        auto focus = std::make_shared<FocusTarget>(pointer);
-        focus->onActivate = [this] { press(); };
-        focus->onFocusChange = [this](bool f) { setState([&] { ui_.focused = f; }); };
-        return focus;
+        return interactive(body);
     }
 
 private:
-    void press() {
-        setState([&] { ui_.pressed = false; });
-        // The action may do anything, even remove this button: take a copy first.
-        auto action = widget().onPressed;
-        if (action) action();
+    void pressStarted() override {
+        hideTooltip();
+        ButtonState::pressStarted();
     }
 
-    void hover(bool inside) {
-        setState([&] { ui_.hovered = inside; });
+    void hoverChanged(bool inside) override {
+        ButtonState::hoverChanged(inside);
         if (inside && !widget().tooltip.empty()) {
             if (!waitTimer_)
                 waitTimer_ = EventLoop::current().startTimer(kTooltipWait, [this] {
@@ -141,12 +159,11 @@ private:
         tooltip_.reset();
     }
 
-    Interaction ui_;
     TimerId waitTimer_ = 0;
     std::shared_ptr<OverlayEntry> tooltip_;
 };
 
-class FilledButtonState : public StateOf<FilledButton> {
+class FilledButtonState : public ButtonState<FilledButton> {
 public:
     WidgetRef build(BuildContext& context) override {
         const auto& theme = themeOf(context);
@@ -170,25 +187,8 @@ public:
             canvas.fillRoundedRect({r.x - 2, r.y - 2, r.width + 4, r.height + 4}, r.height / 2 + 2, Color(0xFFFFFFFF));
         });
         auto stacked = make<Stack>(std::vector<Stack::Item>{{ringLayer, 0, 0, true}, {shape, 0, 0, false}}, 1);
-        auto pointer = std::make_shared<PointerListener>(stacked, Cursor::click);
-        pointer->onEnter = [this] { setState([&] { ui_.hovered = true; }); };
-        pointer->onExit = [this] { setState([&] { ui_.hovered = false; }); };
-        pointer->onDown = [this] { setState([&] { ui_.pressed = true; }); };
-        pointer->onCancel = [this] { setState([&] { ui_.pressed = false; }); };
-        pointer->onTap = [this] { press(); };
-        auto focus = std::make_shared<FocusTarget>(pointer);
-        focus->onActivate = [this] { press(); };
-        focus->onFocusChange = [this](bool f) { setState([&] { ui_.focused = f; }); };
-        return focus;
+        return interactive(stacked);
     }
-
-private:
-    void press() {
-        setState([&] { ui_.pressed = false; });
-        auto action = widget().onPressed;
-        if (action) action();
-    }
-    Interaction ui_;
 };
 
 }  // namespace
