@@ -1,0 +1,87 @@
+// What the executable declares to Windows: manifest, application icon and version block.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app_process.h"
+
+namespace {
+
+class ExecutableResources : public testing::Test {
+protected:
+    void SetUp() override {
+        module_ = LoadLibraryExW(program_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module_, nullptr);
+    }
+    void TearDown() override {
+        if (module_) FreeLibrary(module_);
+    }
+
+    std::string resource(LPCWSTR name, LPCWSTR type) {
+        HRSRC found = FindResourceW(module_, name, type);
+        if (!found) return {};
+        HGLOBAL loaded = LoadResource(module_, found);
+        auto* data = static_cast<const char*>(LockResource(loaded));
+        return std::string(data, SizeofResource(module_, found));
+    }
+
+    std::wstring versionString(const std::vector<char>& block, const wchar_t* name) {
+        std::wstring path = std::wstring(L"\\StringFileInfo\\040904e4\\") + name;
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        if (!VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) return L"<missing>";
+        return std::wstring(value, length ? length - 1 : 0);
+    }
+
+    std::wstring program_ = testBundles() + L"\\product\\veltrin_delivery_app.exe";
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(ExecutableResources, ManifestAsksForNoElevationPerMonitorDpiAndWindows10) {
+    const std::string manifest = resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_FALSE(manifest.empty());
+    EXPECT_NE(manifest.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos);
+    EXPECT_NE(manifest.find(">PerMonitorV2</dpiAwareness>"), std::string::npos);
+    EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+}
+
+TEST_F(ExecutableResources, IconGroup101HoldsOne256PixelImageOf32Bits) {
+    const std::string group = resource(MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_GE(group.size(), 6u + 14u);
+    auto word = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(group[at])) |
+                                             static_cast<unsigned>(static_cast<unsigned char>(group[at + 1])) << 8; };
+    EXPECT_EQ(word(4), 1u);  // one image
+    EXPECT_EQ(static_cast<unsigned char>(group[6]), 0);  // width 256
+    EXPECT_EQ(static_cast<unsigned char>(group[7]), 0);  // height 256
+    EXPECT_EQ(word(6 + 6), 32u);  // bits per pixel
+    EXPECT_NE(LoadImageW(module_, MAKEINTRESOURCEW(101), IMAGE_ICON, 256, 256, 0), nullptr);
+}
+
+TEST_F(ExecutableResources, VersionBlockIs1203WithTheProductStrings) {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(program_.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program_.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010002u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000003u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010002u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000003u);
+    DWORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                               &length));
+    EXPECT_EQ(*translation, 0x04E40409u);  // US English, code page 1252
+    EXPECT_EQ(versionString(block, L"FileVersion"), L"1.2.0+3");
+    EXPECT_EQ(versionString(block, L"ProductVersion"), L"1.2.0+3");
+    EXPECT_EQ(versionString(block, L"FileDescription"), L"Veltrin Delivery");
+    EXPECT_EQ(versionString(block, L"ProductName"), L"Veltrin Delivery");
+    EXPECT_EQ(versionString(block, L"InternalName"), L"veltrin_delivery_app");
+    EXPECT_EQ(versionString(block, L"OriginalFilename"), L"veltrin_delivery_app.exe");
+}
+
+}  // namespace
