@@ -1,5 +1,7 @@
 #include "linux/gtk_view.h"
 
+#include <malloc.h>
+
 #include <cmath>
 
 #include "cairo/cairo_canvas.h"
@@ -114,6 +116,7 @@ gboolean GtkViewBackend::onTick(GtkWidget*, GdkFrameClock*, gpointer data) {
     if (self->canDraw() && self->view_->needsFrame()) self->renderFrame();
     if (self->view_ && self->view_->needsFrame()) return G_SOURCE_CONTINUE;
     self->tick_ = 0;
+    self->settle();
     return G_SOURCE_REMOVE;
 }
 
@@ -125,6 +128,14 @@ gboolean GtkViewBackend::onHiddenFrame(gpointer data) {
     // drawing the first frame may have shown the window.
     if (self->view_ && self->view_->needsFrame()) self->requestFrame();
     return G_SOURCE_REMOVE;
+}
+
+void GtkViewBackend::settle() {
+    // No frame is coming: the spare surfaces only serve the next one, so they go until then,
+    // and so does what drawing left in the allocator's free lists.
+    baseLayer_.spare.reset();
+    topLayer_.spare.reset();
+    malloc_trim(0);
 }
 
 void GtkViewBackend::onMap(GtkWidget*, gpointer data) {
@@ -179,7 +190,10 @@ void GtkViewBackend::renderFrame() {
         return cr;
     };
     CairoPtr baseCr = fresh(baseLayer_.spare);
-    CairoPtr topCr = fresh(topLayer_.spare);
+    // The top layer is empty most of the time (no tooltip, no notice): it is recorded first and
+    // gets pixels only when something was drawn, so an empty one costs no memory.
+    CairoSurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    CairoPtr topCr(cairo_create(recording.get()));
     bool rescaled = surfaceScale_ != scale;
     surfaceScale_ = scale;
     {
@@ -190,7 +204,20 @@ void GtkViewBackend::renderFrame() {
     baseCr.reset();
     topCr.reset();
     present(baseLayer_, base_, rescaled);
-    present(topLayer_, top_, rescaled);
+    double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
+    cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
+    if (inkWidth > 0 && inkHeight > 0) {
+        CairoPtr replay = fresh(topLayer_.spare);
+        cairo_set_source_surface(replay.get(), recording.get(), 0, 0);
+        cairo_paint(replay.get());
+        replay.reset();
+        present(topLayer_, top_, rescaled);
+    } else if (topLayer_.shown) {
+        // What the top layer showed goes; so do its surfaces until it has something again.
+        topLayer_.shown.reset();
+        topLayer_.spare.reset();
+        gtk_widget_queue_draw(top_);
+    }
     ++frames_;
     auto callbacks = std::move(afterFirstFrame_);
     afterFirstFrame_.clear();

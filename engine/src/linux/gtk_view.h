@@ -67,6 +67,7 @@ private:
     static gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self);
 
     bool canDraw() const;
+    void settle();
     void renderFrame();
     void paintSurface(cairo_t* cr, cairo_surface_t* surface);
     void applyCursor();
