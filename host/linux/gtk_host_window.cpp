@@ -25,6 +25,8 @@ bool GtkHostWindow::Create(const std::string& title, Point origin, Size size) {
     }
     g_signal_connect(widget, "destroy", G_CALLBACK(&GtkHostWindow::OnWindowDestroyed), this);
     g_signal_connect(widget, "realize", G_CALLBACK(&GtkHostWindow::OnWindowRealized), this);
+    // GTK writes its own theme variant when it maps the window; ours goes on top of it.
+    g_signal_connect_after(widget, "map", G_CALLBACK(&GtkHostWindow::OnWindowRealized), this);
     themeSettings = OpenThemePreference();
     if (themeSettings)
         g_signal_connect(themeSettings.get(), "changed::color-scheme", G_CALLBACK(&GtkHostWindow::OnThemeChanged), this);

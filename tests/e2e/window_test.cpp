@@ -1,5 +1,7 @@
 // The window of the real executable: how it appears, its size and place, its minimum size,
 // and how closing it ends the process.
+#include <fstream>
+
 #include "edition_fixture.h"
 
 namespace e2e {
@@ -81,6 +83,27 @@ TEST_F(WindowTest, ClosingEndsWithExitCodeZeroAndLeavesNoWebProcess) {
     EXPECT_EQ(*code, 0);
     for (pid_t child : children)
         EXPECT_TRUE(waitUntil([&] { return !processExists(child); }, 5000ms)) << "process " << child << " is left";
+}
+
+TEST_F(WindowTest, TitleBarFollowsTheDesktopsLightOrDarkPreference) {
+    // The desktop's preference as GNOME keeps it, in a settings file the test controls.
+    auto settings = work_ / "home/.config/glib-2.0/settings";
+    std::filesystem::create_directories(settings);
+    auto prefer = [&](const std::string& scheme) {
+        std::ofstream(settings / "keyfile") << "[org/gnome/desktop/interface]\ncolor-scheme='" << scheme << "'\n";
+    };
+    prefer("prefer-dark");
+    startSite();
+    auto& app = startApp({{"GSETTINGS_BACKEND", "keyfile"}});
+    auto window = app.findWindow(20000ms);
+    ASSERT_TRUE(window);
+    shownWindow(*window);
+    auto variant = [&] { return app.property(*window, "_GTK_THEME_VARIANT"); };
+    EXPECT_TRUE(waitUntil([&] { return variant().find("\"dark\"") != std::string::npos; }, 5000ms)) << variant();
+
+    prefer("default");
+    EXPECT_TRUE(waitUntil([&] { return variant().find("\"light\"") != std::string::npos; }, 5000ms))
+        << "the title bar did not follow a change of preference: " << variant();
 }
 
 }  // namespace
