@@ -85,6 +85,21 @@ TEST_F(WindowTest, ClosingEndsWithExitCodeZeroAndLeavesNoWebProcess) {
         EXPECT_TRUE(waitUntil([&] { return !processExists(child); }, 5000ms)) << "process " << child << " is left";
 }
 
+TEST_F(WindowTest, WithoutItsApplicationLibraryNothingIsShownAndTheExitCodeIsOne) {
+    // A copy of the build whose data directory lacks app.so: the engine cannot start.
+    namespace fs = std::filesystem;
+    fs::path bundle(VELTRIN_E2E_BUNDLE_DIR), broken = work_ / "broken";
+    fs::create_directories(broken / "data");
+    for (auto& entry : fs::directory_iterator(bundle))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), broken / entry.path().filename());
+    fs::create_directory_symlink(bundle / "data/engine_assets", broken / "data/engine_assets");
+    Process app({(broken / "veltrin_delivery_app").string()}, {{"HOME", work_.string()}}, work_ / "broken.out");
+    auto code = app.waitFor(15000ms);
+    ASSERT_TRUE(code) << "the process went on without its application library";
+    EXPECT_EQ(*code, 1);
+    EXPECT_EQ(run("xdotool search --onlyvisible --name '^Veltrin Delivery$' 2>/dev/null"), "");
+}
+
 TEST_F(WindowTest, TitleBarFollowsTheDesktopsLightOrDarkPreference) {
     // The desktop's preference as GNOME keeps it, in a settings file the test controls.
     auto settings = work_ / "home/.config/glib-2.0/settings";
