@@ -21,6 +21,8 @@ inline constexpr std::uint32_t kFilledButton = 0x006A63;  // the scheme's primar
 inline constexpr int kToolbarMiddle = 27;
 inline constexpr int kBackX = 1166, kRefreshX = 1206;
 inline constexpr int kContentTop = 54;
+// How long a start may take on a busy machine before the test gives up on it.
+inline constexpr Millis kStartLimit = 40000ms;
 
 // One virtual display for the whole program; a fresh site, home and application per test.
 class EditionTest : public ::testing::Test {

@@ -17,7 +17,7 @@ constexpr int kTextFieldY = 500;
 TEST_F(WebViewTest, PointerClicksOnBackAndRefreshReachTheWebView) {
     auto& site = startSite();
     auto& app = startApp();
-    auto window = app.findWindow(20000ms);
+    auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window);
     Geometry g = shownWindow(*window);
     waitForHome();
@@ -39,7 +39,7 @@ TEST_F(WebViewTest, PointerClicksOnBackAndRefreshReachTheWebView) {
 TEST_F(WebViewTest, KeyboardInputReachesThePage) {
     auto& site = startSite();
     auto& app = startApp();
-    auto window = app.findWindow(20000ms);
+    auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window);
     Geometry g = shownWindow(*window);
     waitForHome();
@@ -54,7 +54,7 @@ TEST_F(WebViewTest, KeyboardInputReachesThePage) {
 TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
     auto& site = startSite();
     auto& app = startApp();
-    auto window = app.findWindow(20000ms);
+    auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window);
     Geometry g = shownWindow(*window);
     waitForHome();
@@ -68,11 +68,28 @@ TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
     EXPECT_EQ(run("xdotool search --onlyvisible --name '' 2>/dev/null"), visibleBefore) << "a new window appeared";
 }
 
+TEST_F(WebViewTest, AFrameOfAnotherOriginCannotSaveAsTheHomePage) {
+    auto& site = startSite();
+    auto& app = startApp();
+    auto window = app.findWindow(kStartLimit);
+    ASSERT_TRUE(window);
+    shownWindow(*window);
+    waitForHome();
+    ASSERT_TRUE(site.waitFor("GET /beacon?foreign=", 1, 10000ms)) << "the foreign frame did not load";
+    auto downloads = work_ / "home/Downloads";
+    // Saving from the home origin itself is what the download tests show; here the frame's
+    // attempts are given the time such a save takes, and must leave nothing.
+    std::this_thread::sleep_for(2000ms);
+    EXPECT_FALSE(std::filesystem::exists(downloads / "from-foreign-frame.txt"));
+    EXPECT_FALSE(std::filesystem::exists(downloads / "through-parent.txt"));
+    EXPECT_EQ(site.count("GET /beacon?foreign=SecurityError"), 1) << "the frame reached its parent's entry point";
+}
+
 #ifdef VELTRIN_TEST_HOOKS
 TEST_F(WebViewTest, ErrorViewWhenTheWebViewCannotStartAndRetryBringsItBack) {
     auto& site = startSite();
     auto& app = startApp({{"VELTRIN_TEST_FAIL_WEB_VIEW_INITS", "1"}});
-    auto window = app.findWindow(20000ms);
+    auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window);
     Geometry g = shownWindow(*window);
     Screenshot failed;

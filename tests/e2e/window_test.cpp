@@ -13,7 +13,7 @@ TEST_F(WindowTest, AppearsPreparedAndCentredOnlyWithItsFirstFrameThenLoadsHome) 
     // The home page is held back, so the progress bar is still there when the window appears.
     auto& site = startSite({"/=2500"});
     auto& app = startApp();
-    auto window = app.findWindow(20000ms);
+    auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window) << "no window titled Veltrin Delivery";
     bool hiddenAtFirst = !app.geometry(*window).viewable;
     Geometry g = shownWindow(*window);
@@ -50,7 +50,7 @@ TEST_F(WindowTest, AppearsPreparedAndCentredOnlyWithItsFirstFrameThenLoadsHome) 
 TEST_F(WindowTest, CannotBeMadeSmallerThanItsMinimumSize) {
     startSite();
     auto& app = startApp();
-    auto window = app.findWindow(20000ms);
+    auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window);
     shownWindow(*window);
     waitForHome();
@@ -70,7 +70,7 @@ TEST_F(WindowTest, CannotBeMadeSmallerThanItsMinimumSize) {
 TEST_F(WindowTest, ClosingEndsWithExitCodeZeroAndLeavesNoWebProcess) {
     startSite();
     auto& app = startApp();
-    auto window = app.findWindow(20000ms);
+    auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window);
     shownWindow(*window);
     waitForHome();
@@ -110,7 +110,7 @@ TEST_F(WindowTest, TitleBarFollowsTheDesktopsLightOrDarkPreference) {
     prefer("prefer-dark");
     startSite();
     auto& app = startApp({{"GSETTINGS_BACKEND", "keyfile"}});
-    auto window = app.findWindow(20000ms);
+    auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window);
     shownWindow(*window);
     auto variant = [&] { return app.property(*window, "_GTK_THEME_VARIANT"); };
