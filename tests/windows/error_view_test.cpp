@@ -121,4 +121,24 @@ TEST(ErrorView, ShowsUnderTheToolbarAndRetryLeadsBackToIt) {
     EXPECT_EQ(app.close(), 0u);
 }
 
+// The top layer (tooltips, notices) stays above native children such as the web view.
+TEST(TopLayer, ShowsAboveANativeChildOfTheView) {
+    SetEnvironmentVariableW(L"VELTRIN_TEST_NATIVE_CHILD", L"1");
+    AppProcess app(testBundles() + L"\\recording", L"");
+    SetEnvironmentVariableW(L"VELTRIN_TEST_NATIVE_CHILD", nullptr);
+    ASSERT_TRUE(app.started());
+    HWND hwnd = nullptr;
+    Capture shot;
+    const bool painted = waitUntil([&] {
+        hwnd = app.window();
+        if (!hwnd || !IsWindowVisible(hwnd)) return false;
+        shot = capture(hwnd);
+        return shot.width > 400 && closeTo(shot.at(20, shot.height - 20), 0xFF0000) &&
+               closeTo(shot.at(shot.width / 2, shot.height / 2), 0x0000FF);
+    });
+    EXPECT_TRUE(painted) << "corner " << std::hex << shot.at(20, shot.height - 20) << ", centre "
+                         << shot.at(shot.width / 2, shot.height / 2);
+    EXPECT_EQ(app.close(), 0u);
+}
+
 }  // namespace

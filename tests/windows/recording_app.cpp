@@ -33,7 +33,26 @@ void record(const std::vector<std::string>& arguments) {
     MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+// A native child filling the view (solid red) with a blue box in the top layer, centred: the
+// top layer must stay visible above native children.
+void showNativeChildUnderTheTopLayer() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = L"VeltrinTestNativeChild";
+    RegisterClassW(&wc);
+    HWND child = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    auto& engine = veltrin::Engine::current();
+    engine.registrar("native-child-test")->platformViews().addPlatformView(7, child);
+    engine.view().insertOverlay(std::make_shared<veltrin::OverlayEntry>(veltrin::make<veltrin::Center>(
+        veltrin::make<veltrin::SizedBox>(200, 100, veltrin::make<veltrin::ColoredBox>(veltrin::Color(0xFF0000FF), nullptr)))));
+    veltrin::runApp(veltrin::make<veltrin::PlatformView>(7));
+}
+
 void showContent() {
+    if (!environment(L"VELTRIN_TEST_NATIVE_CHILD").empty()) return showNativeChildUnderTheTopLayer();
     veltrin::runApp(veltrin::make<veltrin::ColoredBox>(veltrin::Color(0xFF3366CC), nullptr));
 }
 

@@ -215,6 +215,16 @@ void Win32View::removePlatformView(int viewId) {
 void Win32View::placePlatformView(int viewId, std::optional<Rect> rect) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end() || !view_) return;
+    // Whether the top layer needs a window of its own changes with the first child shown and
+    // the last one hidden; the next frame draws the layers accordingly.
+    const bool anyShownBefore = anyNativeChildShown();
+    struct RedrawIfChanged {
+        Win32View& self;
+        bool before;
+        ~RedrawIfChanged() {
+            if (self.anyNativeChildShown() != before) self.requestFrame();
+        }
+    } redraw{*this, anyShownBefore};
     if (!rect) {
         ShowWindow(it->second, SW_HIDE);
         platformViewShown_[viewId] = false;
