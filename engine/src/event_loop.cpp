@@ -66,11 +66,4 @@ Task<void> delay(Milliseconds duration) {
     co_await due;
 }
 
-Task<void> yieldToLoop() {
-    auto completer = std::make_shared<Completer<void>>();
-    EventLoop::current().post([completer] { completer->complete(); });
-    auto turn = completer->future();
-    co_await turn;
-}
-
 }  // namespace veltrin

@@ -258,7 +258,4 @@ private:
 // Suspends the calling coroutine for the given time on the application loop.
 Task<void> delay(Milliseconds duration);
 
-// Resumes the calling coroutine from the application loop's queue, after work already queued.
-Task<void> yieldToLoop();
-
 }  // namespace veltrin
