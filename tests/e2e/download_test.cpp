@@ -25,14 +25,10 @@ class DownloadTest : public EditionTest {
 protected:
     // Starts everything and opens the downloads page.
     void openDownloadsPage() {
-        auto& site = startSite();
-        auto& app = startApp();
-        auto window = app.findWindow(20000ms);
-        ASSERT_TRUE(window);
-        g_ = shownWindow(*window);
-        waitForHome();
+        g_ = startAtHome();
+        ASSERT_FALSE(HasFailure());
         click(g_.x + 640, g_.y + kContentTop + kDownloadsLinkY);
-        ASSERT_TRUE(site.waitFor("GET /beacon?loaded=downloads", 1, 10000ms)) << "the downloads page did not load";
+        ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=downloads", 1, 10000ms)) << "the downloads page did not load";
     }
     std::filesystem::path downloads() const { return work_ / "home" / "Downloads"; }
     // Clicks a block and waits for a file with this name.
@@ -59,6 +55,7 @@ protected:
 
 TEST_F(DownloadTest, EveryKindOfDownloadLandsWithItsBytesAndANotice) {
     openDownloadsPage();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(clickFor(kBlobY, "orders export.csv")) << "blob link";
     EXPECT_EQ(read(downloads() / "orders export.csv"), "order,customer\nSO-10421,Harbour Foods\n");
     // The notice shows at the bottom of the window, over the page.
@@ -83,6 +80,7 @@ TEST_F(DownloadTest, EveryKindOfDownloadLandsWithItsBytesAndANotice) {
 
 TEST_F(DownloadTest, ASecondIdenticalDownloadGetsATimeStampedName) {
     openDownloadsPage();
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(clickFor(kBlobY, "orders export"));
     ASSERT_TRUE(clickFor(kBlobY, "orders export", 2));
     ASSERT_TRUE(clickFor(kAttachmentY, "loading-manifest"));
@@ -98,6 +96,7 @@ TEST_F(DownloadTest, ASecondIdenticalDownloadGetsATimeStampedName) {
 
 TEST_F(DownloadTest, AFrameOfAnotherOriginWritesNothing) {
     openDownloadsPage();
+    ASSERT_FALSE(HasFailure());
     // The foreign frame reports whether the bridge was there for it, then posts a download.
     ASSERT_TRUE(site_->waitFor("GET /beacon?foreign=", 1, 10000ms));
     EXPECT_EQ(site_->count("GET /beacon?foreign=function"), 1)

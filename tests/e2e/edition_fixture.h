@@ -72,6 +72,17 @@ protected:
             3000ms, 20ms);
         return shot;
     }
+    // Starts the site and the application and waits until the home page has loaded in the shown
+    // window; the window's place on the screen. Check HasFailure() after it.
+    Geometry startAtHome() {
+        startSite();
+        auto window = startApp().findWindow(kStartLimit);
+        EXPECT_TRUE(window) << "the application's window never appeared";
+        if (!window) return {};
+        Geometry g = shownWindow(*window);
+        waitForHome();
+        return g;
+    }
     // Waits for the home page's load event (the page reports it to the site).
     void waitForHome(int times = 1) {
         ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=home", times, 20000ms)) << "the home page did not load";

@@ -15,12 +15,9 @@ constexpr int kPopupButtonY = 320;
 constexpr int kTextFieldY = 500;
 
 TEST_F(WebViewTest, PointerClicksOnBackAndRefreshReachTheWebView) {
-    auto& site = startSite();
-    auto& app = startApp();
-    auto window = app.findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    Geometry g = shownWindow(*window);
-    waitForHome();
+    Geometry g = startAtHome();
+    ASSERT_FALSE(HasFailure());
+    auto& site = *site_;
 
     click(g.x + 640, g.y + kContentTop + kNextLinkY);
     ASSERT_TRUE(site.waitFor("GET /second.html", 1, 10000ms)) << "a click in the page did not follow its link";
@@ -37,12 +34,9 @@ TEST_F(WebViewTest, PointerClicksOnBackAndRefreshReachTheWebView) {
 }
 
 TEST_F(WebViewTest, KeyboardInputReachesThePage) {
-    auto& site = startSite();
-    auto& app = startApp();
-    auto window = app.findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    Geometry g = shownWindow(*window);
-    waitForHome();
+    Geometry g = startAtHome();
+    ASSERT_FALSE(HasFailure());
+    auto& site = *site_;
 
     click(g.x + 640, g.y + kContentTop + kTextFieldY);
     std::this_thread::sleep_for(300ms);
@@ -52,12 +46,9 @@ TEST_F(WebViewTest, KeyboardInputReachesThePage) {
 }
 
 TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
-    auto& site = startSite();
-    auto& app = startApp();
-    auto window = app.findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    Geometry g = shownWindow(*window);
-    waitForHome();
+    Geometry g = startAtHome();
+    ASSERT_FALSE(HasFailure());
+    auto& site = *site_;
     std::string visibleBefore = run("xdotool search --onlyvisible --name '' 2>/dev/null");
 
     click(g.x + 640, g.y + kContentTop + kPopupButtonY);
