@@ -1,22 +1,11 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import {
-  BANNER, bridgeScript, hostStandIn, openPage, postedMessages, startBrowser, startSite, waitForPosts
-} from './harness.mjs';
+import { describe, test } from 'node:test';
+import { BANNER, bridgeScript, hostStandIn, postedMessages, waitForPosts, usePages } from './harness.mjs';
 
 // A test that waits for something that never comes fails instead of hanging.
 const LIMIT = { timeout: 30_000 };
 
-let site;
-let browser;
-before(async () => {
-  site = await startSite();
-  browser = await startBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const open = usePages();
 
 // Console lines reach the test asynchronously but in order: once a line logged last has
 // arrived, every earlier one has too.
@@ -43,7 +32,7 @@ const listenerCounter = `
 
 describe('the bridge in a document', () => {
   test('logs its banner once, as information, and nothing else', LIMIT, async () => {
-    const { page, consoleLines } = await openPage(browser, site, 'blank.html');
+    const { page, consoleLines } = await open('blank.html');
     const lines = await settleConsole(page, consoleLines);
     assert.deepEqual(lines, [{ type: 'info', args: [BANNER] }]);
     await page.close();
@@ -51,7 +40,7 @@ describe('the bridge in a document', () => {
 
   test('run twice: one listener, one banner, a renewed entry point that still works', LIMIT, async () => {
     const rememberFirstShim = 'window.__firstShim = window.NativeDownloads;';
-    const { page, consoleLines } = await openPage(browser, site, 'links.html',
+    const { page, consoleLines } = await open('links.html',
       [hostStandIn, listenerCounter, bridgeScript, rememberFirstShim, bridgeScript]);
 
     const state = await page.evaluate(() => ({
@@ -71,7 +60,7 @@ describe('the bridge in a document', () => {
   });
 
   test('with the entry point gone, a blob link click is swallowed silently', LIMIT, async () => {
-    const { page, consoleLines, downloads } = await openPage(browser, site, 'links.html');
+    const { page, consoleLines, downloads } = await open('links.html');
     await page.evaluate(() => {
       delete window.NativeDownloads;
       // Still missing for the bridge; the count shows when its forward has come to post.

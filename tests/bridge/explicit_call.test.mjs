@@ -1,20 +1,11 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { openPage, postedMessages, startBrowser, startSite } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { postedMessages, usePages } from './harness.mjs';
 
 // A test that waits for something that never comes fails instead of hanging.
 const LIMIT = { timeout: 30_000 };
 
-let site;
-let browser;
-before(async () => {
-  site = await startSite();
-  browser = await startBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const open = usePages();
 
 const DEFAULTS = {
   type: 'download',
@@ -46,7 +37,7 @@ describe('window.tessoranNativeDownload', () => {
 
   for (const { call, expected } of cases) {
     test(call, LIMIT, async () => {
-      const { page } = await openPage(browser, site, 'blank.html');
+      const { page } = await open('blank.html');
       // Posting is synchronous: the message is there when the call returns.
       const [returned, posted] = await page.evaluate((code) => [eval(code), window.__posted.slice()], call);
       assert.equal(returned, true);
@@ -58,7 +49,7 @@ describe('window.tessoranNativeDownload', () => {
   }
 
   test('returns false and posts nothing without a usable entry point', LIMIT, async () => {
-    const { page } = await openPage(browser, site, 'blank.html');
+    const { page } = await open('blank.html');
     const results = await page.evaluate(() => {
       const answers = [];
       delete window.NativeDownloads;
@@ -75,7 +66,7 @@ describe('window.tessoranNativeDownload', () => {
   });
 
   test('uses an entry point the page put in place later', LIMIT, async () => {
-    const { page } = await openPage(browser, site, 'blank.html');
+    const { page } = await open('blank.html');
     const seen = await page.evaluate(() => {
       const texts = [];
       window.NativeDownloads = { postMessage: (text) => texts.push(text) };
@@ -91,7 +82,7 @@ describe('window.tessoranNativeDownload', () => {
   });
 
   test('passes the host channel error to its caller', LIMIT, async () => {
-    const { page } = await openPage(browser, site, 'blank.html');
+    const { page } = await open('blank.html');
     const thrown = await page.evaluate(() => {
       delete window.chrome.webview;
       try {
@@ -108,7 +99,7 @@ describe('window.tessoranNativeDownload', () => {
 
 describe('window.NativeDownloads.postMessage', () => {
   test('hands JSON text on as the value it holds, the same as the bridge posts', LIMIT, async () => {
-    const { page } = await openPage(browser, site, 'blank.html');
+    const { page } = await open('blank.html');
     const message = { type: 'download', fileName: 'r.pdf', mimeType: 'application/pdf', encoding: 'base64', content: 'JVBE' };
     await page.evaluate((m) => {
       NativeDownloads.postMessage(JSON.stringify(m));
@@ -121,7 +112,7 @@ describe('window.NativeDownloads.postMessage', () => {
   });
 
   test('passes other values on unchanged: text that is not JSON, objects, numbers', LIMIT, async () => {
-    const { page } = await openPage(browser, site, 'blank.html');
+    const { page } = await open('blank.html');
     const kinds = await page.evaluate(() => {
       NativeDownloads.postMessage('download');
       NativeDownloads.postMessage('{"type": "download"');

@@ -1,3 +1,4 @@
+import { after, before } from 'node:test';
 // Shared set-up for the bridge tests: a loopback site, Debian's headless Chromium with a fresh
 // profile, and pages that carry a stand-in for the host channel and the page bridge script.
 import fs from 'node:fs';
@@ -97,4 +98,20 @@ export async function waitForPosts(page, count) {
 
 export function base64Of(text) {
   return Buffer.from(text, 'utf8').toString('base64');
+}
+
+// Registers the suite's hooks: one site and one browser for the whole file, closed at the end.
+// Returns the page opener bound to them.
+export function usePages() {
+  let site;
+  let browser;
+  before(async () => {
+    site = await startSite();
+    browser = await startBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+  return (fixture, scripts) => openPage(browser, site, fixture, scripts);
 }

@@ -1,20 +1,11 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { base64Of, openPage, postedMessages, startBrowser, startSite, waitForPosts } from './harness.mjs';
+import { describe, test } from 'node:test';
+import { base64Of, postedMessages, waitForPosts, usePages } from './harness.mjs';
 
 // A test that waits for something that never comes fails instead of hanging.
 const LIMIT = { timeout: 30_000 };
 
-let site;
-let browser;
-before(async () => {
-  site = await startSite();
-  browser = await startBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const open = usePages();
 
 describe('links with a download attribute and a blob: or data: address', () => {
   const cases = [
@@ -46,7 +37,7 @@ describe('links with a download attribute and a blob: or data: address', () => {
 
   for (const { name, selector, expected } of cases) {
     test(name, LIMIT, async () => {
-      const { page, downloads } = await openPage(browser, site, 'links.html');
+      const { page, downloads } = await open('links.html');
       await page.click(selector);
       const [message] = await waitForPosts(page, 1);
 
@@ -62,7 +53,7 @@ describe('links with a download attribute and a blob: or data: address', () => {
 
 describe('links the bridge leaves alone', () => {
   test('a download link to an http: address goes to the web view', LIMIT, async () => {
-    const { page, downloads } = await openPage(browser, site, 'links.html');
+    const { page, downloads } = await open('links.html');
     const download = page.waitForEvent('download');
     await page.click('#http-link');
     assert.equal((await download).suggestedFilename(), 'server.txt');
@@ -73,7 +64,7 @@ describe('links the bridge leaves alone', () => {
   });
 
   test('a blob: link without a download attribute, and a click beside any link', LIMIT, async () => {
-    const { page } = await openPage(browser, site, 'links.html');
+    const { page } = await open('links.html');
     await page.click('#blob-without-download');
     await page.click('#plain-text');
     assert.deepEqual(await page.evaluate(() => window.pageClicks), [
@@ -85,7 +76,7 @@ describe('links the bridge leaves alone', () => {
   });
 
   test('a link outside the document, clicked from page code', LIMIT, async () => {
-    const { page } = await openPage(browser, site, 'links.html');
+    const { page } = await open('links.html');
     const download = page.waitForEvent('download');
     const notCancelled = await page.evaluate(() => {
       const link = document.createElement('a');
@@ -102,7 +93,7 @@ describe('links the bridge leaves alone', () => {
 
 describe('a link whose data cannot be read', () => {
   test('is cancelled, posts nothing and logs the failure', LIMIT, async () => {
-    const { page, consoleLines, downloads } = await openPage(browser, site, 'links.html');
+    const { page, consoleLines, downloads } = await open('links.html');
     await page.click('#revoked-blob-link');
     await waitFor(() => consoleLines.some((line) => line.type === 'error' && line.args.length === 2));
 
@@ -116,7 +107,7 @@ describe('a link whose data cannot be read', () => {
   });
 
   test('without a host channel, the channel error is logged as the failure', LIMIT, async () => {
-    const { page, consoleLines } = await openPage(browser, site, 'links.html');
+    const { page, consoleLines } = await open('links.html');
     await page.evaluate(() => delete window.chrome.webview);
     await page.click('#blob-link');
     await waitFor(() => consoleLines.some((line) => line.type === 'error' && line.args.length === 2));
