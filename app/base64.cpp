@@ -22,9 +22,7 @@ constexpr std::array<std::int8_t, 256> makeDecodeTable() {
 
 constexpr auto kDecodeTable = makeDecodeTable();
 
-[[noreturn]] void fail(const std::string& reason) {
-    throw Base64FormatError("Invalid Base64 content: " + reason);
-}
+[[noreturn]] void fail(const std::string& reason) { throw Base64FormatError("Invalid Base64 content: " + reason); }
 
 // Control characters and bytes outside ASCII are shown by code so the text stays readable.
 std::string describeCharacter(unsigned char c) {

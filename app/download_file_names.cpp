@@ -15,18 +15,26 @@ constexpr std::string_view kUnsafeCharacters = "<>:\"/\\|?*";
 // the trimming: they have been replaced by "_" before. Matching encoded sequences at either
 // end is safe because a UTF-8 sequence never starts inside another character.
 constexpr std::array<std::string_view, 20> kWhiteSpace = {
-    " ",            // U+0020
-    "\xC2\x85",     // U+0085
-    "\xC2\xA0",     // U+00A0
-    "\xE1\x9A\x80", // U+1680
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-    "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-    "\xE2\x80\x8A", // U+2000 to U+200A
-    "\xE2\x80\xA8", // U+2028
-    "\xE2\x80\xA9", // U+2029
-    "\xE2\x80\xAF", // U+202F
-    "\xE2\x81\x9F", // U+205F
-    "\xE3\x80\x80", // U+3000
+    " ",             // U+0020
+    "\xC2\x85",      // U+0085
+    "\xC2\xA0",      // U+00A0
+    "\xE1\x9A\x80",  // U+1680
+    "\xE2\x80\x80",
+    "\xE2\x80\x81",
+    "\xE2\x80\x82",
+    "\xE2\x80\x83",
+    "\xE2\x80\x84",
+    "\xE2\x80\x85",
+    "\xE2\x80\x86",
+    "\xE2\x80\x87",
+    "\xE2\x80\x88",
+    "\xE2\x80\x89",
+    "\xE2\x80\x8A",  // U+2000 to U+200A
+    "\xE2\x80\xA8",  // U+2028
+    "\xE2\x80\xA9",  // U+2029
+    "\xE2\x80\xAF",  // U+202F
+    "\xE2\x81\x9F",  // U+205F
+    "\xE3\x80\x80",  // U+3000
 };
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF
 
@@ -44,9 +52,7 @@ std::size_t whiteSpaceAtEnd(std::string_view text) {
     return text.ends_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
 }
 
-char asciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isDeviceStem(std::string_view stem) {
     std::string upper;

@@ -21,7 +21,8 @@ bool pathIsTaken(const std::string& path);
 // path. The bytes go to a temporary file first and are flushed to the disk; only then does the
 // file get its name, and an existing file is never replaced. A failed write leaves nothing
 // behind.
-std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names);
+std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes,
+                         DownloadNameSequence& names);
 
 // A fresh hidden name in folder for a file being written by someone else (the web view's own
 // downloads); nothing is created.

@@ -110,8 +110,8 @@ void flushFolder(const std::string& folder) {
 }
 
 // Without hard links: create each candidate exclusively and write into it directly.
-std::string writeInPlace(const std::string& folder, const std::vector<std::uint8_t>& bytes,
-                         DownloadNameSequence& names, std::string target) {
+std::string writeInPlace(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names,
+                         std::string target) {
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '/')) {
         const int fd = createExclusively(target);
         if (fd < 0 && errno == EEXIST) continue;
@@ -128,7 +128,8 @@ std::string writeInPlace(const std::string& folder, const std::vector<std::uint8
 
 }  // namespace
 
-std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names) {
+std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes,
+                         DownloadNameSequence& names) {
     std::string target = joinPath(folder, names.next(), '/');
     int fd = -1;
     const std::string temporary = createTemporary(folder, target, fd);
@@ -146,7 +147,8 @@ std::string writeNewFile(const std::string& folder, const std::vector<std::uint8
         const int error = errno;
         if (error == EEXIST) continue;
         if (hardLinksUnsupported(error)) return writeInPlace(folder, bytes, names, target);
-        throw FileSystemError("Cannot save the downloaded file", target, std::error_code(error, std::generic_category()));
+        throw FileSystemError("Cannot save the downloaded file", target,
+                              std::error_code(error, std::generic_category()));
     }
     throw FileSystemError("No free file name was found in the Downloads folder", folder);
 }
@@ -181,7 +183,8 @@ std::string adoptFile(const std::string& folder, const std::string& temporary, D
             error = errno;
             if (error == EEXIST) continue;
         }
-        throw FileSystemError("Cannot save the downloaded file", target, std::error_code(error, std::generic_category()));
+        throw FileSystemError("Cannot save the downloaded file", target,
+                              std::error_code(error, std::generic_category()));
     }
     throw FileSystemError("No free file name was found in the Downloads folder", folder);
 }

@@ -16,17 +16,11 @@ namespace {
 // Far more than saves of one name within one millisecond; only a broken clock gets here.
 constexpr int kMaxNameAttempts = 10000;
 
-std::wstring wide(const std::string& utf8) {
-    return pathFromUtf8(utf8).wstring();
-}
+std::wstring wide(const std::string& utf8) { return pathFromUtf8(utf8).wstring(); }
 
-std::error_code lastWindowsError() {
-    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
-}
+std::error_code lastWindowsError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
-bool isNameTaken(DWORD error) {
-    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-}
+bool isNameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
 
 class FileHandle {
 public:
@@ -84,7 +78,8 @@ void writeAllAndFlush(FileHandle& file, const std::vector<std::uint8_t>& bytes, 
 
 }  // namespace
 
-std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names) {
+std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes,
+                         DownloadNameSequence& names) {
     std::string target = joinPath(folder, names.next(), '\\');
 
     // A name of our own, so a save in progress never looks like a finished download.

@@ -32,22 +32,22 @@ std::string withoutJsonTag(std::string_view text) {
 
 std::optional<std::string> entryText(const Json& value) {
     switch (value.type()) {
-    case Json::value_t::string:
-        return value.get_ref<const std::string&>();
-    case Json::value_t::boolean:
-        return value.get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer:
-        return std::to_string(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned:
-        return std::to_string(value.get<std::uint64_t>());
-    case Json::value_t::number_float:
-    case Json::value_t::array:
-    case Json::value_t::object:
-        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    case Json::value_t::null:
-    case Json::value_t::binary:
-    case Json::value_t::discarded:
-        return std::nullopt;
+        case Json::value_t::string:
+            return value.get_ref<const std::string&>();
+        case Json::value_t::boolean:
+            return value.get<bool>() ? "true" : "false";
+        case Json::value_t::number_integer:
+            return std::to_string(value.get<std::int64_t>());
+        case Json::value_t::number_unsigned:
+            return std::to_string(value.get<std::uint64_t>());
+        case Json::value_t::number_float:
+        case Json::value_t::array:
+        case Json::value_t::object:
+            return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        case Json::value_t::null:
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            return std::nullopt;
     }
     return std::nullopt;
 }

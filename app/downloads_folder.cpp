@@ -10,9 +10,7 @@ namespace veltrin::app::internal {
 
 namespace {
 
-bool isSet(const std::optional<std::string>& value) {
-    return value.has_value() && !value->empty();
-}
+bool isSet(const std::optional<std::string>& value) { return value.has_value() && !value->empty(); }
 
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -84,7 +82,8 @@ std::optional<std::string> parseXdgDownloadDir(const std::string& userDirsText, 
     return result;
 }
 
-std::string xdgDownloadsFolder(const std::optional<std::string>& home, const std::optional<std::string>& xdgConfigHome) {
+std::string xdgDownloadsFolder(const std::optional<std::string>& home,
+                               const std::optional<std::string>& xdgConfigHome) {
     if (!isSet(home)) throw FileSystemError("The home directory was not found.", "");
     // XDG_CONFIG_HOME counts only as an absolute path; a relative value is ignored.
     const std::string configHome =

@@ -31,16 +31,10 @@ std::optional<std::string> homeDirectory() {
 
 }  // namespace
 
-std::string downloadsFolder() {
-    return xdgDownloadsFolder(homeDirectory(), environment("XDG_CONFIG_HOME"));
-}
+std::string downloadsFolder() { return xdgDownloadsFolder(homeDirectory(), environment("XDG_CONFIG_HOME")); }
 
-char pathSeparator() {
-    return '/';
-}
+char pathSeparator() { return '/'; }
 
-bool deviceNamesReserved() {
-    return false;
-}
+bool deviceNamesReserved() { return false; }
 
 }  // namespace veltrin::app::internal

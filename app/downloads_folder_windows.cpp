@@ -22,16 +22,10 @@ std::optional<std::string> environment(const wchar_t* name) {
 
 }  // namespace
 
-std::string downloadsFolder() {
-    return windowsDownloadsFolder(environment(L"USERPROFILE"));
-}
+std::string downloadsFolder() { return windowsDownloadsFolder(environment(L"USERPROFILE")); }
 
-char pathSeparator() {
-    return '\\';
-}
+char pathSeparator() { return '\\'; }
 
-bool deviceNamesReserved() {
-    return true;
-}
+bool deviceNamesReserved() { return true; }
 
 }  // namespace veltrin::app::internal

@@ -10,7 +10,8 @@ namespace veltrin::app::internal {
 // Stands in for the web page when the web view could not start: what failed, and Retry.
 class ErrorView : public StatelessWidget {
 public:
-    ErrorView(std::string message, std::function<void()> onRetry) : message(std::move(message)), onRetry(std::move(onRetry)) {}
+    ErrorView(std::string message, std::function<void()> onRetry)
+        : message(std::move(message)), onRetry(std::move(onRetry)) {}
     const std::string message;
     const std::function<void()> onRetry;
 

@@ -22,8 +22,6 @@ FileSystemError::FileSystemError(std::string message, std::string path, std::opt
       path_(std::move(path)),
       systemError_(systemError) {}
 
-std::error_code lastSystemError() {
-    return std::error_code(errno, std::generic_category());
-}
+std::error_code lastSystemError() { return std::error_code(errno, std::generic_category()); }
 
 }  // namespace veltrin::app::internal

@@ -24,4 +24,3 @@ Task<void> main() {
 }
 
 }  // namespace veltrin::app
-

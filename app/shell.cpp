@@ -11,7 +11,9 @@
 
 namespace veltrin::app {
 
-std::unique_ptr<State> WindowsErpShell::createState() const { return std::make_unique<internal::WindowsErpShellState>(); }
+std::unique_ptr<State> WindowsErpShell::createState() const {
+    return std::make_unique<internal::WindowsErpShellState>();
+}
 
 namespace internal {
 
@@ -61,8 +63,8 @@ Task<void> WindowsErpShellState::_initialize() {
                 detach(_handleWindowsDownload(std::move(message.data)));
             },
             [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
-        downloadSubscription_ = controller.downloadEvents().listen(
-            [this](const Json& event) { detach(handleWebViewDownload(event)); });
+        downloadSubscription_ =
+            controller.downloadEvents().listen([this](const Json& event) { detach(handleWebViewDownload(event)); });
         controller.loadingState().listen([this](plugins::LoadingState state) {
             if (!mounted()) return;
             setState([&] { _isLoading = state == plugins::LoadingState::loading; });
@@ -184,7 +186,8 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
     std::vector<WidgetRef> rows{make<DesktopToolbar>([this] { detach(_controller->goBack()); },
                                                      [this] { detach(_controller->reload()); },
                                                      [this] { detach(_openExternal()); })};
-    if (_isLoading) rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
+    if (_isLoading)
+        rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
     rows.push_back(make<Expanded>(content));
     return make<material::Scaffold>(column(std::move(rows), MainAxisSize::max, CrossAxisAlignment::stretch));
 }

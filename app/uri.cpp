@@ -25,14 +25,17 @@ std::string Uri::origin() const {
 }
 
 Uri parseUri(const std::string& text) {
-    auto fail = [&](const std::string& why) { return std::invalid_argument("Invalid address \"" + text + "\": " + why); };
+    auto fail = [&](const std::string& why) {
+        return std::invalid_argument("Invalid address \"" + text + "\": " + why);
+    };
     auto colon = text.find(':');
     if (colon == std::string::npos || colon == 0) throw fail("no scheme");
     Uri uri;
     uri.scheme = lower(text.substr(0, colon));
     if (!std::isalpha(static_cast<unsigned char>(uri.scheme[0])) ||
-        !std::all_of(uri.scheme.begin(), uri.scheme.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }))
+        !std::all_of(uri.scheme.begin(), uri.scheme.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        }))
         throw fail("malformed scheme");
     if (text.compare(colon + 1, 2, "//") != 0) throw fail("no authority");
     auto start = colon + 3;
@@ -47,8 +50,8 @@ Uri parseUri(const std::string& text) {
         std::string port = authority.substr(portColon + 1);
         host = authority.substr(0, portColon);
         if (!port.empty()) {
-            if (port.size() > 5 ||
-                !std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            if (port.size() > 5 || !std::all_of(port.begin(), port.end(),
+                                                [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
                 throw fail("malformed port");
             int value = std::stoi(port);
             if (value > 65535) throw fail("port out of range");

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         if (std::system(command.c_str()) != 0) return 1;
         floor.push_back(seconds(Clock::now() - start));
 
-        veltrin::Json message{{"type", "download"}, {"fileName", "big.bin"}, {"encoding", "base64"}, {"content", base64(bytes)}};
+        veltrin::Json message{
+            {"type", "download"}, {"fileName", "big.bin"}, {"encoding", "base64"}, {"content", base64(bytes)}};
         HeadlessLoop loop;
         EventLoop::setCurrent(&loop);
         const long before = peakKiB();
@@ -92,8 +93,9 @@ int main(int argc, char** argv) {
     std::printf("file size                  %.1f MiB\n", mib);
     std::printf("cp + sync (floor), median  %.3f s\n", floor[1]);
     std::printf("receiver, median           %.3f s  (%.2fx the floor)\n", receiver[1], receiver[1] / floor[1]);
-    std::printf("peak memory growth saving  %.1f MiB  (%.2fx the file; the message itself, %.1f MiB of Base64, not counted)\n",
-                peakGrowth / 1024.0, peakGrowth / 1024.0 / mib, mib * 4 / 3);
+    std::printf(
+        "peak memory growth saving  %.1f MiB  (%.2fx the file; the message itself, %.1f MiB of Base64, not counted)\n",
+        peakGrowth / 1024.0, peakGrowth / 1024.0 / mib, mib * 4 / 3);
     std::printf("process peak               %.1f MiB\n", peakKiB() / 1024.0);
     std::filesystem::remove_all(home);
     return 0;

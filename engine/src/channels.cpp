@@ -60,8 +60,10 @@ void PluginRegistry::abandonPendingCalls() {
 }
 
 void PluginRegistry::setMethodHandler(const std::string& channel, MethodHandler handler) {
-    if (handler) handlers_[channel] = std::move(handler);
-    else handlers_.erase(channel);
+    if (handler)
+        handlers_[channel] = std::move(handler);
+    else
+        handlers_.erase(channel);
 }
 
 std::shared_ptr<StreamController<Json>> PluginRegistry::channelFor(const std::string& name) {
@@ -91,8 +93,10 @@ Task<Json> PluginRegistry::invoke(const std::string& channel, const std::string&
     MethodReply reply([loop, alive, completer](std::exception_ptr error, Json value) {
         if (!alive.lock()) return;
         loop->post([completer, error, value = std::move(value)]() mutable {
-            if (error) completer->fail(error);
-            else completer->complete(std::move(value));
+            if (error)
+                completer->fail(error);
+            else
+                completer->complete(std::move(value));
         });
     });
     auto handler = it->second;  // a handler may replace itself

@@ -48,15 +48,13 @@ void reportUnhandledError(std::exception_ptr error) noexcept {
             std::rethrow_exception(error);
         } catch (const BrokenPromise&) {
             return;
-        } catch (...) {
-        }
+        } catch (...) {}
         if (sink()) {
             sink()(error);
             return;
         }
         std::fprintf(stderr, "Unhandled error in asynchronous work: %s\n", describeError(error).c_str());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 Task<void> delay(Milliseconds duration) {

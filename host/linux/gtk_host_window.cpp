@@ -29,7 +29,8 @@ bool GtkHostWindow::Create(const std::string& title, Point origin, Size size) {
     g_signal_connect_after(widget, "map", G_CALLBACK(&GtkHostWindow::OnWindowRealized), this);
     themeSettings = OpenThemePreference();
     if (themeSettings)
-        g_signal_connect(themeSettings.get(), "changed::color-scheme", G_CALLBACK(&GtkHostWindow::OnThemeChanged), this);
+        g_signal_connect(themeSettings.get(), "changed::color-scheme", G_CALLBACK(&GtkHostWindow::OnThemeChanged),
+                         this);
     // Realised now, still hidden, so the title bar is themed before the window first appears.
     gtk_widget_realize(widget);
     return OnCreate();

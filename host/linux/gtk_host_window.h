@@ -52,7 +52,7 @@ private:
 
     bool quitWhenDestroyed = false;
     std::string iconPath;
-    GtkWindow* window = nullptr;       // owned by GTK's list of top-level windows
+    GtkWindow* window = nullptr;         // owned by GTK's list of top-level windows
     GtkWidget* contentWindow = nullptr;  // owned by window
     veltrin::GObjectPtr<GSettings> themeSettings;
 };

@@ -21,10 +21,13 @@ int main(int argc, char** argv) {
     // A request to terminate closes the window as the user would, so the engine and the web
     // view end in order and the exit code stays 0.
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
-        g_unix_signal_add(signal, [](gpointer data) -> gboolean {
-            static_cast<GtkHostWindow*>(data)->Close();
-            return G_SOURCE_CONTINUE;
-        }, &window);
+        g_unix_signal_add(
+            signal,
+            [](gpointer data) -> gboolean {
+                static_cast<GtkHostWindow*>(data)->Close();
+                return G_SOURCE_CONTINUE;
+            },
+            &window);
     gtk_main();
     return 0;
 }

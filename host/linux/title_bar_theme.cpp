@@ -34,6 +34,7 @@ void ApplyTitleBarTheme(GtkWindow* window, GSettings* preference) {
     GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
     if (!native) return;
 #ifdef GDK_WINDOWING_X11
-    if (GDK_IS_X11_WINDOW(native)) gdk_x11_window_set_theme_variant(native, const_cast<char*>(*dark ? "dark" : "light"));
+    if (GDK_IS_X11_WINDOW(native))
+        gdk_x11_window_set_theme_variant(native, const_cast<char*>(*dark ? "dark" : "light"));
 #endif
 }

@@ -1,8 +1,8 @@
 #include "utils.h"
 
-#include <windows.h>
 #include <io.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <iostream>

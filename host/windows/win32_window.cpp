@@ -190,8 +190,9 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND hwnd, UINT message, WPARAM wP
 void ApplyTitleBarTheme(HWND window) {
     DWORD lightTheme = 0;
     DWORD size = sizeof(lightTheme);
-    LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                  L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &lightTheme, &size);
+    LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &lightTheme, &size);
     if (status != ERROR_SUCCESS) return;
     BOOL dark = lightTheme == 0 ? TRUE : FALSE;
     DwmSetWindowAttribute(window, kImmersiveDarkMode, &dark, sizeof(dark));

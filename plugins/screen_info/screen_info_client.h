@@ -23,9 +23,11 @@ struct Display {
         d.scaleFactor = j.value("scaleFactor", 1.0);
         d.size = {j.at("size").at("width").get<double>(), j.at("size").at("height").get<double>()};
         if (j.contains("visiblePosition") && !j["visiblePosition"].is_null())
-            d.visiblePosition = Offset{j["visiblePosition"].at("x").get<double>(), j["visiblePosition"].at("y").get<double>()};
+            d.visiblePosition =
+                Offset{j["visiblePosition"].at("x").get<double>(), j["visiblePosition"].at("y").get<double>()};
         if (j.contains("visibleSize") && !j["visibleSize"].is_null())
-            d.visibleSize = Size{j["visibleSize"].at("width").get<double>(), j["visibleSize"].at("height").get<double>()};
+            d.visibleSize =
+                Size{j["visibleSize"].at("width").get<double>(), j["visibleSize"].at("height").get<double>()};
         return d;
     }
 };

@@ -45,7 +45,8 @@ public:
     Task<bool> launch(std::string url, LaunchMode mode) override {
         return answerFrom(channel_.invoke(
             "launch",
-            Json{{"url", url}, {"mode", mode == LaunchMode::externalApplication ? "externalApplication" : "platformDefault"}}));
+            Json{{"url", url},
+                 {"mode", mode == LaunchMode::externalApplication ? "externalApplication" : "platformDefault"}}));
     }
 
 private:

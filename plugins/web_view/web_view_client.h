@@ -58,7 +58,9 @@ public:
     Task<void> setBackgroundColor(Color color) { return call("setBackgroundColor", Json{{"argb", color.argb}}); }
 
     Task<void> setPopupWindowPolicy(PopupWindowPolicy policy) {
-        const char* name = policy == PopupWindowPolicy::deny ? "deny" : policy == PopupWindowPolicy::allow ? "allow" : "sameWindow";
+        const char* name = policy == PopupWindowPolicy::deny    ? "deny"
+                           : policy == PopupWindowPolicy::allow ? "allow"
+                                                                : "sameWindow";
         return call("setPopupWindowPolicy", Json{{"policy", name}});
     }
 
@@ -106,8 +108,7 @@ public:
 
 private:
     struct Core {
-        explicit Core(PluginRegistry& r)
-            : registry(r), channel(r, kChannel), messages(false), loading(true) {}
+        explicit Core(PluginRegistry& r) : registry(r), channel(r, kChannel), messages(false), loading(true) {}
         PluginRegistry& registry;
         MethodChannel channel;
         std::optional<int> viewId;
@@ -135,10 +136,11 @@ private:
                                          messages.add(std::move(m));
                                      },
                                      [this](std::exception_ptr error) { messages.addError(error); });
-            nativeDownloads = registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });
+            nativeDownloads =
+                registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });
             nativeLoading = registry.events(prefix() + "/loading_state").listen([this](const Json& e) {
                 const std::string s = e.is_string() ? e.get<std::string>() : std::string();
-                loading.add(s == "loading" ? LoadingState::loading
+                loading.add(s == "loading"               ? LoadingState::loading
                             : s == "navigationCompleted" ? LoadingState::navigationCompleted
                                                          : LoadingState::none);
             });

@@ -26,15 +26,18 @@ public:
     Task<void> restore() { return done(channel_.invoke("restore")); }
     // Either a size or a position, never both; not animated.
     Task<void> setSize(Size size) {
-        return send("setBounds",
-                    Json{{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}, {"animate", false}});
+        return send(
+            "setBounds",
+            Json{{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}, {"animate", false}});
     }
     Task<void> setPosition(Offset position) {
-        return send("setBounds", Json{{"devicePixelRatio", ratio()}, {"x", position.x}, {"y", position.y}, {"animate", false}});
+        return send("setBounds",
+                    Json{{"devicePixelRatio", ratio()}, {"x", position.x}, {"y", position.y}, {"animate", false}});
     }
     Task<Rect> getBounds() { return boundsFrom(channel_.invoke("getBounds", Json{{"devicePixelRatio", ratio()}})); }
     Task<void> setMinimumSize(Size size) {
-        return send("setMinimumSize", Json{{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}});
+        return send("setMinimumSize",
+                    Json{{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}});
     }
     Task<void> setTitle(std::string title) { return send("setTitle", Json{{"title", title}}); }
     Task<void> show(bool activate = true) { return send("show", Json{{"activate", activate}}); }

@@ -11,7 +11,7 @@ namespace {
 
 // Blocks of tests/e2e/site/downloads.html, from the content's top (their middles).
 constexpr int kBlobY = 40, kDataY = 140, kExplicitY = 240, kAttachmentY = 340, kDetachedY = 440;
-constexpr int kDownloadsLinkY = 650;  // on the home page
+constexpr int kDownloadsLinkY = 650;            // on the home page
 constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
 
 std::string read(const std::filesystem::path& p) {
@@ -46,7 +46,8 @@ protected:
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         std::error_code ec;
-        for (auto& e : std::filesystem::directory_iterator(downloads(), ec)) out.push_back(e.path().filename().string());
+        for (auto& e : std::filesystem::directory_iterator(downloads(), ec))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -59,10 +60,13 @@ TEST_F(DownloadTest, EveryKindOfDownloadLandsWithItsBytesAndANotice) {
     ASSERT_TRUE(clickFor(kBlobY, "orders export.csv")) << "blob link";
     EXPECT_EQ(read(downloads() / "orders export.csv"), "order,customer\nSO-10421,Harbour Foods\n");
     // The notice shows at the bottom of the window, over the page.
-    EXPECT_TRUE(waitUntil([&] {
-        auto shot = Screenshot::take("download-notice");
-        return shot.count(g_.x, g_.y + g_.height - 40, g_.width, 30, kNoticeBar) > g_.width * 10;
-    }, 5000ms)) << "no notice at the window's bottom edge";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto shot = Screenshot::take("download-notice");
+            return shot.count(g_.x, g_.y + g_.height - 40, g_.width, 30, kNoticeBar) > g_.width * 10;
+        },
+        5000ms))
+        << "no notice at the window's bottom edge";
 
     ASSERT_TRUE(clickFor(kDataY, "note.txt")) << "data link";
     EXPECT_EQ(read(downloads() / "note.txt"), "Delivery note\nSO-10421\n");

@@ -18,13 +18,15 @@ Screenshot Screenshot::take(const std::string& name) {
         cairo_surface_destroy(surface);
         return shot;
     }
-    shot.surface_ = std::shared_ptr<void>(surface, [](void* s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
+    shot.surface_ =
+        std::shared_ptr<void>(surface, [](void* s) { cairo_surface_destroy(static_cast<cairo_surface_t*>(s)); });
     return shot;
 }
 
 std::uint32_t Screenshot::rgb(int x, int y) const {
     auto* s = static_cast<cairo_surface_t*>(surface_.get());
-    if (!s || x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s)) return 0;
+    if (!s || x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s))
+        return 0;
     auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
 }

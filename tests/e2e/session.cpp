@@ -134,8 +134,8 @@ VirtualDisplay::~VirtualDisplay() { unsetenv("DISPLAY"); }
 
 Site::Site(const std::filesystem::path& workDirectory, std::vector<std::string> delays)
     : log_(workDirectory / "requests.log") {
-    std::vector<std::string> argv{"python3", VELTRIN_E2E_SERVER, "--port", std::to_string(VELTRIN_E2E_PORT), "--root",
-                                  VELTRIN_E2E_SITE_DIR, "--log", log_.string()};
+    std::vector<std::string> argv{"python3", VELTRIN_E2E_SERVER,   "--port", std::to_string(VELTRIN_E2E_PORT),
+                                  "--root",  VELTRIN_E2E_SITE_DIR, "--log",  log_.string()};
     for (auto& d : delays) {
         argv.push_back("--delay");
         argv.push_back(d);

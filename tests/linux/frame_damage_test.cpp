@@ -53,14 +53,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrameDamageChanges,
                          ::testing::Values(Change{"single_pixel_in_the_middle", 30, 20, 1, 1},
                                            Change{"top_left_corner", 0, 0, 3, 2},
                                            Change{"bottom_right_corner", 61, 45, 3, 3},
-                                           Change{"full_width_bar", 0, 10, 64, 4},
-                                           Change{"whole_frame", 0, 0, 64, 48}),
+                                           Change{"full_width_bar", 0, 10, 64, 4}, Change{"whole_frame", 0, 0, 64, 48}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameDamage, SeparateChangesAreCoveredByOneRectangle) {
     auto before = frame(64, 48), after = frame(64, 48);
-    paint(after.get(), 5, 40, 2, 2);   // low on the left
-    paint(after.get(), 50, 3, 4, 1);   // high on the right
+    paint(after.get(), 5, 40, 2, 2);  // low on the left
+    paint(after.get(), 50, 3, 4, 1);  // high on the right
     auto area = changedArea(before.get(), after.get());
     ASSERT_TRUE(area);
     EXPECT_EQ(area->x, 5);

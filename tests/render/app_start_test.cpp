@@ -16,12 +16,25 @@ TEST(AppStart, PreparesTheWindowInOrderBeforeShowingIt) {
     windows.fullScreen = windows.maximized = windows.minimized = true;
     app.fakes().screens.displays = {{"1", {1920, 1080}, Offset{0, 0}, Size{1920, 1040}}};
     app.start();
-    std::vector<std::string> expected{
-        "ensureInitialized", "waitUntilReadyToShow", "isFullScreen", "setFullScreen", "isMaximized", "unmaximize",
-        "isMinimized",       "restore",              "setBounds",    "getBounds",     "setBounds",   "setMinimumSize",
-        "setTitle",          "isMinimized",          "show",         "focus"};
+    std::vector<std::string> expected{"ensureInitialized",
+                                      "waitUntilReadyToShow",
+                                      "isFullScreen",
+                                      "setFullScreen",
+                                      "isMaximized",
+                                      "unmaximize",
+                                      "isMinimized",
+                                      "restore",
+                                      "setBounds",
+                                      "getBounds",
+                                      "setBounds",
+                                      "setMinimumSize",
+                                      "setTitle",
+                                      "isMinimized",
+                                      "show",
+                                      "focus"};
     EXPECT_EQ(windows.methods(), expected);
-    EXPECT_EQ(app.fakes().screens.calls, (std::vector<std::string>{"getPrimaryDisplay", "getAllDisplays", "getCursorScreenPoint"}));
+    EXPECT_EQ(app.fakes().screens.calls,
+              (std::vector<std::string>{"getPrimaryDisplay", "getAllDisplays", "getCursorScreenPoint"}));
     // The first setBounds carries the size only, the second the position only.
     EXPECT_TRUE(windows.calls[8].arguments.contains("width"));
     EXPECT_FALSE(windows.calls[8].arguments.contains("x"));

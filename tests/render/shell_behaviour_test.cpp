@@ -70,7 +70,11 @@ int count(const std::vector<std::string>& methods, const std::string& name) {
 }
 
 Json download(const std::string& name, const std::string& content) {
-    return {{"type", "download"}, {"fileName", name}, {"mimeType", "text/plain"}, {"encoding", "utf8"}, {"content", content}};
+    return {{"type", "download"},
+            {"fileName", name},
+            {"mimeType", "text/plain"},
+            {"encoding", "utf8"},
+            {"content", content}};
 }
 
 std::string read(const std::filesystem::path& p) {
@@ -143,10 +147,11 @@ TEST(ShellRetry, RetryShowsTheSpinnerThenBringsTheWebViewBack) {
     web.mode = FakeWebView::Mode::wait;
     tap(app, retryAt);
     EXPECT_EQ(testkit::findText(app.view(), "Retry"), nullptr) << "the error view goes at once";
-    EXPECT_EQ(testkit::findAll<CustomPaint>(app.view(), [](const CustomPaint& p) {
-                  return p.preferred.width == material::kCircularIndicatorSize;
-              }).size(),
-              1u);
+    EXPECT_EQ(
+        testkit::findAll<CustomPaint>(
+            app.view(), [](const CustomPaint& p) { return p.preferred.width == material::kCircularIndicatorSize; })
+            .size(),
+        1u);
     // A second press while the run is under way starts no second run (there is no Retry
     // button now, and a call that gets through anyway is ignored).
     tap(app, retryAt);
@@ -264,7 +269,8 @@ TEST(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     app.start();
     app.fakes().webView.sendLoadingState("navigationCompleted");
     app.fakes().webView.sendMessage(download("report.pdf", "%PDF"), homeOrigin());
-    ASSERT_TRUE(app.engine().runUntil([&] { return testkit::findTextStartingWith(app.view(), "Downloaded to ") != nullptr; }));
+    ASSERT_TRUE(
+        app.engine().runUntil([&] { return testkit::findTextStartingWith(app.view(), "Downloaded to ") != nullptr; }));
     Element* notice = testkit::findTextStartingWith(app.view(), "Downloaded to ");
     const std::string expected = "Downloaded to " + (home.downloads() / "report.pdf").string();
     EXPECT_EQ(static_cast<const Text&>(notice->widget()).text, expected);
@@ -292,7 +298,8 @@ TEST(ShellDownloads, FailuresShowANoticeAndForeignPagesAreIgnored) {
     // Malformed Base64 from the home site: a failure notice.
     web.sendMessage(Json{{"type", "download"}, {"fileName", "b.bin"}, {"encoding", "base64"}, {"content", "abc"}},
                     homeOrigin());
-    ASSERT_TRUE(app.engine().runUntil([&] { return testkit::findTextStartingWith(app.view(), "Download failed: ") != nullptr; }));
+    ASSERT_TRUE(app.engine().runUntil(
+        [&] { return testkit::findTextStartingWith(app.view(), "Download failed: ") != nullptr; }));
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "b.bin"));
 }
 
@@ -323,11 +330,15 @@ protected:
     std::string start(int id, const std::string& name, const std::string& origin) {
         auto& web = app.fakes().webView;
         const std::size_t before = web.calls.size();
-        web.sendDownloadEvent({{"kind", "started"}, {"downloadId", id}, {"suggestedName", name},
-                               {"url", homeOrigin() + "/export"}, {"origin", origin}});
+        web.sendDownloadEvent({{"kind", "started"},
+                               {"downloadId", id},
+                               {"suggestedName", name},
+                               {"url", homeOrigin() + "/export"},
+                               {"origin", origin}});
         app.engine().runUntil([&] {
             for (std::size_t i = before; i < web.calls.size(); ++i)
-                if (web.calls[i].method == "setDownloadDestination" || web.calls[i].method == "cancelDownload") return true;
+                if (web.calls[i].method == "setDownloadDestination" || web.calls[i].method == "cancelDownload")
+                    return true;
             return false;
         });
         const auto& answer = web.calls.back();
@@ -375,8 +386,10 @@ TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
 
     const std::string destination = start(3, "big.zip", homeOrigin());
     std::ofstream(destination) << "partial";
-    app.fakes().webView.sendDownloadEvent({{"kind", "failed"}, {"downloadId", 3}, {"message", "The connection was reset"}});
-    ASSERT_TRUE(app.engine().runUntil([&] { return testkit::findText(app.view(), "Download failed: The connection was reset") != nullptr; }));
+    app.fakes().webView.sendDownloadEvent(
+        {{"kind", "failed"}, {"downloadId", 3}, {"message", "The connection was reset"}});
+    ASSERT_TRUE(app.engine().runUntil(
+        [&] { return testkit::findText(app.view(), "Download failed: The connection was reset") != nullptr; }));
     EXPECT_FALSE(std::filesystem::exists(destination)) << "nothing that looks like the download is left";
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "big.zip"));
 }

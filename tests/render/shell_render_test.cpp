@@ -41,9 +41,8 @@ TEST(ShellFrames, FirstFrameShowsToolbarProgressBarAndSpinner) {
     EXPECT_EQ(app.backend().pixel(300, 10), kToolbarTeal);
     EXPECT_EQ(app.backend().pixel(300, 53), kToolbarTeal);
     EXPECT_TRUE(progressBarShown(app));
-    auto spinners = testkit::findAll<CustomPaint>(app.view(), [](const CustomPaint& p) {
-        return p.preferred.width == material::kCircularIndicatorSize;
-    });
+    auto spinners = testkit::findAll<CustomPaint>(
+        app.view(), [](const CustomPaint& p) { return p.preferred.width == material::kCircularIndicatorSize; });
     ASSERT_EQ(spinners.size(), 1u);
     Rect spinner = spinners[0]->globalRect();
     Rect content{0, 58, 1280, 820 - 58};
@@ -64,7 +63,10 @@ TEST(ShellFrames, ProgressBarFollowsLoadingStates) {
     struct Step {
         const char* state;
         bool shown;
-    } steps[] = {{"navigationCompleted", false}, {"loading", true}, {"none", false}, {"loading", true},
+    } steps[] = {{"navigationCompleted", false},
+                 {"loading", true},
+                 {"none", false},
+                 {"loading", true},
                  {"navigationCompleted", false}};
     for (const auto& step : steps) {
         web.sendLoadingState(step.state);
@@ -97,8 +99,9 @@ TEST(ShellFrames, StartSequenceRunsInOrderWithTheHomeAddress) {
     AppHarness app(VELTRIN_BUNDLE_DIR);
     app.start();
     auto& web = app.fakes().webView;
-    std::vector<std::string> expected{"create", "initialize", "setBackgroundColor", "setPopupWindowPolicy",
-                                      "addScriptToExecuteOnDocumentCreated", "loadUrl"};
+    std::vector<std::string> expected{
+        "create", "initialize", "setBackgroundColor", "setPopupWindowPolicy", "addScriptToExecuteOnDocumentCreated",
+        "loadUrl"};
     EXPECT_EQ(web.methods(), expected);
     EXPECT_EQ(web.calls[2].arguments.at("argb"), 0xFFFFFFFFu);
     EXPECT_EQ(web.calls[3].arguments.at("policy"), "deny");
@@ -129,8 +132,8 @@ TEST_F(FailedShell, ErrorViewShowsTheFailureWithoutProgressBar) {
     ASSERT_NE(testkit::findText(view, "Retry"), nullptr);
     ASSERT_EQ(testkit::findIcons(view, Icons::error_outline).size(), 1u);
     EXPECT_FALSE(progressBarShown(*app));
-    EXPECT_TRUE(testkit::anyPixel(app->backend(), testkit::findIcons(view, Icons::error_outline)[0]->globalRect(),
-                                  0xFFF44336));
+    EXPECT_TRUE(
+        testkit::anyPixel(app->backend(), testkit::findIcons(view, Icons::error_outline)[0]->globalRect(), 0xFFF44336));
     // Centred horizontally and vertically in the content area under the toolbar.
     Rect content{0, 54, 1280, 820 - 54};
     auto column = testkit::findAll<Flex>(view, [](const Flex& f) { return f.mainAxisSize == MainAxisSize::min; });
@@ -167,7 +170,8 @@ TEST_F(FailedShell, LongFailureTextWrapsWithinTheContentWidthWithCentredLines) {
     EXPECT_GT(left - r.x, 100) << "the last line is short";
     EXPECT_NEAR((left + right) / 2, r.center().x, 4);
     // The view stays centred vertically in the content area.
-    auto column = testkit::findAll<Flex>(app->view(), [](const Flex& f) { return f.mainAxisSize == MainAxisSize::min; });
+    auto column =
+        testkit::findAll<Flex>(app->view(), [](const Flex& f) { return f.mainAxisSize == MainAxisSize::min; });
     EXPECT_NEAR(column.front()->globalRect().center().y, 54 + (820 - 54) / 2.0, 1);
 }
 
@@ -214,7 +218,8 @@ TEST(ShellFrames, ToolbarAtMinimumWidthShowsEveryItem) {
         std::vector<std::string> tooltips;
         for (auto* b : buttons) tooltips.push_back(static_cast<const material::IconButton&>(b->widget()).tooltip);
         EXPECT_EQ(tooltips, (std::vector<std::string>{"Back", "Refresh", "Open in browser"}));
-        for (auto* b : buttons) EXPECT_TRUE(testkit::anyPixel(app.backend(), b->globalRect(), kWhite)) << "icons are white";
+        for (auto* b : buttons)
+            EXPECT_TRUE(testkit::anyPixel(app.backend(), b->globalRect(), kWhite)) << "icons are white";
     }
 }
 

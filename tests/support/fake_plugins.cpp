@@ -7,26 +7,35 @@ Json sizeJson(Size s) { return {{"width", s.width}, {"height", s.height}}; }
 }  // namespace
 
 FakeWindowManager::FakeWindowManager(PluginRegistry& registry) {
-    registry.setMethodHandler("veltrin/window_manager", [this](const std::string& method, const Json& args, MethodReply reply) {
-        calls.push_back({method, args});
-        if (failing && *failing == method) return reply.error("failed", method + " failed");
-        if (method == "isFullScreen") return reply.success(fullScreen);
-        if (method == "isMaximized") return reply.success(maximized);
-        if (method == "isMinimized") return reply.success(minimized);
-        if (method == "setFullScreen") fullScreen = args.at("isFullScreen").get<bool>();
-        else if (method == "unmaximize") maximized = false;
-        else if (method == "restore") minimized = false;
-        else if (method == "setBounds") {
-            if (args.contains("width")) bounds.width = args["width"], bounds.height = args["height"];
-            if (args.contains("x")) bounds.x = args["x"], bounds.y = args["y"];
-        } else if (method == "getBounds")
-            return reply.success({{"x", bounds.x}, {"y", bounds.y}, {"width", bounds.width}, {"height", bounds.height}});
-        else if (method == "setMinimumSize") minimumSize = {args["width"], args["height"]};
-        else if (method == "setTitle") title = args.at("title");
-        else if (method == "show") visible = true;
-        else if (method == "focus") focused = true;
-        reply.success();
-    });
+    registry.setMethodHandler(
+        "veltrin/window_manager", [this](const std::string& method, const Json& args, MethodReply reply) {
+            calls.push_back({method, args});
+            if (failing && *failing == method) return reply.error("failed", method + " failed");
+            if (method == "isFullScreen") return reply.success(fullScreen);
+            if (method == "isMaximized") return reply.success(maximized);
+            if (method == "isMinimized") return reply.success(minimized);
+            if (method == "setFullScreen")
+                fullScreen = args.at("isFullScreen").get<bool>();
+            else if (method == "unmaximize")
+                maximized = false;
+            else if (method == "restore")
+                minimized = false;
+            else if (method == "setBounds") {
+                if (args.contains("width")) bounds.width = args["width"], bounds.height = args["height"];
+                if (args.contains("x")) bounds.x = args["x"], bounds.y = args["y"];
+            } else if (method == "getBounds")
+                return reply.success(
+                    {{"x", bounds.x}, {"y", bounds.y}, {"width", bounds.width}, {"height", bounds.height}});
+            else if (method == "setMinimumSize")
+                minimumSize = {args["width"], args["height"]};
+            else if (method == "setTitle")
+                title = args.at("title");
+            else if (method == "show")
+                visible = true;
+            else if (method == "focus")
+                focused = true;
+            reply.success();
+        });
 }
 
 std::vector<std::string> FakeWindowManager::methods() const {
@@ -64,36 +73,42 @@ FakeUrlLauncher::FakeUrlLauncher(PluginRegistry& registry) {
 }
 
 FakeWebView::FakeWebView(PluginRegistry& registry) : registry_(registry) {
-    registry.setMethodHandler("veltrin/web_view", [this](const std::string& method, const Json& args, MethodReply reply) {
-        calls.push_back({method, args});
-        if (method == "create") {
-            lastViewId = ++viewsCreated;
-            return reply.success({{"viewId", lastViewId}});
-        }
-        if (method == "initialize") {
-            if (mode == Mode::fail) return reply.error("initialize-failed", failure);
-            if (mode == Mode::wait) {
-                held_.push_back(std::move(reply));
-                return;
-            }
-        }
-        if (method == "loadUrl" && loadFailure) return reply.error("load-failed", *loadFailure);
-        if (method == "addScriptToExecuteOnDocumentCreated") return reply.success({{"id", calls.size()}});
-        reply.success();
-    });
+    registry.setMethodHandler("veltrin/web_view",
+                              [this](const std::string& method, const Json& args, MethodReply reply) {
+                                  calls.push_back({method, args});
+                                  if (method == "create") {
+                                      lastViewId = ++viewsCreated;
+                                      return reply.success({{"viewId", lastViewId}});
+                                  }
+                                  if (method == "initialize") {
+                                      if (mode == Mode::fail) return reply.error("initialize-failed", failure);
+                                      if (mode == Mode::wait) {
+                                          held_.push_back(std::move(reply));
+                                          return;
+                                      }
+                                  }
+                                  if (method == "loadUrl" && loadFailure)
+                                      return reply.error("load-failed", *loadFailure);
+                                  if (method == "addScriptToExecuteOnDocumentCreated")
+                                      return reply.success({{"id", calls.size()}});
+                                  reply.success();
+                              });
 }
 
 void FakeWebView::release(bool succeed) {
     auto held = std::move(held_);
     held_.clear();
     for (auto& r : held) {
-        if (succeed) r.success();
-        else r.error("initialize-failed", failure);
+        if (succeed)
+            r.success();
+        else
+            r.error("initialize-failed", failure);
     }
 }
 
 void FakeWebView::sendLoadingState(const std::string& state, int viewId) {
-    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/loading_state")->success(state);
+    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/loading_state")
+        ->success(state);
 }
 
 void FakeWebView::sendMessage(const Json& data, const std::string& origin, int viewId) {
@@ -102,7 +117,8 @@ void FakeWebView::sendMessage(const Json& data, const std::string& origin, int v
 }
 
 void FakeWebView::sendDownloadEvent(const Json& event, int viewId) {
-    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/downloads")->success(event);
+    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/downloads")
+        ->success(event);
 }
 
 std::vector<std::string> FakeWebView::methods() const {

@@ -59,7 +59,9 @@ TEST_F(Channels, RepliesAndEventsFromOtherThreadsArriveOnTheLoopThread) {
         worker = std::thread([r = std::move(reply)]() mutable { r.success("from a thread"); });
     });
     std::vector<std::pair<Json, std::thread::id>> events;
-    auto sub = registry.events("async/events").listen([&](const Json& e) { events.emplace_back(e, std::this_thread::get_id()); });
+    auto sub = registry.events("async/events").listen([&](const Json& e) {
+        events.emplace_back(e, std::this_thread::get_id());
+    });
     EXPECT_EQ(call("async", "go"), "value:\"from a thread\"");
     worker.join();
     auto sink = registry.eventSink("async/events");

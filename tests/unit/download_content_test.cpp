@@ -14,9 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST(EntryText, GivesTheTextFormOfEachKindOfValue) {
     const std::vector<std::pair<Json, std::optional<std::string>>> cases = {
@@ -80,8 +78,13 @@ TEST(DecodeDownloadBytes, RefusesMalformedBase64) {
 TEST(DecodeBase64, DecodesTheStandardVectors) {
     // RFC 4648, section 10, plus both characters beyond the letters and digits.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""},         {"Zg==", "f"},         {"Zm8=", "fo"},       {"Zm9v", "foo"},
-        {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"}, {"Zm9vYmFy", "foobar"},
+        {"", ""},
+        {"Zg==", "f"},
+        {"Zm8=", "fo"},
+        {"Zm9v", "foo"},
+        {"Zm9vYg==", "foob"},
+        {"Zm9vYmE=", "fooba"},
+        {"Zm9vYmFy", "foobar"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(decodeBase64(text), bytesOf(expected)) << text;
@@ -120,20 +123,20 @@ TEST(DecodeBase64, RejectsAnythingButStrictPaddedBase64) {
             decodeBase64(c.text);
             ADD_FAILURE() << c.label << ": accepted";
         } catch (const Base64FormatError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
-                << c.label << ": " << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.label << ": " << error.what();
             EXPECT_EQ(std::string(error.what()).rfind("Invalid Base64 content: ", 0), 0u) << error.what();
         }
     }
 }
 
 TEST(DescribeDownloadFailure, GivesReadableTextForEveryKindOfFailure) {
-    EXPECT_EQ(describeDownloadFailure(std::make_exception_ptr(FileSystemError("Windows user profile was not found.", ""))),
-              "Windows user profile was not found.");
+    EXPECT_EQ(
+        describeDownloadFailure(std::make_exception_ptr(FileSystemError("Windows user profile was not found.", ""))),
+        "Windows user profile was not found.");
 
     const std::error_code notADirectory = std::make_error_code(std::errc::not_a_directory);
-    const std::string withPath = describeDownloadFailure(
-        std::make_exception_ptr(FileSystemError("Cannot create the Downloads folder", "/home/ana/Downloads", notADirectory)));
+    const std::string withPath = describeDownloadFailure(std::make_exception_ptr(
+        FileSystemError("Cannot create the Downloads folder", "/home/ana/Downloads", notADirectory)));
     EXPECT_NE(withPath.find("Cannot create the Downloads folder"), std::string::npos) << withPath;
     EXPECT_NE(withPath.find("/home/ana/Downloads"), std::string::npos) << withPath;
     EXPECT_NE(withPath.find(notADirectory.message()), std::string::npos) << withPath;

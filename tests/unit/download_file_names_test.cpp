@@ -17,37 +17,34 @@ struct NameCase {
 
 class SafeFileName : public testing::TestWithParam<NameCase> {};
 
-TEST_P(SafeFileName, MakesTheNameSafe) {
-    EXPECT_EQ(_safeFileName(GetParam().suggested), GetParam().expected);
-}
+TEST_P(SafeFileName, MakesTheNameSafe) { EXPECT_EQ(_safeFileName(GetParam().suggested), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SafeFileName,
     testing::Values(
-        NameCase{"plain", "report.pdf", "report.pdf"},
-        NameCase{"traversal", "../../x.txt", ".._.._x.txt"},
+        NameCase{"plain", "report.pdf", "report.pdf"}, NameCase{"traversal", "../../x.txt", ".._.._x.txt"},
         NameCase{"drive path", "C:\\temp\\x.txt", "C__temp_x.txt"},
         NameCase{"every reserved character", "a<b>c:d\"e/f\\g|h?i*j", "a_b_c_d_e_f_g_h_i_j"},
         NameCase{"tabs at both ends stay as underscores", "\treport.pdf\t", "_report.pdf_"},
         NameCase{"line break inside", "two\nlines.txt", "two_lines.txt"},
         NameCase{"whole control range", std::string("\x00\x01\x1e\x1f", 4), "____"},
         NameCase{"DEL is not in the control range", "a\x7f", "a\x7f"},
-        NameCase{"spaces at both ends", "   report.pdf  ", "report.pdf"},
-        NameCase{"tab inside spaces", "  \t  ", "_"},
-        NameCase{"inner spaces kept", " a b ", "a b"},
-        NameCase{"empty", "", "download.bin"},
-        NameCase{"spaces only", "     ", "download.bin"},
-        NameCase{"dots only pass", "..", ".."},
-        NameCase{"trailing dot kept", "a.", "a."},
-        NameCase{"number text", "42", "42"},
+        NameCase{"spaces at both ends", "   report.pdf  ", "report.pdf"}, NameCase{"tab inside spaces", "  \t  ", "_"},
+        NameCase{"inner spaces kept", " a b ", "a b"}, NameCase{"empty", "", "download.bin"},
+        NameCase{"spaces only", "     ", "download.bin"}, NameCase{"dots only pass", "..", ".."},
+        NameCase{"trailing dot kept", "a.", "a."}, NameCase{"number text", "42", "42"},
         NameCase{"non-ASCII letters kept", "r\xC3\xA9sum\xC3\xA9.pdf", "r\xC3\xA9sum\xC3\xA9.pdf"},
         // U+00A0, U+3000, U+FEFF, U+202F around the name.
         NameCase{"Unicode white space trimmed", "\xC2\xA0\xE3\x80\x80name.txt\xEF\xBB\xBF\xE2\x80\xAF", "name.txt"},
         // U+0085, U+1680, U+2000, U+200A, U+2028, U+2029, U+205F.
-        NameCase{"rest of the white space list", "\xC2\x85\xE1\x9A\x80\xE2\x80\x80x\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x81\x9F",
-                 "x"},
+        NameCase{"rest of the white space list",
+                 "\xC2\x85\xE1\x9A\x80\xE2\x80\x80x\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x81\x9F", "x"},
         NameCase{"Unicode white space only", "\xC2\xA0\xE2\x80\x83\xE3\x80\x80", "download.bin"},
-        NameCase{"inner Unicode white space kept", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        NameCase{"inner Unicode white space kept",
+                 "a\xC2\xA0"
+                 "b",
+                 "a\xC2\xA0"
+                 "b"},
         // U+200B (zero width space) and U+180E are not white space here.
         NameCase{"zero width space is not trimmed", "\xE2\x80\x8Bx\xE1\xA0\x8E", "\xE2\x80\x8Bx\xE1\xA0\x8E"},
         // U+20A0 ends in byte A0 like U+00A0 does; only whole characters are trimmed.
@@ -108,13 +105,26 @@ struct DeviceCase {
 
 TEST(AvoidDeviceName, PrefixesDeviceNamesWhereTheyAreReserved) {
     const std::vector<DeviceCase> cases = {
-        {"CON", "_CON"},           {"con", "_con"},           {"Prn.txt", "_Prn.txt"},
-        {"aux.tar.gz", "_aux.tar.gz"}, {"NUL", "_NUL"},       {"COM1", "_COM1"},
-        {"com9.log", "_com9.log"}, {"LPT1", "_LPT1"},         {"lpt9", "_lpt9"},
-        {"CON .txt", "_CON .txt"}, {"conin$", "_conin$"},     {"COM\xC2\xB9.txt", "_COM\xC2\xB9.txt"},
-        {"COM0", "COM0"},          {"COM10", "COM10"},        {"LPT", "LPT"},
-        {"CONSOLE.txt", "CONSOLE.txt"}, {"xcon", "xcon"},    {"my.con", "my.con"},
-        {".con", ".con"},          {"report.pdf", "report.pdf"},
+        {"CON", "_CON"},
+        {"con", "_con"},
+        {"Prn.txt", "_Prn.txt"},
+        {"aux.tar.gz", "_aux.tar.gz"},
+        {"NUL", "_NUL"},
+        {"COM1", "_COM1"},
+        {"com9.log", "_com9.log"},
+        {"LPT1", "_LPT1"},
+        {"lpt9", "_lpt9"},
+        {"CON .txt", "_CON .txt"},
+        {"conin$", "_conin$"},
+        {"COM\xC2\xB9.txt", "_COM\xC2\xB9.txt"},
+        {"COM0", "COM0"},
+        {"COM10", "COM10"},
+        {"LPT", "LPT"},
+        {"CONSOLE.txt", "CONSOLE.txt"},
+        {"xcon", "xcon"},
+        {"my.con", "my.con"},
+        {".con", ".con"},
+        {"report.pdf", "report.pdf"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(avoidDeviceName(c.name, true), c.onWindows) << c.name;

@@ -75,8 +75,9 @@ TEST(ParseXdgDownloadDir, ReadsTheTwoFormsTheFileAllows) {
 class XdgDownloadsFolder : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("veltrin-xdg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() /
+                ("veltrin-xdg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         home_ = (root_ / "home").string();
         fs::create_directories(home_);
@@ -121,7 +122,8 @@ TEST(XdgDownloadsFolderWithoutHome, FailsWithAReadableError) {
             xdgDownloadsFolder(home, std::string("/etc/xdg"));
             ADD_FAILURE() << "a folder without a home directory";
         } catch (const FileSystemError& error) {
-            EXPECT_NE(std::string(error.what()).find("home directory was not found"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("home directory was not found"), std::string::npos)
+                << error.what();
         }
     }
 }

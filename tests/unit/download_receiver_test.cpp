@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,8 +56,10 @@ public:
         if (const char* value = ::getenv(name)) old_ = value;
     }
     ~ScopedEnvironment() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
     void set(const std::string& value) { ::setenv(name_, value.c_str(), 1); }
     void unset() { ::unsetenv(name_); }
@@ -87,9 +89,8 @@ protected:
         configHome.unset();
         EventLoop::setCurrent(&loop_);
         // A save's failure belongs to its awaiter; nothing may surface as unhandled.
-        setUnhandledErrorSink([](std::exception_ptr error) {
-            ADD_FAILURE() << "unhandled: " << describeDownloadFailure(error);
-        });
+        setUnhandledErrorSink(
+            [](std::exception_ptr error) { ADD_FAILURE() << "unhandled: " << describeDownloadFailure(error); });
     }
 
     void TearDown() override {
@@ -118,9 +119,8 @@ protected:
         for (std::size_t i = 0; i < messages.size(); ++i) {
             runs.push_back(collect(_saveWindowsDownload(std::move(messages[i])), outcomes[i]));
         }
-        const bool finished = loop_.runUntil([&] {
-            return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.done; });
-        });
+        const bool finished = loop_.runUntil(
+            [&] { return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.done; }); });
         if (!finished) ADD_FAILURE() << "the saves did not finish";
         return outcomes;
     }
@@ -151,7 +151,10 @@ protected:
 };
 
 Json download(const std::string& fileName, const std::string& content, const std::string& encoding = "utf8") {
-    return Json{{"type", "download"}, {"fileName", fileName}, {"mimeType", "text/plain"}, {"encoding", encoding},
+    return Json{{"type", "download"},
+                {"fileName", fileName},
+                {"mimeType", "text/plain"},
+                {"encoding", encoding},
                 {"content", content}};
 }
 
@@ -165,8 +168,8 @@ TEST_F(SaveDownload, WritesIntoANewDownloadsFolderAndReturnsTheFullPath) {
     // Nothing but the file itself: no temporary file is left next to it.
     EXPECT_EQ(entriesOf(downloads()), std::set<std::string>{"report.pdf"});
     // The file is the user's like any other they create, not private to this process.
-    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                  fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(SaveDownload, DecodesBase64Content) {

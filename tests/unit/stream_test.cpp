@@ -46,7 +46,8 @@ TEST(Streams, ErrorsGoToTheErrorHandlerOrAreReported) {
     setUnhandledErrorSink([&](std::exception_ptr e) { reported.push_back(describeError(e)); });
     StreamController<int> c(true);
     std::vector<std::string> handled;
-    auto withHandler = c.stream().listen([](int) {}, [&](std::exception_ptr e) { handled.push_back(describeError(e)); });
+    auto withHandler =
+        c.stream().listen([](int) {}, [&](std::exception_ptr e) { handled.push_back(describeError(e)); });
     c.addError(std::make_exception_ptr(std::runtime_error("bad message")));
     withHandler.cancel();
     auto withoutHandler = c.stream().listen([](int) {});

@@ -72,7 +72,10 @@ TEST_F(Tasks, FailureAfterASuspensionReachesTheAwaiter) {
 }
 
 TEST_F(Tasks, SynchronousFailureAwaitedIsNotReportedTwice) {
-    auto fails = []() -> Task<int> { throw std::runtime_error("at once"); co_return 0; };
+    auto fails = []() -> Task<int> {
+        throw std::runtime_error("at once");
+        co_return 0;
+    };
     std::vector<std::string> log;
     auto outer = recordInto(log, fails());
     loop.runUntilIdle();
@@ -149,7 +152,8 @@ TEST_F(Tasks, WorkerResultsResumeOnTheApplicationThread) {
 TEST_F(Tasks, RegistryTeardownFailsPendingCallsAndDropsLateReplies) {
     auto registry = std::make_unique<PluginRegistry>(loop);
     std::vector<MethodReply> held;
-    registry->setMethodHandler("slow", [&](const std::string&, const Json&, MethodReply r) { held.push_back(std::move(r)); });
+    registry->setMethodHandler("slow",
+                               [&](const std::string&, const Json&, MethodReply r) { held.push_back(std::move(r)); });
     std::vector<std::string> log;
     auto caller = [&]() -> Task<void> {
         try {

@@ -60,7 +60,9 @@ struct Counter : StatefulWidget {
         void dispose() override {
             if (disposed) *disposed = true;
         }
-        void bump() { setState([&] { ++value; }); }
+        void bump() {
+            setState([&] { ++value; });
+        }
     };
     std::unique_ptr<State> createState() const override { return std::make_unique<S>(); }
 };
@@ -68,9 +70,9 @@ struct Counter : StatefulWidget {
 }  // namespace
 
 TEST_F(Frame, RowsShareFreeSpaceAndCentreAcross) {
-    auto r = std::make_shared<Flex>(Axis::horizontal,
-                                    std::vector<WidgetRef>{box("a", 100, 20), std::make_shared<Expanded>(box("b", -1, 40)),
-                                                           std::make_shared<Expanded>(box("c", -1, 10), 3), box("d", 50, 60)});
+    auto r = std::make_shared<Flex>(
+        Axis::horizontal, std::vector<WidgetRef>{box("a", 100, 20), std::make_shared<Expanded>(box("b", -1, 40)),
+                                                 std::make_shared<Expanded>(box("c", -1, 10), 3), box("d", 50, 60)});
     show(make<Padding>(EdgeInsets{10, 20, 30, 40}, make<Center>(make<SizedBox>(-1, 100, r))));
     EXPECT_EQ(find("a")->globalRect(), (Rect{10, 20 + (540 - 100) / 2.0 + 40, 100, 20}));
     // 760 wide less 150 fixed: 610 shared 1:3.
@@ -89,7 +91,8 @@ TEST_F(Frame, ConstrainedBoxCapsTheWidthAndCentreCentres) {
 }
 
 TEST_F(Frame, TextWrapsToItsWidthAndCentredLinesStayInside) {
-    auto text = std::make_shared<Text>(std::string(200, 'x') + " " + std::string(50, 'y'), TextStyle{}, TextAlign::center);
+    auto text =
+        std::make_shared<Text>(std::string(200, 'x') + " " + std::string(50, 'y'), TextStyle{}, TextAlign::center);
     text->key = "t";
     show(make<Center>(make<ConstrainedBox>(300, text)));
     Rect r = find("t")->globalRect();

@@ -35,8 +35,8 @@ protected:
         loop();  // the save posts to it
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        profile_ = fs::path(temp) / (L"profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                     std::to_wstring(++counter_));
+        profile_ = fs::path(temp) /
+                   (L"profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter_));
         fs::remove_all(profile_);
         fs::create_directories(profile_);
         SetEnvironmentVariableW(L"USERPROFILE", profile_.c_str());
@@ -86,7 +86,10 @@ TEST_F(WindowsDownload, WritesUnderTheProfilesDownloadsFolderWithBackslashes) {
 }
 
 TEST_F(WindowsDownload, KeepsNonAsciiNamesInTheFileSystem) {
-    const std::string path = save("Lieferschein \xc3\x9c" "bersicht.txt", "x");
+    const std::string path = save(
+        "Lieferschein \xc3\x9c"
+        "bersicht.txt",
+        "x");
     EXPECT_EQ(readFile(profile_ / L"Downloads" / L"Lieferschein \u00dcbersicht.txt"), "x") << path;
 }
 

@@ -24,12 +24,16 @@ TEST_F(EngineHostWindowTest, StartsTheEngineAtTheClientSizeAndRegistersThePlugin
     EXPECT_EQ(fakeEngine().lastHeight, client.bottom - client.top);
     EXPECT_GT(fakeEngine().lastWidth, 1280);  // physical pixels at 150 %
 
-    const std::vector<std::string> expected{
-        "registrar:ScreenInfoPlugin",    "plugin:ScreenInfo@ScreenInfoPlugin",
-        "registrar:UrlLauncherPlugin",   "plugin:UrlLauncher@UrlLauncherPlugin",
-        "registrar:WebViewPlugin",       "plugin:WebView@WebViewPlugin",
-        "registrar:WindowManagerPlugin", "plugin:WindowManager@WindowManagerPlugin",
-        "callback",                      "redraw"};
+    const std::vector<std::string> expected{"registrar:ScreenInfoPlugin",
+                                            "plugin:ScreenInfo@ScreenInfoPlugin",
+                                            "registrar:UrlLauncherPlugin",
+                                            "plugin:UrlLauncher@UrlLauncherPlugin",
+                                            "registrar:WebViewPlugin",
+                                            "plugin:WebView@WebViewPlugin",
+                                            "registrar:WindowManagerPlugin",
+                                            "plugin:WindowManager@WindowManagerPlugin",
+                                            "callback",
+                                            "redraw"};
     EXPECT_EQ(fakeEngine().events, expected);
     for (HWND parent : fakeEngine().viewParentsAtPlugins) EXPECT_NE(parent, window.GetHandle());
     // Embedded before the callback is set: the view is the window's child by then.

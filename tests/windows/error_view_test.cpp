@@ -91,7 +91,8 @@ TEST(ErrorView, ShowsUnderTheToolbarAndRetryLeadsBackToIt) {
         hwnd = app.window();
         if (!hwnd || !IsWindowVisible(hwnd)) return false;
         shot = capture(hwnd);
-        return shot.width >= 1000 && find(shot, kErrorRed, body).count > 50 && find(shot, kButtonTeal, body).count > 500;
+        return shot.width >= 1000 && find(shot, kErrorRed, body).count > 50 &&
+               find(shot, kButtonTeal, body).count > 500;
     })) << "the error view never appeared";
 
     // The toolbar runs along the top of the window, above the error view.

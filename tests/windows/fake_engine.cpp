@@ -41,7 +41,8 @@ public:
     }
     veltrin::Engine* engine() override { return fakeEngine().failEngine ? nullptr : fakeEngineObject(); }
     void* view() override { return view_; }
-    std::optional<std::intptr_t> handleTopLevelMessage(void*, unsigned message, std::uintptr_t, std::intptr_t) override {
+    std::optional<std::intptr_t> handleTopLevelMessage(void*, unsigned message, std::uintptr_t,
+                                                       std::intptr_t) override {
         if (message == fakeEngine().hookMessage) return fakeEngine().hookResult;
         return std::nullopt;
     }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -147,16 +147,21 @@ TEST_P(Arguments, ReachTheApplicationAsUtf8WithoutTheProgramName) {
     EXPECT_EQ(app.close(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, Arguments,
-    testing::Values(ArgumentsCase{"None", L"", {}},
-                    ArgumentsCase{"QuotedWithSpaces", L"\"two words\" plain", {"two words", "plain"}},
-                    ArgumentsCase{"NonAscii", L"stra\u00dfe \u65e5\u672c", {"stra\xc3\x9f" "e", "\xe6\x97\xa5\xe6\x9c\xac"}},
-                    ArgumentsCase{"Empty", L"first \"\" last", {"first", "", "last"}},
-                    // An unpaired surrogate cannot become UTF-8: an empty string keeps its place.
-                    ArgumentsCase{"UnpairedSurrogate", std::wstring(L"before ab") + wchar_t(0xD83D) + L"cd after",
-                                  {"before", "", "after"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, Arguments,
+                         testing::Values(ArgumentsCase{"None", L"", {}},
+                                         ArgumentsCase{
+                                             "QuotedWithSpaces", L"\"two words\" plain", {"two words", "plain"}},
+                                         ArgumentsCase{"NonAscii",
+                                                       L"stra\u00dfe \u65e5\u672c",
+                                                       {"stra\xc3\x9f"
+                                                        "e",
+                                                        "\xe6\x97\xa5\xe6\x9c\xac"}},
+                                         ArgumentsCase{"Empty", L"first \"\" last", {"first", "", "last"}},
+                                         // An unpaired surrogate cannot become UTF-8: an empty string keeps its place.
+                                         ArgumentsCase{"UnpairedSurrogate",
+                                                       std::wstring(L"before ab") + wchar_t(0xD83D) + L"cd after",
+                                                       {"before", "", "after"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The real application prepares the window through the window-manager plug-in.
 struct PreparedCase {

@@ -138,9 +138,9 @@ TEST_F(Plugins, WebViewsAreCreatedButCannotBeInitialisedInThisBuild) {
     EXPECT_EQ(failure.rfind("error:initialize-failed:", 0), 0u) << failure;
     EXPECT_NE(failure.find("Web view support is not part of this build"), std::string::npos) << failure;
     // Nothing pretends to load a page.
-    EXPECT_EQ(call("veltrin/web_view", "loadUrl", {{"viewId", id}, {"url", "https://example.invalid/"}})
-                  .rfind("error:", 0),
-              0u);
+    EXPECT_EQ(
+        call("veltrin/web_view", "loadUrl", {{"viewId", id}, {"url", "https://example.invalid/"}}).rfind("error:", 0),
+        0u);
     EXPECT_EQ(call("veltrin/web_view", "dispose", {{"viewId", id}}), "value:null");
     EXPECT_EQ(call("veltrin/web_view", "initialize", {{"viewId", id}}).rfind("error:unknown-view:", 0), 0u);
     Json second = value("veltrin/web_view", "create");
@@ -149,7 +149,8 @@ TEST_F(Plugins, WebViewsAreCreatedButCannotBeInitialisedInThisBuild) {
 
 TEST_F(Plugins, UrlLauncherAnswersWhetherItLaunched) {
     // No application is registered for this scheme, so nothing starts and the answer is false.
-    EXPECT_EQ(call("veltrin/url_launcher", "launch", {{"url", "veltrin-no-such-scheme:nothing"}, {"mode", "externalApplication"}}),
+    EXPECT_EQ(call("veltrin/url_launcher", "launch",
+                   {{"url", "veltrin-no-such-scheme:nothing"}, {"mode", "externalApplication"}}),
               "value:false");
     EXPECT_EQ(call("veltrin/url_launcher", "launch", {{"mode", "externalApplication"}}).rfind("error:", 0), 0u);
 }

@@ -46,8 +46,9 @@ void showNativeChildUnderTheTopLayer() {
                                  GetModuleHandleW(nullptr), nullptr);
     auto& engine = veltrin::Engine::current();
     engine.registrar("native-child-test")->platformViews().addPlatformView(7, child);
-    engine.view().insertOverlay(std::make_shared<veltrin::OverlayEntry>(veltrin::make<veltrin::Center>(
-        veltrin::make<veltrin::SizedBox>(200, 100, veltrin::make<veltrin::ColoredBox>(veltrin::Color(0xFF0000FF), nullptr)))));
+    engine.view().insertOverlay(
+        std::make_shared<veltrin::OverlayEntry>(veltrin::make<veltrin::Center>(veltrin::make<veltrin::SizedBox>(
+            200, 100, veltrin::make<veltrin::ColoredBox>(veltrin::Color(0xFF0000FF), nullptr)))));
     veltrin::runApp(veltrin::make<veltrin::PlatformView>(7));
 }
 

@@ -50,12 +50,14 @@ TEST_F(ExecutableResources, ManifestAsksForNoElevationPerMonitorDpiAndWindows10)
 TEST_F(ExecutableResources, IconGroup101HoldsOne256PixelImageOf32Bits) {
     const std::string group = resource(MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
     ASSERT_GE(group.size(), 6u + 14u);
-    auto word = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(group[at])) |
-                                             static_cast<unsigned>(static_cast<unsigned char>(group[at + 1])) << 8; };
-    EXPECT_EQ(word(4), 1u);  // one image
+    auto word = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(group[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(group[at + 1])) << 8;
+    };
+    EXPECT_EQ(word(4), 1u);                              // one image
     EXPECT_EQ(static_cast<unsigned char>(group[6]), 0);  // width 256
     EXPECT_EQ(static_cast<unsigned char>(group[7]), 0);  // height 256
-    EXPECT_EQ(word(6 + 6), 32u);  // bits per pixel
+    EXPECT_EQ(word(6 + 6), 32u);                         // bits per pixel
     EXPECT_NE(LoadImageW(module_, MAKEINTRESOURCEW(101), IMAGE_ICON, 256, 256, 0), nullptr);
 }
 
@@ -73,8 +75,8 @@ TEST_F(ExecutableResources, VersionBlockIs1203WithTheProductStrings) {
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00010002u);
     EXPECT_EQ(fixed->dwProductVersionLS, 0x00000003u);
     DWORD* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                               &length));
+    ASSERT_TRUE(
+        VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     EXPECT_EQ(*translation, 0x04E40409u);  // US English, code page 1252
     EXPECT_EQ(versionString(block, L"FileVersion"), L"1.2.0+3");
     EXPECT_EQ(versionString(block, L"ProductVersion"), L"1.2.0+3");

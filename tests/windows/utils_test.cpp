@@ -19,7 +19,9 @@ TEST_P(Utf16ToUtf8, Converts) { EXPECT_EQ(ConvertUtf16ToUtf8(GetParam().text.c_s
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf16ToUtf8,
     testing::Values(ConversionCase{"Empty", L"", ""}, ConversionCase{"Ascii", L"--flag=value", "--flag=value"},
-                    ConversionCase{"Accents", L"r\u00e9sum\u00e9 \u00fcber", "r\xc3\xa9sum\xc3\xa9 \xc3\xbc" "ber"},
+                    ConversionCase{"Accents", L"r\u00e9sum\u00e9 \u00fcber",
+                                   "r\xc3\xa9sum\xc3\xa9 \xc3\xbc"
+                                   "ber"},
                     ConversionCase{"SurrogatePair", L"\U0001F600!", "\xf0\x9f\x98\x80!"},
                     ConversionCase{"UnpairedHighSurrogate", std::wstring(L"a") + wchar_t(0xD800) + L"b", ""},
                     ConversionCase{"UnpairedLowSurrogate", std::wstring(1, wchar_t(0xDC00)), ""}),

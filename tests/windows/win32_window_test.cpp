@@ -214,7 +214,8 @@ TEST_F(Win32WindowTest, DpiChangeTakesTheSuggestedRectangle) {
     Win32Window window;
     ASSERT_TRUE(window.Create(L"Dpi", {10, 10}, {300, 200}));
     RECT suggested{50, 60, 50 + 450, 60 + 300};
-    EXPECT_EQ(SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested)), 0);
+    EXPECT_EQ(
+        SendMessageW(window.GetHandle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested)), 0);
     RECT r = windowRect(window.GetHandle());
     EXPECT_EQ(r.left, 50);
     EXPECT_EQ(r.top, 60);

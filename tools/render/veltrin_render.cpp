@@ -1,10 +1,10 @@
 // Renders the real application library, in one of its screen states, to a PNG without a
 // display. The plug-ins are stand-ins: a web view that starts, fails or never finishes.
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "app_harness.h"
 #include "engine/widgets/basic.h"
@@ -34,13 +34,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--state") state = next();
-        else if (a == "--out") out = next();
-        else if (a == "--message") message = next();
-        else if (a == "--bundle") bundle = next();
-        else if (a == "--width") width = std::atof(next().c_str());
-        else if (a == "--height") height = std::atof(next().c_str());
-        else return usage();
+        if (a == "--state")
+            state = next();
+        else if (a == "--out")
+            out = next();
+        else if (a == "--message")
+            message = next();
+        else if (a == "--bundle")
+            bundle = next();
+        else if (a == "--width")
+            width = std::atof(next().c_str());
+        else if (a == "--height")
+            height = std::atof(next().c_str());
+        else
+            return usage();
     }
     if (out.empty() || (state != "starting" && state != "running" && state != "failed" && state != "notice") ||
         width <= 0 || height <= 0)
@@ -74,8 +81,11 @@ int main(int argc, char** argv) {
         app.engine().pump();
     }
     if (state == "notice") {
-        web.sendMessage({{"type", "download"}, {"fileName", "delivery-orders.csv"}, {"mimeType", "text/csv"},
-                         {"encoding", "utf8"}, {"content", "order,customer\n1042,Harbour Foods\n"}},
+        web.sendMessage({{"type", "download"},
+                         {"fileName", "delivery-orders.csv"},
+                         {"mimeType", "text/csv"},
+                         {"encoding", "utf8"},
+                         {"content", "order,customer\n1042,Harbour Foods\n"}},
                         homeOrigin(VELTRIN_HOME_URL));
         bool shown = app.engine().runUntil([&] {
             bool found = false;

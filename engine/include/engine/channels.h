@@ -18,8 +18,7 @@ using Json = nlohmann::json;
 // The error side of a channel reply. `code` is a short machine word, `what()` the readable text.
 class ChannelError : public std::runtime_error {
 public:
-    ChannelError(std::string code, const std::string& message)
-        : std::runtime_error(message), code_(std::move(code)) {}
+    ChannelError(std::string code, const std::string& message) : std::runtime_error(message), code_(std::move(code)) {}
     const std::string& code() const { return code_; }
 
 private:

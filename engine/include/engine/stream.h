@@ -65,8 +65,7 @@ public:
     bool isBroadcast() const { return core_ && core_->broadcast; }
 
     // A single-subscription stream admits one listen over its whole life; a second one fails.
-    Subscription listen(std::function<void(T)> onData,
-                        std::function<void(std::exception_ptr)> onError = nullptr) {
+    Subscription listen(std::function<void(T)> onData, std::function<void(std::exception_ptr)> onError = nullptr) {
         if (!core_) throw StateError("Listening to an empty stream");
         if (!core_->broadcast && core_->listenedOnce) throw StateError("Stream has already been listened to.");
         core_->listenedOnce = true;
@@ -104,8 +103,10 @@ public:
         std::erase_if(snapshot, [](const auto& l) { return l->cancelled || !l->onData; });
         for (std::size_t i = 0; i < snapshot.size(); ++i) {
             if (snapshot[i]->cancelled) continue;  // cancelled by an earlier handler
-            if (i + 1 == snapshot.size()) snapshot[i]->onData(std::move(value));
-            else snapshot[i]->onData(value);
+            if (i + 1 == snapshot.size())
+                snapshot[i]->onData(std::move(value));
+            else
+                snapshot[i]->onData(value);
         }
     }
     void addError(std::exception_ptr error) {

@@ -47,7 +47,7 @@ struct PromiseBase {
     std::coroutine_handle<> continuation;
     bool detached = false;  // nobody will await: destroy the frame at the end, report failures
     bool finished = false;
-    bool awaited = false;   // its result (or failure) was taken by an awaiter
+    bool awaited = false;  // its result (or failure) was taken by an awaiter
     TaskResult<T> result;
 
     std::suspend_never initial_suspend() noexcept { return {}; }
@@ -61,8 +61,10 @@ struct PromiseBase {
             if (auto continuation = promise.continuation) {
                 // The awaiter resumes from the loop, not from here: it frees this frame as soon
                 // as it has the result, and this frame's own code must have returned by then.
-                if (EventLoop::hasCurrent()) EventLoop::current().post([continuation] { continuation.resume(); });
-                else continuation.resume();
+                if (EventLoop::hasCurrent())
+                    EventLoop::current().post([continuation] { continuation.resume(); });
+                else
+                    continuation.resume();
                 return;
             }
             if (promise.detached) {
@@ -216,15 +218,12 @@ public:
     bool isCompleted() const { return !state_ || state_->settled(); }
 
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void complete(U value) {
+    requires(!std::is_void_v<U>) void complete(U value) {
         if (isCompleted()) return;
         state_->value.emplace(std::move(value));
         wake();
     }
-    void complete()
-        requires std::is_void_v<T>
-    {
+    void complete() requires std::is_void_v<T> {
         if (isCompleted()) return;
         state_->value.emplace(true);
         wake();

@@ -14,8 +14,8 @@
 namespace veltrin {
 
 // Returns the message's result when the delegate handled it.
-using TopLevelMessageDelegate = std::function<std::optional<std::intptr_t>(void* hwnd, unsigned message,
-                                                                           std::uintptr_t wParam, std::intptr_t lParam)>;
+using TopLevelMessageDelegate = std::function<std::optional<std::intptr_t>(
+    void* hwnd, unsigned message, std::uintptr_t wParam, std::intptr_t lParam)>;
 
 // An id for removal; 0 when the registrar's engine has no native view.
 int engineAddTopLevelMessageDelegate(PluginRegistrar& registrar, TopLevelMessageDelegate delegate);

@@ -39,8 +39,10 @@ public:
                     error = std::current_exception();
                 }
                 loop->post([completer, error] {
-                    if (error) completer->fail(error);
-                    else completer->complete();
+                    if (error)
+                        completer->fail(error);
+                    else
+                        completer->complete();
                 });
             } else {
                 std::optional<R> value;
@@ -50,8 +52,10 @@ public:
                     error = std::current_exception();
                 }
                 loop->post([completer, error, value = std::move(value)]() mutable {
-                    if (error) completer->fail(error);
-                    else completer->complete(std::move(*value));
+                    if (error)
+                        completer->fail(error);
+                    else
+                        completer->complete(std::move(*value));
                 });
             }
         });

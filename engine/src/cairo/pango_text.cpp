@@ -53,9 +53,11 @@ std::unique_ptr<TextLayout> PangoTextSystem::layout(const std::string& utf8, con
 
     PangoAttrList* attrs = pango_attr_list_new();
     if (style.letterSpacing != 0)
-        pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(style.letterSpacing * PANGO_SCALE)));
+        pango_attr_list_insert(attrs,
+                               pango_attr_letter_spacing_new(static_cast<int>(style.letterSpacing * PANGO_SCALE)));
     if (style.lineHeight > 0)
-        pango_attr_list_insert(attrs, pango_attr_line_height_new_absolute(static_cast<int>(style.lineHeight * PANGO_SCALE)));
+        pango_attr_list_insert(attrs,
+                               pango_attr_line_height_new_absolute(static_cast<int>(style.lineHeight * PANGO_SCALE)));
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
 

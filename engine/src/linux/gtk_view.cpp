@@ -227,7 +227,7 @@ void GtkViewBackend::renderFrame() {
 void GtkViewBackend::present(Layer& layer, GtkWidget* widget, bool rescaled) {
     cairo_surface_flush(layer.spare.get());
     auto changed = rescaled ? std::optional<PixelRect>(PixelRect{0, 0, cairo_image_surface_get_width(layer.spare.get()),
-                                                                  cairo_image_surface_get_height(layer.spare.get())})
+                                                                 cairo_image_surface_get_height(layer.spare.get())})
                             : changedArea(layer.shown.get(), layer.spare.get());
     std::swap(layer.shown, layer.spare);
     if (!changed) return;
@@ -283,7 +283,9 @@ void GtkViewBackend::onSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpoint
     self->syncSize();
 }
 
-void GtkViewBackend::onScaleChanged(GObject*, GParamSpec*, gpointer data) { static_cast<GtkViewBackend*>(data)->syncSize(); }
+void GtkViewBackend::onScaleChanged(GObject*, GParamSpec*, gpointer data) {
+    static_cast<GtkViewBackend*>(data)->syncSize();
+}
 
 gboolean GtkViewBackend::onPointer(GtkWidget* widget, GdkEvent* event, gpointer data) {
     auto* self = static_cast<GtkViewBackend*>(data);

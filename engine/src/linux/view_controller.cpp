@@ -37,15 +37,16 @@ public:
         engine_ = std::make_unique<Engine>(loop_, *backend_, *backend_, project, base);
         engine_->setFontReloadHook([this] { backend_->pango().reload(); });
         int scale = std::max(1, gtk_widget_get_scale_factor(backend_->widget()));
-        backend_->attach(engine_->view(), Size{static_cast<double>(width) / scale, static_cast<double>(height) / scale});
+        backend_->attach(engine_->view(),
+                         Size{static_cast<double>(width) / scale, static_cast<double>(height) / scale});
         std::string error;
         started_ = engine_->start(&error);
         // The engine's own output: the host itself writes nothing.
         if (!started_) std::cerr << "veltrin engine: " << error << std::endl;
         fontSettings_ = gtk_settings_get_default();
         if (fontSettings_)
-            g_signal_connect(fontSettings_, "notify::gtk-fontconfig-timestamp", G_CALLBACK(&GtkViewController::onFontsChanged),
-                             this);
+            g_signal_connect(fontSettings_, "notify::gtk-fontconfig-timestamp",
+                             G_CALLBACK(&GtkViewController::onFontsChanged), this);
     }
 
     ~GtkViewController() override {

@@ -13,7 +13,9 @@ constexpr double kPressOpacity = 0.10;
 constexpr double kFocusRingWidth = 3;
 
 Color blend(Color base, Color overlay, double opacity) {
-    auto mix = [&](double a, double b) { return static_cast<std::uint32_t>(std::lround((a * (1 - opacity) + b * opacity) * 255)); };
+    auto mix = [&](double a, double b) {
+        return static_cast<std::uint32_t>(std::lround((a * (1 - opacity) + b * opacity) * 255));
+    };
     return Color((base.argb & 0xFF000000u) | (mix(base.r(), overlay.r()) << 16) | (mix(base.g(), overlay.g()) << 8) |
                  mix(base.b(), overlay.b()));
 }
@@ -47,8 +49,12 @@ protected:
         focus->onFocusChange = [this](bool f) { this->setState([&] { ui_.focused = f; }); };
         return focus;
     }
-    virtual void hoverChanged(bool inside) { this->setState([&] { ui_.hovered = inside; }); }
-    virtual void pressStarted() { this->setState([&] { ui_.pressed = true; }); }
+    virtual void hoverChanged(bool inside) {
+        this->setState([&] { ui_.hovered = inside; });
+    }
+    virtual void pressStarted() {
+        this->setState([&] { ui_.pressed = true; });
+    }
 
     Interaction ui_;
 
@@ -105,18 +111,17 @@ public:
         const double opacity = ui_.layerOpacity();
         const bool focused = ui_.focused;
         const Color ring(theme.colors.secondary);
-        auto layer = make<CustomPaint>(Size{IconButton::kSize, IconButton::kSize},
-                                       [iconColor, opacity, focused, ring](Canvas& canvas, const Rect& r, Milliseconds) {
-                                           if (focused)
-                                               canvas.strokeArc(r.center(), r.width / 2 - kFocusRingWidth / 2, 0,
-                                                                2 * M_PI, kFocusRingWidth, ring);
-                                           if (opacity > 0)
-                                               canvas.fillCircle(r.center(), r.width / 2, iconColor.withOpacity(opacity));
-                                       });
-        auto body = make<SizedBox>(IconButton::kSize, IconButton::kSize,
-                                   make<Stack>(std::vector<Stack::Item>{
-                                       {layer, 0, 0, true},
-                                       {make<Icon>(widget().icon, IconButton::kIconSize, iconColor), 0.5, 0.5, false}}));
+        auto layer = make<CustomPaint>(
+            Size{IconButton::kSize, IconButton::kSize},
+            [iconColor, opacity, focused, ring](Canvas& canvas, const Rect& r, Milliseconds) {
+                if (focused)
+                    canvas.strokeArc(r.center(), r.width / 2 - kFocusRingWidth / 2, 0, 2 * M_PI, kFocusRingWidth, ring);
+                if (opacity > 0) canvas.fillCircle(r.center(), r.width / 2, iconColor.withOpacity(opacity));
+            });
+        auto body = make<SizedBox>(
+            IconButton::kSize, IconButton::kSize,
+            make<Stack>(std::vector<Stack::Item>{
+                {layer, 0, 0, true}, {make<Icon>(widget().icon, IconButton::kIconSize, iconColor), 0.5, 0.5, false}}));
         return interactive(body);
     }
 
@@ -183,7 +188,8 @@ public:
         auto ringLayer = make<CustomPaint>(Size{-1, -1}, [focused, ring](Canvas& canvas, const Rect& r, Milliseconds) {
             if (!focused) return;
             constexpr double out = 2 + kFocusRingWidth;
-            canvas.fillRoundedRect({r.x - out, r.y - out, r.width + 2 * out, r.height + 2 * out}, r.height / 2 + out, ring);
+            canvas.fillRoundedRect({r.x - out, r.y - out, r.width + 2 * out, r.height + 2 * out}, r.height / 2 + out,
+                                   ring);
             canvas.fillRoundedRect({r.x - 2, r.y - 2, r.width + 4, r.height + 4}, r.height / 2 + 2, Color(0xFFFFFFFF));
         });
         auto stacked = make<Stack>(std::vector<Stack::Item>{{ringLayer, 0, 0, true}, {shape, 0, 0, false}}, 1);

@@ -16,8 +16,10 @@ double cubicEase(double x1, double y1, double x2, double y2, double x) {
     double lo = 0, hi = 1, t = x;
     for (int i = 0; i < 40; ++i) {
         t = (lo + hi) / 2;
-        if (coord(x1, x2, t) < x) lo = t;
-        else hi = t;
+        if (coord(x1, x2, t) < x)
+            lo = t;
+        else
+            hi = t;
     }
     return coord(y1, y2, t);
 }

@@ -35,15 +35,16 @@ Size Padding::layout(RenderElement& self, const BoxConstraints& c) const {
         childSize = e->layout(inner);
         e->setOffset({padding.left, padding.top});
     }
-    return c.constrain({childSize.width + padding.left + padding.right, childSize.height + padding.top + padding.bottom});
+    return c.constrain(
+        {childSize.width + padding.left + padding.right, childSize.height + padding.top + padding.bottom});
 }
 
 Size Center::layout(RenderElement& self, const BoxConstraints& c) const {
     Size childSize;
     auto* e = only(self);
     if (e) childSize = e->layout(c.loosen());
-    Size size = c.constrain({c.hasBoundedWidth() ? c.maxWidth : childSize.width,
-                             c.hasBoundedHeight() ? c.maxHeight : childSize.height});
+    Size size = c.constrain(
+        {c.hasBoundedWidth() ? c.maxWidth : childSize.width, c.hasBoundedHeight() ? c.maxHeight : childSize.height});
     if (e) e->setOffset({(size.width - childSize.width) / 2, (size.height - childSize.height) / 2});
     return size;
 }
@@ -73,8 +74,10 @@ Size ColoredBox::layout(RenderElement& self, const BoxConstraints& c) const {
 
 void ColoredBox::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
     Rect r{origin.x, origin.y, self.size().width, self.size().height};
-    if (radius > 0) canvas.fillRoundedRect(r, radius, color);
-    else canvas.fillRect(r, color);
+    if (radius > 0)
+        canvas.fillRoundedRect(r, radius, color);
+    else
+        canvas.fillRect(r, color);
     self.paintChildren(canvas, origin);
 }
 
@@ -133,9 +136,14 @@ Size Flex::layout(RenderElement& self, const BoxConstraints& c) const {
     double remaining = std::max(0.0, mainExtent - used);
     double position = 0, between = 0;
     switch (mainAxisAlignment) {
-        case MainAxisAlignment::start: break;
-        case MainAxisAlignment::center: position = remaining / 2; break;
-        case MainAxisAlignment::end: position = remaining; break;
+        case MainAxisAlignment::start:
+            break;
+        case MainAxisAlignment::center:
+            position = remaining / 2;
+            break;
+        case MainAxisAlignment::end:
+            position = remaining;
+            break;
         case MainAxisAlignment::spaceBetween:
             between = kids.size() > 1 ? remaining / static_cast<double>(kids.size() - 1) : 0;
             break;
@@ -145,9 +153,14 @@ Size Flex::layout(RenderElement& self, const BoxConstraints& c) const {
         double crossPos = 0;
         switch (crossAxisAlignment) {
             case CrossAxisAlignment::start:
-            case CrossAxisAlignment::stretch: break;
-            case CrossAxisAlignment::center: crossPos = (crossExtent - cross(sizes[i])) / 2; break;
-            case CrossAxisAlignment::end: crossPos = crossExtent - cross(sizes[i]); break;
+            case CrossAxisAlignment::stretch:
+                break;
+            case CrossAxisAlignment::center:
+                crossPos = (crossExtent - cross(sizes[i])) / 2;
+                break;
+            case CrossAxisAlignment::end:
+                crossPos = crossExtent - cross(sizes[i]);
+                break;
         }
         kids[i]->setOffset(horizontal ? Offset{position, crossPos} : Offset{crossPos, position});
         position += main(sizes[i]) + between;
@@ -243,9 +256,9 @@ void Icon::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
     auto* cache = std::any_cast<std::shared_ptr<TextCache>>(&self.cache);
     if (!cache || !(*cache)->layout) return;
     Size glyph = (*cache)->layout->size();
-    canvas.drawText(*(*cache)->layout,
-                    {origin.x + (self.size().width - glyph.width) / 2, origin.y + (self.size().height - glyph.height) / 2},
-                    color);
+    canvas.drawText(
+        *(*cache)->layout,
+        {origin.x + (self.size().width - glyph.width) / 2, origin.y + (self.size().height - glyph.height) / 2}, color);
 }
 
 namespace {

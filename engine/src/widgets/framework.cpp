@@ -167,7 +167,9 @@ void State::setState(const std::function<void()>& change) {
 
 // ---- Render objects ---------------------------------------------------------------------
 
-void RenderWidget::paint(RenderElement& self, Canvas& canvas, Offset origin) const { self.paintChildren(canvas, origin); }
+void RenderWidget::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
+    self.paintChildren(canvas, origin);
+}
 
 std::unique_ptr<Element> RenderWidget::createElement() const {
     return std::make_unique<RenderElement>(shared_from_this());

@@ -51,20 +51,22 @@ std::shared_ptr<Gdiplus::Font> GdiplusTextSystem::fontFor(const TextStyle& style
     std::vector<Candidate> candidates;
     if (style.weight >= 850) candidates.push_back({family + L" Black", Gdiplus::FontStyleRegular});
     if (style.weight >= 650) candidates.push_back({family, Gdiplus::FontStyleBold});
-    if (style.weight >= 450 && style.weight < 650) candidates.push_back({family + L" Medium", Gdiplus::FontStyleRegular});
+    if (style.weight >= 450 && style.weight < 650)
+        candidates.push_back({family + L" Medium", Gdiplus::FontStyleRegular});
     candidates.push_back({family, Gdiplus::FontStyleRegular});
     for (auto& c : candidates) {
         Gdiplus::FontFamily f(c.name.c_str(), fonts_.get());
         if (f.GetLastStatus() != Gdiplus::Ok || !f.IsStyleAvailable(c.style)) continue;
-        auto font = std::make_shared<Gdiplus::Font>(&f, static_cast<Gdiplus::REAL>(style.size), c.style, Gdiplus::UnitPixel);
+        auto font =
+            std::make_shared<Gdiplus::Font>(&f, static_cast<Gdiplus::REAL>(style.size), c.style, Gdiplus::UnitPixel);
         if (font->GetLastStatus() == Gdiplus::Ok) return font;
     }
     // An unknown family: the first one the engine has.
     int found = 0;
     Gdiplus::FontFamily first;
     if (fonts_->GetFamilyCount() > 0 && fonts_->GetFamilies(1, &first, &found) == Gdiplus::Ok && found == 1)
-        return std::make_shared<Gdiplus::Font>(&first, static_cast<Gdiplus::REAL>(style.size), Gdiplus::FontStyleRegular,
-                                               Gdiplus::UnitPixel);
+        return std::make_shared<Gdiplus::Font>(&first, static_cast<Gdiplus::REAL>(style.size),
+                                               Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     return nullptr;
 }
 
@@ -138,8 +140,10 @@ std::unique_ptr<TextLayout> GdiplusTextSystem::layout(const std::string& utf8, c
     }
     const double boxWidth = widest;
     for (auto& l : result->lines_) {
-        if (align == TextAlign::center) l.x = (boxWidth - l.width) / 2;
-        else if (align == TextAlign::end) l.x = boxWidth - l.width;
+        if (align == TextAlign::center)
+            l.x = (boxWidth - l.width) / 2;
+        else if (align == TextAlign::end)
+            l.x = boxWidth - l.width;
     }
     result->size_ = {std::ceil(widest), result->lineHeight_ * static_cast<double>(result->lines_.size())};
     return result;

@@ -20,8 +20,7 @@ unsigned systemDpi() {
 
 unsigned engineMonitorDpi(void* monitor) {
     static win32::UniqueModule shcore(LoadLibraryW(L"shcore.dll"));
-    static auto getDpi =
-        win32::procAddress<GetDpiForMonitorFn>(shcore.get(), "GetDpiForMonitor");
+    static auto getDpi = win32::procAddress<GetDpiForMonitorFn>(shcore.get(), "GetDpiForMonitor");
     if (getDpi && monitor) {
         UINT x = 0, y = 0;
         if (SUCCEEDED(getDpi(static_cast<HMONITOR>(monitor), kEffectiveDpi, &x, &y)) && x > 0) return x;

@@ -62,7 +62,8 @@ void OverlayWindow::show(HWND owner, POINT origin, const DibBuffer& pixels) {
 }
 
 void OverlayWindow::move(POINT origin) {
-    if (shown_) SetWindowPos(window_.get(), nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (shown_)
+        SetWindowPos(window_.get(), nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void OverlayWindow::hide() {

@@ -27,9 +27,12 @@ void registerClass(const wchar_t* name, WNDPROC procedure, HCURSOR cursor) {
 
 HCURSOR cursorFor(Cursor cursor) {
     switch (cursor) {
-        case Cursor::click: return LoadCursorW(nullptr, IDC_HAND);
-        case Cursor::text: return LoadCursorW(nullptr, IDC_IBEAM);
-        case Cursor::basic: break;
+        case Cursor::click:
+            return LoadCursorW(nullptr, IDC_HAND);
+        case Cursor::text:
+            return LoadCursorW(nullptr, IDC_IBEAM);
+        case Cursor::basic:
+            break;
     }
     return LoadCursorW(nullptr, IDC_ARROW);
 }
@@ -255,7 +258,8 @@ std::optional<std::intptr_t> Win32View::handleTopLevelMessage(HWND hwnd, UINT me
                 overlay_.move(origin);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     for (auto& [id, delegate] : delegates_) {
         auto result = delegate(hwnd, message, wParam, static_cast<std::intptr_t>(lParam));
@@ -289,11 +293,21 @@ bool Win32View::key(WPARAM wParam, bool down) {
     event.down = down;
     event.shift = GetKeyState(VK_SHIFT) < 0;
     switch (wParam) {
-        case VK_TAB: event.key = Key::tab; break;
-        case VK_RETURN: event.key = Key::enter; break;
-        case VK_SPACE: event.key = Key::space; break;
-        case VK_ESCAPE: event.key = Key::escape; break;
-        default: event.key = Key::other; break;
+        case VK_TAB:
+            event.key = Key::tab;
+            break;
+        case VK_RETURN:
+            event.key = Key::enter;
+            break;
+        case VK_SPACE:
+            event.key = Key::space;
+            break;
+        case VK_ESCAPE:
+            event.key = Key::escape;
+            break;
+        default:
+            event.key = Key::other;
+            break;
     }
     return view_->handleKey(event);
 }
@@ -344,7 +358,8 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CHAR:
             return 0;  // keys are handled as key events; no beep for Enter and Space
-        default: break;
+        default:
+            break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

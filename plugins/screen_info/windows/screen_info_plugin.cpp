@@ -31,13 +31,14 @@ Json displayJson(HMONITOR monitor) {
     const RECT& full = info.rcMonitor;
     const RECT& work = info.rcWork;
     const std::string name = narrow(info.szDevice);
-    return {{"id", name},
-            {"name", name},
-            {"scaleFactor", scale},
-            {"primary", (info.dwFlags & MONITORINFOF_PRIMARY) != 0},
-            {"size", {{"width", (full.right - full.left) / scale}, {"height", (full.bottom - full.top) / scale}}},
-            {"visiblePosition", {{"x", work.left / scale}, {"y", work.top / scale}}},
-            {"visibleSize", {{"width", (work.right - work.left) / scale}, {"height", (work.bottom - work.top) / scale}}}};
+    return {
+        {"id", name},
+        {"name", name},
+        {"scaleFactor", scale},
+        {"primary", (info.dwFlags & MONITORINFOF_PRIMARY) != 0},
+        {"size", {{"width", (full.right - full.left) / scale}, {"height", (full.bottom - full.top) / scale}}},
+        {"visiblePosition", {{"x", work.left / scale}, {"y", work.top / scale}}},
+        {"visibleSize", {{"width", (work.right - work.left) / scale}, {"height", (work.bottom - work.top) / scale}}}};
 }
 
 BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {

@@ -1,7 +1,7 @@
 #include "url_launcher/windows/url_launcher_plugin.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <string>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-
 namespace veltrin::webview {
 
 // Pages post with window.chrome.webview.postMessage(value). The page's own world only turns

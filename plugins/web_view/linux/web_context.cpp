@@ -13,8 +13,10 @@ DownloadStartedHandler downloadHandler = nullptr;
 void* downloadHandlerData = nullptr;
 
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    if (downloadHandler) downloadHandler(download, downloadHandlerData);
-    else webkit_download_cancel(download);
+    if (downloadHandler)
+        downloadHandler(download, downloadHandlerData);
+    else
+        webkit_download_cancel(download);
 }
 }  // namespace
 
@@ -26,7 +28,8 @@ WebKitWebContext* sharedWebContext() {
         std::string cache = std::string(g_get_user_cache_dir()) + "/" + kProfileDirectory;
         auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-        auto made = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+        auto made =
+            GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
         g_signal_connect(made.get(), "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
         return made;
     }());

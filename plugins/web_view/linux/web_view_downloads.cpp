@@ -25,7 +25,8 @@ std::string originOf(const char* uri) {
     GText lowerHost(g_ascii_strdown(host, -1), &g_free);
     std::string origin = std::string(lowerScheme.get()) + "://" + lowerHost.get();
     const int port = g_uri_get_port(parsed.get());
-    const bool defaultPort = (origin.rfind("http://", 0) == 0 && port == 80) || (origin.rfind("https://", 0) == 0 && port == 443);
+    const bool defaultPort =
+        (origin.rfind("http://", 0) == 0 && port == 80) || (origin.rfind("https://", 0) == 0 && port == 443);
     if (port > 0 && !defaultPort) origin += ":" + std::to_string(port);
     return origin;
 }
@@ -43,7 +44,9 @@ DownloadBroker::~DownloadBroker() {
     }
 }
 
-void DownloadBroker::onStarted(WebKitDownload* download, void* self) { static_cast<DownloadBroker*>(self)->started(download); }
+void DownloadBroker::onStarted(WebKitDownload* download, void* self) {
+    static_cast<DownloadBroker*>(self)->started(download);
+}
 
 void DownloadBroker::started(WebKitDownload* download) {
     const int viewId = lookup_(webkit_download_get_web_view(download));

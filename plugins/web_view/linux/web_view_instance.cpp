@@ -43,7 +43,7 @@ WebViewInstance::~WebViewInstance() {
     if (content_) {
         g_signal_handlers_disconnect_by_data(content_.get(), this);
         webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kMessageHandler,
-                                                                                kIsolatedWorld);
+                                                                               kIsolatedWorld);
     }
     if (view_) {
         g_signal_handlers_disconnect_by_data(view_.get(), this);
@@ -59,7 +59,7 @@ bool WebViewInstance::initialize(std::string* error) {
     g_signal_connect(content_.get(), (std::string("script-message-received::") + kMessageHandler).c_str(),
                      G_CALLBACK(&WebViewInstance::onScriptMessage), this);
     if (!webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kMessageHandler,
-                                                                               kIsolatedWorld)) {
+                                                                              kIsolatedWorld)) {
         if (error) *error = "The web view's message channel could not be set up";
         return false;
     }
@@ -121,8 +121,7 @@ void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascrip
     if (!json || !origin || !jsc_value_is_string(json.get()) || !jsc_value_is_string(origin.get())) return;
     std::unique_ptr<char, decltype(&g_free)> jsonText(jsc_value_to_string(json.get()), &g_free);
     std::unique_ptr<char, decltype(&g_free)> originText(jsc_value_to_string(origin.get()), &g_free);
-    if (jsonText && originText)
-        static_cast<WebViewInstance*>(data)->deliverMessage(jsonText.get(), originText.get());
+    if (jsonText && originText) static_cast<WebViewInstance*>(data)->deliverMessage(jsonText.get(), originText.get());
 }
 
 void WebViewInstance::deliverMessage(std::string_view valueJson, std::string origin) {
@@ -152,9 +151,9 @@ void WebViewInstance::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
 
 gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
     auto* self = static_cast<WebViewInstance*>(data);
-    self->navigationCancelled_ = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                                 g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                                 WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    self->navigationCancelled_ =
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     // WebKit shows its own error page for the others.
     return FALSE;
 }

@@ -36,7 +36,8 @@ bool failInitializationForTests(std::string*) { return false; }
 class WebViewPlugin {
 public:
     explicit WebViewPlugin(veltrin::PluginRegistrar& registrar)
-        : registrar_(registrar), downloads_(registrar.registry(), [this](WebKitWebView* view) { return viewIdOf(view); }) {}
+        : registrar_(registrar),
+          downloads_(registrar.registry(), [this](WebKitWebView* view) { return viewIdOf(view); }) {}
 
     void handle(const std::string& method, const Json& arguments, MethodReply reply) {
         if (method == "create") {
@@ -66,7 +67,7 @@ public:
         }
         if (method == "setPopupWindowPolicy") {
             std::string policy = arguments.value("policy", std::string("allow"));
-            view.setPopupPolicy(policy == "deny" ? PopupPolicy::deny
+            view.setPopupPolicy(policy == "deny"         ? PopupPolicy::deny
                                 : policy == "sameWindow" ? PopupPolicy::sameWindow
                                                          : PopupPolicy::allow);
             return reply.success();
@@ -85,7 +86,8 @@ public:
             const bool known = method == "cancelDownload"
                                    ? downloads_.cancel(download)
                                    : downloads_.setDestination(download, arguments.value("path", std::string()));
-            if (!known) return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
+            if (!known)
+                return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
             return reply.success();
         }
         if (method == "goBack") return view.goBack(), reply.success();

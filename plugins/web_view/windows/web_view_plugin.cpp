@@ -19,25 +19,24 @@ struct Views {
 
 VELTRIN_PLUGIN_REGISTER(WebViewPluginRegister) {
     auto views = std::make_shared<Views>();
-    registrar->registry().setMethodHandler(
-        kChannel, [views](const std::string& method, const veltrin::Json& args, veltrin::MethodReply reply) {
-            if (method == "create") {
-                int id = ++views->lastId;
-                views->ids.insert(id);
-                return reply.success({{"viewId", id}});
-            }
-            const int id = args.is_object() ? args.value("viewId", 0) : 0;
-            if (!views->ids.count(id)) return reply.error("unknown-view", "No web view " + std::to_string(id));
-            if (method == "initialize") return reply.error("initialize-failed", kNotInThisBuild);
-            if (method == "dispose") {
-                views->ids.erase(id);
-                return reply.success();
-            }
-            // Every other request needs an initialised view, which this build never has.
-            if (method == "goBack" || method == "reload" || method == "setBackgroundColor" ||
-                method == "setPopupWindowPolicy" || method == "addScriptToExecuteOnDocumentCreated" ||
-                method == "loadUrl")
-                return reply.error("not-initialized", kNotInThisBuild);
-            reply.notImplemented(method);
-        });
+    registrar->registry().setMethodHandler(kChannel, [views](const std::string& method, const veltrin::Json& args,
+                                                             veltrin::MethodReply reply) {
+        if (method == "create") {
+            int id = ++views->lastId;
+            views->ids.insert(id);
+            return reply.success({{"viewId", id}});
+        }
+        const int id = args.is_object() ? args.value("viewId", 0) : 0;
+        if (!views->ids.count(id)) return reply.error("unknown-view", "No web view " + std::to_string(id));
+        if (method == "initialize") return reply.error("initialize-failed", kNotInThisBuild);
+        if (method == "dispose") {
+            views->ids.erase(id);
+            return reply.success();
+        }
+        // Every other request needs an initialised view, which this build never has.
+        if (method == "goBack" || method == "reload" || method == "setBackgroundColor" ||
+            method == "setPopupWindowPolicy" || method == "addScriptToExecuteOnDocumentCreated" || method == "loadUrl")
+            return reply.error("not-initialized", kNotInThisBuild);
+        reply.notImplemented(method);
+    });
 }

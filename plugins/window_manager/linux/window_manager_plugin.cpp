@@ -31,8 +31,10 @@ public:
         if (method == "isMaximized") return reply.success(hasState(window, GDK_WINDOW_STATE_MAXIMIZED));
         if (method == "isMinimized") return reply.success(hasState(window, GDK_WINDOW_STATE_ICONIFIED));
         if (method == "setFullScreen") {
-            if (arguments.value("isFullScreen", false)) gtk_window_fullscreen(window);
-            else gtk_window_unfullscreen(window);
+            if (arguments.value("isFullScreen", false))
+                gtk_window_fullscreen(window);
+            else
+                gtk_window_unfullscreen(window);
             return reply.success();
         }
         if (method == "unmaximize") return gtk_window_unmaximize(window), reply.success();
@@ -79,7 +81,8 @@ private:
     void setBounds(GtkWindow* window, const Json& arguments, MethodReply reply) {
         auto units = unitsFor(window, arguments);
         if (arguments.contains("width") && arguments.contains("height")) {
-            int width = units.toGtk(arguments["width"].get<double>()), height = units.toGtk(arguments["height"].get<double>());
+            int width = units.toGtk(arguments["width"].get<double>()),
+                height = units.toGtk(arguments["height"].get<double>());
             gtk_window_resize(window, width, height);
             if (!gtk_widget_get_mapped(GTK_WIDGET(window))) {
                 // Not shown yet: this is also the size it first appears with (and the engine lays
@@ -122,8 +125,10 @@ private:
         auto keep = std::make_shared<veltrin::GObjectPtr<GtkWindow>>(veltrin::GObjectPtr<GtkWindow>::retain(window));
         veltrin::gtkViewAfterFirstFrame(registrar_.view(), [pending, keep, activate] {
             GtkWindow* w = keep->get();
-            if (activate) gtk_window_present(w);
-            else gtk_widget_show(GTK_WIDGET(w));
+            if (activate)
+                gtk_window_present(w);
+            else
+                gtk_widget_show(GTK_WIDGET(w));
             pending->success();
         });
     }
@@ -159,8 +164,7 @@ VELTRIN_PLUGIN_REGISTER(WindowManagerPluginRegister) {
     auto plugin = std::make_shared<WindowManagerPlugin>(*registrar);
     registrar->onShutdown([plugin] { plugin->shutDown(); });
     registrar->registry().setMethodHandler(
-        "veltrin/window_manager",
-        [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
+        "veltrin/window_manager", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
             plugin->handle(method, arguments, std::move(reply));
         });
 }

@@ -65,8 +65,8 @@ public:
                              physical(args["height"].get<double>(), r), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             if (args.contains("x") && args.contains("y")) {
-                SetWindowPos(hwnd, nullptr, physical(args["x"].get<double>(), r), physical(args["y"].get<double>(), r), 0,
-                             0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                SetWindowPos(hwnd, nullptr, physical(args["x"].get<double>(), r), physical(args["y"].get<double>(), r),
+                             0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             return reply.success();
         }
@@ -123,9 +123,8 @@ private:
         if (window()) return reply.success();
         if (attempt >= 500) return reply.error("no-window", "The engine's view never got a window");
         auto held = std::make_shared<veltrin::MethodReply>(std::move(reply));
-        veltrin::EventLoop::current().startTimer(veltrin::Milliseconds(10), [this, held, attempt] {
-            waitForWindow(std::move(*held), attempt + 1);
-        });
+        veltrin::EventLoop::current().startTimer(
+            veltrin::Milliseconds(10), [this, held, attempt] { waitForWindow(std::move(*held), attempt + 1); });
     }
 
     void setFullScreen(HWND hwnd, bool on) {
@@ -172,5 +171,6 @@ VELTRIN_PLUGIN_REGISTER(WindowManagerPluginRegister) {
         *registrar, [manager](void*, unsigned message, std::uintptr_t, std::intptr_t lParam) {
             return manager->message(message, static_cast<LPARAM>(lParam));
         });
-    registrar->onShutdown([registrar, delegate] { veltrin::engineRemoveTopLevelMessageDelegate(*registrar, delegate); });
+    registrar->onShutdown(
+        [registrar, delegate] { veltrin::engineRemoveTopLevelMessageDelegate(*registrar, delegate); });
 }

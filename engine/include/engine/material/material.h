@@ -31,7 +31,8 @@ struct ThemeData {
 // Makes a theme available to everything below it.
 class ThemeScope : public RenderWidget {
 public:
-    ThemeScope(std::shared_ptr<const ThemeData> data, WidgetRef child) : data(std::move(data)), child(std::move(child)) {}
+    ThemeScope(std::shared_ptr<const ThemeData> data, WidgetRef child)
+        : data(std::move(data)), child(std::move(child)) {}
     std::shared_ptr<const ThemeData> data;
     WidgetRef child;
     std::vector<WidgetRef> children() const override { return {child}; }
@@ -103,7 +104,8 @@ public:
 // A fully rounded button in the primary colour with a text label.
 class FilledButton : public StatefulWidget {
 public:
-    FilledButton(std::string label, std::function<void()> onPressed) : label(std::move(label)), onPressed(std::move(onPressed)) {}
+    FilledButton(std::string label, std::function<void()> onPressed)
+        : label(std::move(label)), onPressed(std::move(onPressed)) {}
     std::string label;
     std::function<void()> onPressed;
     std::unique_ptr<State> createState() const override;

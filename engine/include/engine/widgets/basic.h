@@ -12,13 +12,16 @@ namespace veltrin {
 struct EdgeInsets {
     double left = 0, top = 0, right = 0, bottom = 0;
     static EdgeInsets all(double v) { return {v, v, v, v}; }
-    static EdgeInsets symmetric(double horizontal, double vertical) { return {horizontal, vertical, horizontal, vertical}; }
+    static EdgeInsets symmetric(double horizontal, double vertical) {
+        return {horizontal, vertical, horizontal, vertical};
+    }
 };
 
 // A box of fixed width and/or height (negative: unconstrained along that axis).
 class SizedBox : public RenderWidget {
 public:
-    SizedBox(double width, double height, WidgetRef child = nullptr) : width(width), height(height), child(std::move(child)) {}
+    SizedBox(double width, double height, WidgetRef child = nullptr)
+        : width(width), height(height), child(std::move(child)) {}
     double width, height;
     WidgetRef child;
     std::vector<WidgetRef> children() const override;
@@ -56,7 +59,8 @@ public:
 // Fills its box with a colour (optionally rounded) under its child.
 class ColoredBox : public RenderWidget {
 public:
-    ColoredBox(Color color, WidgetRef child, double radius = 0) : color(color), radius(radius), child(std::move(child)) {}
+    ColoredBox(Color color, WidgetRef child, double radius = 0)
+        : color(color), radius(radius), child(std::move(child)) {}
     Color color;
     double radius;
     WidgetRef child;

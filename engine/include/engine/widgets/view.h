@@ -61,7 +61,9 @@ public:
 
     ViewBackend& backend() { return backend_; }
     // Where application assets live (for images).
-    void setAssetResolver(std::function<std::string(const std::string&)> resolver) { assetResolver_ = std::move(resolver); }
+    void setAssetResolver(std::function<std::string(const std::string&)> resolver) {
+        assetResolver_ = std::move(resolver);
+    }
     std::string resolveAsset(const std::string& path) const { return assetResolver_ ? assetResolver_(path) : path; }
     void setRoot(WidgetRef root);
     Element* rootElement() { return root_.get(); }
@@ -93,7 +95,10 @@ public:
 
     // Bookkeeping used by elements.
     void markNeedsBuild(Element& element);
-    void markNeedsLayout() { needsLayout_ = true; scheduleFrame(); }
+    void markNeedsLayout() {
+        needsLayout_ = true;
+        scheduleFrame();
+    }
     void elementUnmounted(Element& element);
     void addAnimation(Element& element);
     void removeAnimation(Element& element);
