@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         veltrin::Json message{
             {"type", "download"}, {"fileName", "big.bin"}, {"encoding", "base64"}, {"content", base64(bytes)}};
         HeadlessLoop loop;
-        EventLoop::setCurrent(&loop);
+        CurrentLoop current(loop);
         const long before = peakKiB();
         start = Clock::now();
         auto saving = app::internal::_saveWindowsDownload(std::move(message));
@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
         receiver.push_back(seconds(Clock::now() - start));
         peakGrowth = std::max(peakGrowth, peakKiB() - before);
         std::printf("run %d: wrote %s\n", run + 1, saving.result().c_str());
-        EventLoop::setCurrent(nullptr);
     }
     std::sort(floor.begin(), floor.end());
     std::sort(receiver.begin(), receiver.end());

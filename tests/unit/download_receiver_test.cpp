@@ -87,7 +87,6 @@ protected:
         fs::create_directories(home_);
         home.set(home_.string());
         configHome.unset();
-        EventLoop::setCurrent(&loop_);
         // A save's failure belongs to its awaiter; nothing may surface as unhandled.
         setUnhandledErrorSink(
             [](std::exception_ptr error) { ADD_FAILURE() << "unhandled: " << describeDownloadFailure(error); });
@@ -95,7 +94,6 @@ protected:
 
     void TearDown() override {
         setUnhandledErrorSink(nullptr);
-        EventLoop::setCurrent(nullptr);
         fs::remove_all(root_);
     }
 
@@ -139,13 +137,8 @@ protected:
 
     ScopedEnvironment home{"HOME"};
     ScopedEnvironment configHome{"XDG_CONFIG_HOME"};
-    // A worker can still be returning from its last post to the loop when a test ends, so the
-    // loop outlives every test instead of going with the fixture.
-    static HeadlessLoop& suiteLoop() {
-        static auto* loop = new HeadlessLoop();
-        return *loop;
-    }
-    HeadlessLoop& loop_ = suiteLoop();
+    HeadlessLoop loop_;
+    CurrentLoop current_{loop_};
     fs::path root_;
     fs::path home_;
 };

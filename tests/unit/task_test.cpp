@@ -14,15 +14,14 @@ namespace {
 
 struct LoopFixture : ::testing::Test {
     LoopFixture() {
-        EventLoop::setCurrent(&loop);
         setUnhandledErrorSink([this](std::exception_ptr e) { reported.push_back(describeError(e)); });
     }
     ~LoopFixture() override {
         loop.discardPending();
         setUnhandledErrorSink(nullptr);
-        EventLoop::setCurrent(nullptr);
     }
     HeadlessLoop loop;
+    CurrentLoop current{loop};
     std::vector<std::string> reported;
 };
 

@@ -10,14 +10,8 @@ using namespace veltrin;
 namespace {
 
 struct Frame : ::testing::Test {
-    Frame() : backend(VELTRIN_FONTS_DIR), view(backend) {
-        EventLoop::setCurrent(&loop);
-        view.setSize({800, 600}, 1);
-    }
-    ~Frame() override {
-        view.clear();
-        EventLoop::setCurrent(nullptr);
-    }
+    Frame() : backend(VELTRIN_FONTS_DIR), view(backend) { view.setSize({800, 600}, 1); }
+    ~Frame() override { view.clear(); }
     void show(WidgetRef root) {
         view.setRoot(std::move(root));
         draw();
@@ -36,6 +30,7 @@ struct Frame : ::testing::Test {
         return w;
     }
     HeadlessLoop loop;
+    CurrentLoop current{loop};
     HeadlessBackend backend;
     View view;
 };

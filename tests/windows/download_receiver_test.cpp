@@ -32,7 +32,6 @@ std::string readFile(const fs::path& path) {
 class WindowsDownload : public testing::Test {
 protected:
     void SetUp() override {
-        loop();  // the save posts to it
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         profile_ = fs::path(temp) /
@@ -60,19 +59,12 @@ protected:
             }
         };
         auto task = body();
-        loop().runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
+        loop_.runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
         return outcome.value_or("did not finish");
     }
 
-    // Workers may still post to the loop as a test ends, so it outlives every test.
-    static veltrin::HeadlessLoop& loop() {
-        static auto* loop = [] {
-            auto* l = new veltrin::HeadlessLoop();
-            veltrin::EventLoop::setCurrent(l);
-            return l;
-        }();
-        return *loop;
-    }
+    veltrin::HeadlessLoop loop_;
+    veltrin::CurrentLoop current_{loop_};
 
     fs::path profile_;
     static inline int counter_ = 0;

@@ -55,7 +55,6 @@ std::uint32_t HeadlessBackend::pixel(double x, double y) const {
 
 HeadlessEngine::HeadlessEngine(EngineProject project, std::filesystem::path baseDirectory, Size size,
                                double devicePixelRatio) {
-    EventLoop::setCurrent(&loop_);
     std::filesystem::path assets(project.assetsPath);
     if (!assets.is_absolute()) assets = baseDirectory / assets;
     backend_ = std::make_unique<HeadlessBackend>((assets / "fonts").string());
@@ -68,7 +67,6 @@ HeadlessEngine::~HeadlessEngine() {
     loop_.runUntilIdle();
     engine_.reset();
     loop_.discardPending();
-    EventLoop::setCurrent(nullptr);
 }
 
 bool HeadlessEngine::start(std::string* error) { return engine_->start(error); }

@@ -30,7 +30,6 @@ std::filesystem::path resolve(const std::filesystem::path& base, const std::stri
 class GtkViewController : public EngineViewController {
 public:
     GtkViewController(int width, int height, const EngineProject& project) {
-        EventLoop::setCurrent(&loop_);
         auto base = executableDirectory();
         auto fonts = resolve(base, project.assetsPath) / "fonts";
         backend_ = std::make_unique<GtkViewBackend>(loop_, fonts.string());
@@ -58,7 +57,6 @@ public:
         backend_->detach();
         engine_.reset();
         backend_.reset();
-        if (EventLoop::hasCurrent() && &EventLoop::current() == &loop_) EventLoop::setCurrent(nullptr);
     }
 
     Engine* engine() override { return started_ ? engine_.get() : nullptr; }
@@ -75,6 +73,7 @@ private:
     }
 
     GlibLoop loop_;
+    CurrentLoop current_{loop_};
     std::unique_ptr<GtkViewBackend> backend_;
     std::unique_ptr<Engine> engine_;
     GtkSettings* fontSettings_ = nullptr;  // the default settings live as long as the display

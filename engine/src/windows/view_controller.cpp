@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "engine/host_api.h"
 #include "engine/top_level_messages.h"
@@ -36,6 +37,7 @@ public:
         if (!gdiplus_.ok()) return;
         loop_ = std::make_unique<Win32Loop>();
         if (!loop_->valid()) return;
+        current_.emplace(*loop_);
         const auto base = executableDirectory();
         std::filesystem::path assets(project.assetsPath);
         if (!assets.is_absolute()) assets = base / assets;
@@ -58,6 +60,7 @@ public:
         if (engine_) engine_->shutdown();
         engine_.reset();
         view_.reset();
+        current_.reset();
         loop_.reset();
     }
 
@@ -78,6 +81,7 @@ public:
 private:
     GdiplusSession gdiplus_;
     std::unique_ptr<Win32Loop> loop_;
+    std::optional<CurrentLoop> current_;
     std::unique_ptr<Win32View> view_;
     std::unique_ptr<Engine> engine_;
 };
