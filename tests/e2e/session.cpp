@@ -187,11 +187,14 @@ bool Site::waitFor(const std::string& requestStart, int atLeast, Millis limit) c
 App::App(const std::filesystem::path& workDirectory, const std::map<std::string, std::string>& extraEnv) {
     auto home = workDirectory / "home";
     std::filesystem::create_directories(home);
-    std::map<std::string, std::string> env{{"HOME", home.string()},
-                                           {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                           {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                           {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                           {"NO_AT_BRIDGE", "1"}};
+    std::map<std::string, std::string> env{
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_DATA_HOME", (home / ".local/share").string()},
+        {"XDG_CACHE_HOME", (home / ".cache").string()},
+        {"NO_AT_BRIDGE", "1"},
+        // The test site's address is the application's home.
+        {"VELTRIN_TEST_HOME_URL", "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/"}};
     for (auto& [k, v] : extraEnv) env[k] = v;
     process_ = Process({std::string(VELTRIN_E2E_BUNDLE_DIR) + "/veltrin_delivery_app"}, env, workDirectory / "app.out");
 }
