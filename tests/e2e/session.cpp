@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -184,7 +185,8 @@ bool Site::waitFor(const std::string& requestStart, int atLeast, Millis limit) c
     return waitUntil([&] { return count(requestStart) >= atLeast; }, limit);
 }
 
-App::App(const std::filesystem::path& workDirectory, const std::map<std::string, std::string>& extraEnv) {
+App::App(const std::filesystem::path& workDirectory, const std::map<std::string, std::string>& extraEnv)
+    : output_(workDirectory / "app.out") {
     auto home = workDirectory / "home";
     std::filesystem::create_directories(home);
     std::map<std::string, std::string> env{
@@ -196,7 +198,7 @@ App::App(const std::filesystem::path& workDirectory, const std::map<std::string,
         // The test site's address is the application's home.
         {"VELTRIN_TEST_HOME_URL", "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/"}};
     for (auto& [k, v] : extraEnv) env[k] = v;
-    process_ = Process({std::string(VELTRIN_E2E_BUNDLE_DIR) + "/veltrin_delivery_app"}, env, workDirectory / "app.out");
+    process_ = Process({std::string(VELTRIN_E2E_BUNDLE_DIR) + "/veltrin_delivery_app"}, env, output_);
 }
 
 std::optional<unsigned long> App::findWindow(Millis limit) {
@@ -209,7 +211,28 @@ std::optional<unsigned long> App::findWindow(Millis limit) {
             return true;
         },
         limit, 10ms);
+    if (!found) std::cerr << diagnosis();
     return found;
+}
+
+std::string App::diagnosis() {
+    std::ostringstream text;
+    text << "--- the application (pid " << process_.pid() << ") ---\n";
+    if (auto code = process_.waitFor(0ms)) {
+        text << "it has ended with exit code " << *code << "\n";
+    } else {
+        // Where each of its threads waits: its name, the kernel function and the system call.
+        text << "it is running; its threads:\n"
+             << run("for t in /proc/" + std::to_string(process_.pid()) +
+                    "/task/*; do echo \"$(cat $t/comm) $(cat $t/wchan) syscall $(cut -d' ' -f1 $t/syscall)\"; done "
+                    "2>/dev/null");
+        // Their stacks too, where a debugger is installed (it is not a dependency of the tests).
+        text << run("command -v gdb >/dev/null && gdb -p " + std::to_string(process_.pid()) +
+                    " -batch -ex 'thread apply all bt 15' 2>/dev/null | grep -E '^(Thread|#)'");
+    }
+    text << "its output:\n" << run("tail -n 40 '" + output_.string() + "' 2>/dev/null");
+    text << "top-level windows:\n" << run("xwininfo -root -children 2>/dev/null | tail -n +7");
+    return text.str();
 }
 
 Geometry App::geometry(unsigned long window) const {
