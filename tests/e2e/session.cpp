@@ -197,6 +197,13 @@ App::App(const std::filesystem::path& workDirectory, const std::map<std::string,
         {"NO_AT_BRIDGE", "1"},
         // The test site's address is the application's home.
         {"VELTRIN_TEST_HOME_URL", "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/"}};
+    // A sanitized build still stops at any memory error, but leaks are not checked at the exit of
+    // the whole desktop program: GTK and the web engine keep allocations for the life of the
+    // process that would drown the report. Our own leaks are checked by the unit and render tests.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        env["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
+    else
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
     for (auto& [k, v] : extraEnv) env[k] = v;
     process_ = Process({std::string(VELTRIN_E2E_BUNDLE_DIR) + "/veltrin_delivery_app"}, env, output_);
 }
