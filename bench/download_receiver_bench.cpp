@@ -53,7 +53,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t size = argc > 1 ? std::stoul(argv[1]) : 50u * 1024 * 1024;
+    const std::size_t size = argc > 1 ? std::stoul(argv[1]) : std::size_t{50} * 1024 * 1024;
     const auto home = std::filesystem::temp_directory_path() / ("veltrin-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / "Downloads");
     ::setenv("HOME", home.c_str(), 1);
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(42);
     for (auto& b : bytes) b = static_cast<unsigned char>(random());
     const auto source = home / "source.bin";
-    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(source, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     std::vector<double> floor, receiver;
     long peakGrowth = 0;

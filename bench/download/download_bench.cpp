@@ -25,7 +25,7 @@ long peakKiB(pid_t pid) {
 }  // namespace
 
 int main() {
-    constexpr std::uintmax_t kSize = 50u * 1024 * 1024;
+    constexpr std::uintmax_t kSize = std::uintmax_t{50} * 1024 * 1024;
     const auto work = std::filesystem::temp_directory_path() / ("veltrin-download-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(work);
     {
