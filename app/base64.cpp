@@ -86,7 +86,8 @@ std::vector<std::uint8_t> decodeBase64(std::string_view text) {
     for (std::size_t g = 0; g < whole; ++g, in += 4, out += 3) {
         const std::int8_t a = kDecodeTable[in[0]], b = kDecodeTable[in[1]], c = kDecodeTable[in[2]],
                           d = kDecodeTable[in[3]];
-        invalid |= static_cast<std::int8_t>(a | b | c | d);
+        // An OR of values of the table (all in the int8 range) stays in that range.
+        invalid |= static_cast<std::int8_t>(a | b | c | d);  // NOLINT(bugprone-narrowing-conversions)
         const std::uint32_t bits = static_cast<std::uint32_t>(a & 63) << 18 | static_cast<std::uint32_t>(b & 63) << 12 |
                                    static_cast<std::uint32_t>(c & 63) << 6 | static_cast<std::uint32_t>(d & 63);
         out[0] = static_cast<std::uint8_t>(bits >> 16);
@@ -94,6 +95,7 @@ std::vector<std::uint8_t> decodeBase64(std::string_view text) {
         out[2] = static_cast<std::uint8_t>(bits);
     }
     if (padding) {
+        // NOLINTNEXTLINE(bugprone-narrowing-conversions): as above, the OR stays in the int8 range.
         invalid |= static_cast<std::int8_t>(kDecodeTable[in[0]] | kDecodeTable[in[1]] |
                                             (padding == 1 ? kDecodeTable[in[2]] : 0));
         if (invalid < 0) validate(text);
