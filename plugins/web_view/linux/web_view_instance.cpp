@@ -76,6 +76,7 @@ bool WebViewInstance::initialize(std::string* error) {
     g_signal_connect(widget, "load-changed", G_CALLBACK(&WebViewInstance::onLoadChanged), this);
     g_signal_connect(widget, "load-failed", G_CALLBACK(&WebViewInstance::onLoadFailed), this);
     g_signal_connect(widget, "create", G_CALLBACK(&WebViewInstance::onCreate), this);
+    g_signal_connect(widget, "decide-policy", G_CALLBACK(&WebViewInstance::onDecidePolicy), this);
     registrar_.platformViews().addPlatformView(id_, widget);
     return true;
 }
@@ -160,6 +161,7 @@ gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, 
 
 GtkWidget* WebViewInstance::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<WebViewInstance*>(data);
+    if (!self->mayNavigate(action)) return nullptr;
     switch (self->popupPolicy_) {
         case PopupPolicy::deny:
             return nullptr;
