@@ -149,15 +149,14 @@ private:
                                      [this](std::exception_ptr error) { messages.addError(error); });
             nativeDownloads =
                 registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });
-            nativeExternalLinks =
-                registry.events(prefix() + "/external_links").listen([this](const Json& e) {
-                    if (!e.is_object()) return;
-                    auto text = [&e](const char* key) {
-                        auto it = e.find(key);
-                        return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
-                    };
-                    externalLinks.add(ExternalLink{text("url"), navigationTargetNamed(text("target"))});
-                });
+            nativeExternalLinks = registry.events(prefix() + "/external_links").listen([this](const Json& e) {
+                if (!e.is_object()) return;
+                auto text = [&e](const char* key) {
+                    auto it = e.find(key);
+                    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+                };
+                externalLinks.add(ExternalLink{text("url"), navigationTargetNamed(text("target"))});
+            });
             nativeLoading = registry.events(prefix() + "/loading_state").listen([this](const Json& e) {
                 const std::string s = e.is_string() ? e.get<std::string>() : std::string();
                 loading.add(s == "loading"               ? LoadingState::loading

@@ -71,9 +71,9 @@ TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
     const std::vector<std::pair<int, std::string>> ways{
         {kMailLinkY, "mailto:dispatch@example.com?subject=SO-10424"},  // a link
         {kFormY, "mailto:forms@example.com?subject=SO-10425"},         // a form
-        {kWindowOpenY, "tel:+441234567890"},                          // window.open
-        {kFrameY, "tel:+449876543210"},                               // a frame navigating itself
-        {kBlankY, "mailto:sales@example.com"},                        // a link for a new window
+        {kWindowOpenY, "tel:+441234567890"},                           // window.open
+        {kFrameY, "tel:+449876543210"},                                // a frame navigating itself
+        {kBlankY, "mailto:sales@example.com"},                         // a link for a new window
     };
     std::vector<std::string> expected;
     for (const auto& [y, address] : ways) {

@@ -18,8 +18,8 @@ struct Case {
     const char* url;
     const char* target;  // as the native web view reports it
     Launcher launcher;
-    bool handedOver;      // the launcher was asked, once, for this address
-    const char* notice;   // nullptr: none
+    bool handedOver;     // the launcher was asked, once, for this address
+    const char* notice;  // nullptr: none
 };
 
 const Case kCases[] = {
