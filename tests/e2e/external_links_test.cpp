@@ -13,8 +13,8 @@ namespace e2e {
 namespace {
 
 // Blocks of tests/e2e/site/schemes.html, from the content's top (their middles).
-constexpr int kMailLinkY = 35, kFormY = 115, kWindowOpenY = 195, kFrameY = 275, kBlankY = 355, kFileY = 435,
-              kNothingY = 515, kTypedY = 590, kReportY = 660;
+constexpr int kMailLinkY = 30, kFormY = 100, kWindowOpenY = 170, kFrameY = 240, kBlankY = 310, kFileY = 380,
+              kNothingY = 450, kPdfY = 520, kTypedY = 590, kReportY = 660;
 constexpr int kSchemesLinkY = 735;              // on the home page
 constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
 
@@ -113,6 +113,17 @@ TEST_F(ExternalLinkTest, LocalFilesAndSchemesWithoutAProgramOpenNothingAndSayWhy
     EXPECT_TRUE(site_->waitFor("GET /beacon?report=&frame=frame-page&at=%2Fschemes.html", 1, 10000ms))
         << "the page did not stay";
     EXPECT_EQ(site_->count("GET /beacon?loaded=schemes"), 1);
+}
+
+TEST_F(ExternalLinkTest, APdfTheWebViewShowsItselfIsNoOtherProgramsAddress) {
+    openSchemesPage();
+    ASSERT_FALSE(HasFailure());
+    clickBlock(kPdfY);
+    ASSERT_TRUE(site_->waitFor("GET /delivery-note.pdf", 1, 10000ms)) << "the PDF was not asked for";
+    // The web view's own viewer takes a moment to come up; nothing may be handed over meanwhile.
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_TRUE(openedLines().empty()) << "handed over: " << openedLines().front();
+    EXPECT_FALSE(noticeShown("pdf-shown")) << "a notice came for the PDF";
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ bool WebViewInstance::initialize(std::string* error) {
     }
     addScript(content_.get(), isolatedWorldScript(), kIsolatedWorld);
     addScript(content_.get(), pageWorldScript(), nullptr);
+    watchRefusedLinks();
 
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
                                                 "user-content-manager", content_.get(), nullptr));

@@ -48,6 +48,10 @@ private:
                                    gpointer self);
     // False, after reporting the address to the application, when the action must not go ahead.
     bool mayNavigate(WebKitNavigationAction* action);
+    // Links to local files, which WebKit stops without asking (web_view_navigation.cpp).
+    void watchRefusedLinks();
+    static void onRefusedLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    void reportExternalLink(const char* uri, const char* target);
 
     void deliverMessage(std::string_view valueJson, std::string origin);
     void sendLoadingState(const char* state);
