@@ -120,8 +120,17 @@ TEST_F(ExternalLinkTest, APdfTheWebViewShowsItselfIsNoOtherProgramsAddress) {
     ASSERT_FALSE(HasFailure());
     clickBlock(kPdfY);
     ASSERT_TRUE(site_->waitFor("GET /delivery-note.pdf", 1, 10000ms)) << "the PDF was not asked for";
-    // The web view's own viewer takes a moment to come up; nothing may be handed over meanwhile.
-    std::this_thread::sleep_for(2500ms);
+    // The web view's own viewer comes up through addresses of its own; nothing may be handed
+    // over or refused on the way. It has come up once the page no longer loads.
+    Screenshot shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = Screenshot::take("pdf-shown");
+            return shot.count(g_.x, g_.y + kContentTop, g_.width, 4, kProgressIndicator) == 0;
+        },
+        30000ms, 500ms))
+        << "the PDF never finished loading: " << shot.path();
+    std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(openedLines().empty()) << "handed over: " << openedLines().front();
     EXPECT_FALSE(noticeShown("pdf-shown")) << "a notice came for the PDF";
 }
