@@ -1,6 +1,6 @@
 // Links to other programs in the real executable: the desktop's program for the scheme (here a
 // stand-in that records what it was given) gets each address once, and the page stays as it was.
-// Local files open nothing; a scheme no program has brings a notice.
+// Local files open nothing; a scheme no program has brings a notice; a PDF stays in the web view.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -100,28 +100,24 @@ TEST_F(ExternalLinkTest, LocalFilesAndSchemesWithoutAProgramOpenNothingAndSayWhy
     ASSERT_FALSE(HasFailure());
     clickBlock(kFileY);
     EXPECT_TRUE(waitUntil([&] { return noticeShown("file-notice"); }, 5000ms)) << "no notice for the local file";
-    // The notice goes before the next one comes.
+    // Each notice goes before the next one comes.
     ASSERT_TRUE(waitUntil([&] { return !noticeShown("file-notice-gone"); }, 8000ms));
 
     clickBlock(kNothingY);
     EXPECT_TRUE(waitUntil([&] { return noticeShown("no-program-notice"); }, 5000ms))
         << "no notice for a scheme no program has";
+    ASSERT_TRUE(waitUntil([&] { return !noticeShown("no-program-notice-gone"); }, 8000ms));
 
-    std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(openedLines().empty()) << "something was opened: " << openedLines().front();
     clickBlock(kReportY);
     EXPECT_TRUE(site_->waitFor("GET /beacon?report=&frame=frame-page&at=%2Fschemes.html", 1, 10000ms))
         << "the page did not stay";
     EXPECT_EQ(site_->count("GET /beacon?loaded=schemes"), 1);
-}
 
-TEST_F(ExternalLinkTest, APdfTheWebViewShowsItselfIsNoOtherProgramsAddress) {
-    openSchemesPage();
-    ASSERT_FALSE(HasFailure());
+    // A PDF: the web view's own viewer comes up through addresses of its own, and nothing may
+    // be handed over or refused on the way. It has come up once the page no longer loads.
     clickBlock(kPdfY);
     ASSERT_TRUE(site_->waitFor("GET /delivery-note.pdf", 1, 10000ms)) << "the PDF was not asked for";
-    // The web view's own viewer comes up through addresses of its own; nothing may be handed
-    // over or refused on the way. It has come up once the page no longer loads.
     Screenshot shot;
     EXPECT_TRUE(waitUntil(
         [&] {
