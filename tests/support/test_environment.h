@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace testkit {
+namespace veltrin::testkit {
 
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -90,4 +90,4 @@ private:
     ScopedEnvironment profile_{"USERPROFILE"};
 };
 
-}  // namespace testkit
+}  // namespace veltrin::testkit
