@@ -9,7 +9,8 @@
 ;   OUTFILE        the installer to write
 ;   COMPRESSOR     optional: zlib for quick test builds (lzma otherwise)
 
-Unicode true
+; A 64-bit installer for a 64-bit program (and the only kind a 64-bit-only Wine runs).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel admin
 !ifdef COMPRESSOR
@@ -20,7 +21,6 @@ SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
-!include "x64.nsh"
 !include "FileFunc.nsh"
 
 !define PRODUCT "Veltrin Delivery"
@@ -75,10 +75,6 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}. Al
 !macroend
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs 64-bit Windows 10 or later." /SD IDOK
-    Abort
-  ${EndIf}
   SetRegView 64
   SetShellVarContext all
   ; An upgrade goes where the installed version is.

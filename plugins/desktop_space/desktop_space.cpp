@@ -41,7 +41,8 @@ DesktopSpace::DesktopSpace(std::vector<Monitor> monitors, std::optional<std::siz
     for (Monitor& m : monitors_) {
         if (!(m.scale > 0)) m.scale = 1;
     }
-    if (windowMonitor && *windowMonitor < monitors_.size() && viewRatio > 0) monitors_[*windowMonitor].scale = viewRatio;
+    if (windowMonitor && *windowMonitor < monitors_.size() && viewRatio > 0)
+        monitors_[*windowMonitor].scale = viewRatio;
 }
 
 LogicalRect DesktopSpace::logicalBounds(std::size_t monitor) const {

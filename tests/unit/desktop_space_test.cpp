@@ -23,8 +23,8 @@ namespace {
 
 // A monitor with its taskbar `bar` pixels tall at the bottom (or wide on the left).
 Monitor monitor(int left, int top, int width, int height, double scale, int bottomBar = 0, int leftBar = 0) {
-    return {{left, top, left + width, top + height}, {left + leftBar, top, left + width, top + height - bottomBar},
-            scale};
+    return {
+        {left, top, left + width, top + height}, {left + leftBar, top, left + width, top + height - bottomBar}, scale};
 }
 
 // What the screen-information plug-in reports for each monitor.

@@ -194,8 +194,8 @@ TEST_F(WindowPlugins, DisplaysCursorAndWindowShareOneCoordinateSpace) {
     EXPECT_DOUBLE_EQ(display["size"]["width"].get<double>(), (info.rcMonitor.right - info.rcMonitor.left) / 1.5);
 
     // The centring of the application, step by step over the channels.
-    const double x = display["visiblePosition"]["x"].get<double>() +
-                     display["visibleSize"]["width"].get<double>() / 2 - bounds["width"].get<double>() / 2;
+    const double x = display["visiblePosition"]["x"].get<double>() + display["visibleSize"]["width"].get<double>() / 2 -
+                     bounds["width"].get<double>() / 2;
     const double y = display["visiblePosition"]["y"].get<double>() +
                      (display["visibleSize"]["height"].get<double>() / 2 - bounds["height"].get<double>() / 2);
     EXPECT_EQ(call("veltrin/window_manager", "setBounds", {{"devicePixelRatio", 1.5}, {"x", x}, {"y", y}}),

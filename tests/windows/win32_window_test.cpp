@@ -145,9 +145,9 @@ TEST_P(TitleBarTheme, FollowsTheUsersChoiceWhenTheColourSetChanges) {
         const wchar_t* area;
         bool applies;
     };
-    for (const Announcement& a : {Announcement{L"ImmersiveColorSet", true}, Announcement{L"immersivecolorset", true},
-                                  Announcement{L"WindowsThemeElement", false}, Announcement{L"Policy", false},
-                                  Announcement{nullptr, false}}) {
+    for (const Announcement& a :
+         {Announcement{L"ImmersiveColorSet", true}, Announcement{L"immersivecolorset", true},
+          Announcement{L"WindowsThemeElement", false}, Announcement{L"Policy", false}, Announcement{nullptr, false}}) {
         SCOPED_TRACE(a.area ? testing::PrintToString(std::wstring(a.area)) : "null");
         dwmCalls().clear();
         SendMessageW(window.GetHandle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(a.area));

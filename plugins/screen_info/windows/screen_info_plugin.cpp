@@ -50,35 +50,34 @@ double viewRatio(veltrin::PluginRegistrar& registrar, const Json& args) {
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
-    registrar->registry().setMethodHandler("veltrin/screen_info", [registrar](const std::string& method,
-                                                                                const Json& args,
-                                                                                veltrin::MethodReply reply) {
-        if (method != "getPrimaryDisplay" && method != "getAllDisplays" && method != "getCursorScreenPoint") {
-            return reply.notImplemented(method);
-        }
-        std::optional<SystemDesktop> desktop;
-        try {
-            desktop.emplace(veltrin::plugins::readSystemDesktop(static_cast<HWND>(registrar->topLevelWindow()),
-                                                                viewRatio(*registrar, args)));
-        } catch (const std::exception& e) {
-            return reply.error("no-display", e.what());
-        }
-        if (method == "getPrimaryDisplay") {
-            // The primary monitor is the one holding the desktop's origin.
-            const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-            for (std::size_t i = 0; i < desktop->handles.size(); ++i) {
-                if (desktop->handles[i] == primary) return reply.success(displayJson(*desktop, i));
+    registrar->registry().setMethodHandler(
+        "veltrin/screen_info", [registrar](const std::string& method, const Json& args, veltrin::MethodReply reply) {
+            if (method != "getPrimaryDisplay" && method != "getAllDisplays" && method != "getCursorScreenPoint") {
+                return reply.notImplemented(method);
             }
-            return reply.error("no-display", "The primary display cannot be read");
-        }
-        if (method == "getAllDisplays") {
-            Json list = Json::array();
-            for (std::size_t i = 0; i < desktop->handles.size(); ++i) list.push_back(displayJson(*desktop, i));
-            return reply.success({{"displays", list}});
-        }
-        POINT cursor{};
-        if (!GetCursorPos(&cursor)) return reply.error("no-cursor", "The cursor position cannot be read");
-        const auto point = desktop->space.toLogical({cursor.x, cursor.y});
-        reply.success({{"x", point.x}, {"y", point.y}});
-    });
+            std::optional<SystemDesktop> desktop;
+            try {
+                desktop.emplace(veltrin::plugins::readSystemDesktop(static_cast<HWND>(registrar->topLevelWindow()),
+                                                                    viewRatio(*registrar, args)));
+            } catch (const std::exception& e) {
+                return reply.error("no-display", e.what());
+            }
+            if (method == "getPrimaryDisplay") {
+                // The primary monitor is the one holding the desktop's origin.
+                const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+                for (std::size_t i = 0; i < desktop->handles.size(); ++i) {
+                    if (desktop->handles[i] == primary) return reply.success(displayJson(*desktop, i));
+                }
+                return reply.error("no-display", "The primary display cannot be read");
+            }
+            if (method == "getAllDisplays") {
+                Json list = Json::array();
+                for (std::size_t i = 0; i < desktop->handles.size(); ++i) list.push_back(displayJson(*desktop, i));
+                return reply.success({{"displays", list}});
+            }
+            POINT cursor{};
+            if (!GetCursorPos(&cursor)) return reply.error("no-cursor", "The cursor position cannot be read");
+            const auto point = desktop->space.toLogical({cursor.x, cursor.y});
+            reply.success({{"x", point.x}, {"y", point.y}});
+        });
 }
