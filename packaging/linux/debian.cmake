@@ -62,6 +62,10 @@ install(FILES ${_staged}/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION share/doc/${VELTRIN_PACKAGE_NAME})
 install(FILES ${_staged}/${VELTRIN_PACKAGE_NAME}.1.gz DESTINATION share/man/man1)
 
+# The package is made from a tree that is already built (scripts/package, the tests): packing
+# does not walk every target of the tree again first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VELTRIN_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
