@@ -64,7 +64,7 @@ install(FILES ${_staged}/${VELTRIN_PACKAGE_NAME}.1.gz DESTINATION share/man/man1
 
 # The package is made from a tree that is already built (scripts/package, the tests): packing
 # does not walk every target of the tree again first.
-set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON CACHE BOOL "The install step does not build the tree first")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VELTRIN_PACKAGE_NAME})
