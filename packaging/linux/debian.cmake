@@ -78,9 +78,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELTRIN_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "desktop client for the Veltrin delivery ERP
-Veltrin Delivery shows the company's web ERP for deliveries in its own window, with a
-toolbar to go back, reload and open the page in the web browser. Files that the ERP's pages
-make for download are saved in the user's Downloads folder.")
+Veltrin Delivery shows the company's web ERP for deliveries in its own
+window, with a toolbar to go back, reload and open the page in the web
+browser. Files that the ERP's pages make for download are saved in the
+user's Downloads folder.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The plug-in libraries and the application library need the engine library, which lies in
 # this package: dpkg-shlibdeps finds it in the install tree.

@@ -28,11 +28,11 @@ dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends | tee
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libcairo2 libpango-1.0-0 fonts-roboto-unhinted \
               fonts-material-design-icons-iconfont; do
-  grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
 done
 
 # lintian: no errors (warnings are listed in the log).
-lintian --fail-on error --no-tag-display-limit "$deb" >"$out/lintian.txt" 2>&1 || { cat "$out/lintian.txt"; fail "lintian"; }
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1 || { cat "$out/lintian.txt"; fail "lintian"; }
 cat "$out/lintian.txt"
 
 # A throwaway root with its own dpkg database.
@@ -42,7 +42,11 @@ mkdir -p "$admin/info" "$admin/updates" "$root/usr/share"
 touch "$admin/status"
 # The package links its fonts into the system's font packages: the throwaway root sees those.
 ln -s /usr/share/fonts "$root/usr/share/fonts"
-dpkg_root() { dpkg --instdir="$root" --admindir="$admin" --log=/dev/null --force-not-root --force-depends "$@"; }
+# CPack's maintainer scripts only run ldconfig: run outside the throwaway root, which has no shell.
+dpkg_root() {
+  dpkg --instdir="$root" --admindir="$admin" --log=/dev/null --force-not-root --force-depends \
+    --force-script-chrootless "$@"
+}
 dpkg_root -i "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; fail "dpkg -i"; }
 
 lib=$root/usr/lib/veltrin-delivery
