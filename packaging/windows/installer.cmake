@@ -2,6 +2,7 @@
 # the whole install tree, so whatever the bundle holds is installed and uninstalled.
 find_program(VELTRIN_MAKENSIS makensis)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VELTRIN_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "")
 # Cached so that the tests' installers (tests/windows) are made the same way.
 set(VELTRIN_INSTALLER ${CMAKE_BINARY_DIR}/packages/VeltrinDeliverySetup-${PROJECT_VERSION}.exe CACHE INTERNAL "")
 set(VELTRIN_INSTALLER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/veltrin_delivery.nsi CACHE INTERNAL "")
@@ -36,7 +37,7 @@ function(veltrin_add_installer target output bundle version)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${_work}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${bundle} ${_work}/tree
     ${_strip}
-    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/packaging/windows/file_list.py ${_work}/tree
+    COMMAND ${VELTRIN_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/windows/file_list.py ${_work}/tree
             ${_work}/install.nsh ${_work}/uninstall.nsh
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packages
     COMMAND ${VELTRIN_MAKENSIS} -V2 -DVERSION=${version} -DINSTALL_LIST=${_work}/install.nsh

@@ -102,7 +102,7 @@ app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status after closing"
 
 # Removed: nothing of it left but dpkg's own database and what the test put there.
-dpkg_root -r veltrin-delivery >"$out/remove.log" 2>&1 || { cat "$out/remove.log"; fail "dpkg -r"; }
+dpkg_root --purge veltrin-delivery >"$out/remove.log" 2>&1 || { cat "$out/remove.log"; fail "dpkg --purge"; }
 rm "$root/usr/share/fonts"
 left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o \( -type f -o -type l \) -print)
 [ -z "$left" ] || fail "left behind after removal: $left"
