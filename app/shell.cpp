@@ -4,6 +4,7 @@
 #include "download_receiver.h"
 #include "engine/material/material.h"
 #include "error_view.h"
+#include "external_links.h"
 #include "home_address.h"
 #include "toolbar.h"
 #include "uri.h"
@@ -44,6 +45,8 @@ Task<void> WindowsErpShellState::_initialize() {
         _messageSubscription.reset();
         if (downloadSubscription_) downloadSubscription_->cancel();
         downloadSubscription_.reset();
+        if (externalLinkSubscription_) externalLinkSubscription_->cancel();
+        externalLinkSubscription_.reset();
         detach(_controller->dispose());
         _controller = std::make_unique<plugins::WebViewController>();
     }
@@ -65,6 +68,8 @@ Task<void> WindowsErpShellState::_initialize() {
             [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
         downloadSubscription_ =
             controller.downloadEvents().listen([this](const Json& event) { detach(handleWebViewDownload(event)); });
+        externalLinkSubscription_ = controller.externalLinks().listen(
+            [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); });
         controller.loadingState().listen([this](plugins::LoadingState state) {
             if (!mounted()) return;
             setState([&] { _isLoading = state == plugins::LoadingState::loading; });
@@ -170,6 +175,13 @@ Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
     showNotice(notice);
 }
 
+Task<void> WindowsErpShellState::handleExternalLink(plugins::ExternalLink link) {
+    auto keepAlive = shared_from_this();
+    auto opening = openExternalLink(std::move(link));
+    std::optional<std::string> notice = co_await opening;
+    if (notice && mounted()) showNotice(*notice);
+}
+
 void WindowsErpShellState::showNotice(const std::string& text) {
     if (auto* scaffold = findStateBelow<material::ScaffoldState>()) scaffold->showNotice(text);
 }
@@ -195,6 +207,7 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 void WindowsErpShellState::dispose() {
     if (_messageSubscription) _messageSubscription->cancel();
     if (downloadSubscription_) downloadSubscription_->cancel();
+    if (externalLinkSubscription_) externalLinkSubscription_->cancel();
     detach(_controller->dispose());
 }
 

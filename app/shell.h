@@ -38,6 +38,9 @@ public:
     // Takes one event of the web view's own downloads: gives the download its place in the
     // Downloads folder, names the finished file, or reports the failure.
     Task<void> handleWebViewDownload(Json event);
+    // Takes an address a page tried to leave for that the web view does not show: hands it to
+    // the system's program for it, or says in a notice why nothing opened.
+    Task<void> handleExternalLink(plugins::ExternalLink link);
 
     // Read by tests.
     bool isReady() const { return _isReady; }
@@ -54,6 +57,7 @@ private:
     std::optional<std::string> _errorText;
     std::optional<Subscription> _messageSubscription;
     std::optional<Subscription> downloadSubscription_;
+    std::optional<Subscription> externalLinkSubscription_;
     // The web view's downloads under way, by download: where the bytes go meanwhile, and the
     // name the server or page suggested.
     struct WebViewDownload {

@@ -65,6 +65,7 @@ bool WebViewInstance::initialize(std::string* error) {
     }
     addScript(content_.get(), isolatedWorldScript(), kIsolatedWorld);
     addScript(content_.get(), pageWorldScript(), nullptr);
+    watchRefusedLinks();
 
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
                                                 "user-content-manager", content_.get(), nullptr));
@@ -76,6 +77,7 @@ bool WebViewInstance::initialize(std::string* error) {
     g_signal_connect(widget, "load-changed", G_CALLBACK(&WebViewInstance::onLoadChanged), this);
     g_signal_connect(widget, "load-failed", G_CALLBACK(&WebViewInstance::onLoadFailed), this);
     g_signal_connect(widget, "create", G_CALLBACK(&WebViewInstance::onCreate), this);
+    g_signal_connect(widget, "decide-policy", G_CALLBACK(&WebViewInstance::onDecidePolicy), this);
     registrar_.platformViews().addPlatformView(id_, widget);
     return true;
 }
@@ -160,6 +162,7 @@ gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, 
 
 GtkWidget* WebViewInstance::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<WebViewInstance*>(data);
+    if (!self->mayNavigate(action)) return nullptr;
     switch (self->popupPolicy_) {
         case PopupPolicy::deny:
             return nullptr;
