@@ -68,14 +68,17 @@ file -L "$lib/veltrin_delivery_app" | grep -q "stripped" && ! file -L "$lib/velt
   || fail "the executable is not stripped"
 
 # Started by its command under Xvfb: the window comes up and carries the desktop entry's class.
-display=""
-for n in $(seq 151 199); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free X display"
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself (-displayfd), so tests started at the same time never share one.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+display=""
+for _ in $(seq 100); do
+  display=$(cat "$work/display" 2>/dev/null || true)
+  [ -n "$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
+  sleep 0.1
+done
+[ -n "$display" ] || fail "Xvfb gave no display"
 export DISPLAY=":$display"
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
@@ -85,7 +88,12 @@ window=""
 for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Veltrin Delivery$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
-  kill -0 "$app_pid" 2>/dev/null || { cat "$out/app.log"; fail "the program ended before showing its window"; }
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    cat "$out/app.log"
+    code=0
+    wait "$app_pid" || code=$?
+    fail "the program ended (exit code $code) before showing its window"
+  fi
   sleep 0.1
 done
 [ -n "$window" ] || { cat "$out/app.log"; fail "no window"; }
