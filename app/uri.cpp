@@ -71,4 +71,17 @@ bool sameOrigin(const std::string& reportedOrigin, const std::string& address) {
     }
 }
 
+std::string addressWithoutCredentials(const std::string& address) {
+    try {
+        parseUri(address);
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
+    const std::size_t start = address.find("://") + 3;
+    const std::size_t end = std::min(address.find_first_of("/?#", start), address.size());
+    const std::size_t at = address.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string::npos || at < start) return address;
+    return address.substr(0, start) + address.substr(at + 1);
+}
+
 }  // namespace veltrin::app::internal

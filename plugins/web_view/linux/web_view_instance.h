@@ -44,7 +44,7 @@ private:
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
 
-    void deliverMessage(std::string_view valueJson, std::string origin);
+    void deliverMessage(std::string_view valueJson, std::string origin, std::string url);
     void sendLoadingState(const char* state);
 
     int id_;
