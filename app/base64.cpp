@@ -99,11 +99,11 @@ std::int8_t decodeGroups(const unsigned char* in, std::size_t groups, std::uint8
 
 // The padded last group: one or two bytes.
 std::int8_t decodeLastGroup(const unsigned char* in, std::size_t padding, std::uint8_t* out) {
-    const std::int8_t invalid = static_cast<std::int8_t>(kDecodeTable[in[0]] | kDecodeTable[in[1]] |
-                                                         (padding == 1 ? kDecodeTable[in[2]] : 0));
+    const std::int8_t invalid =
+        static_cast<std::int8_t>(kDecodeTable[in[0]] | kDecodeTable[in[1]] | (padding == 1 ? kDecodeTable[in[2]] : 0));
     if (invalid < 0) return invalid;
-    std::uint32_t bits = static_cast<std::uint32_t>(kDecodeTable[in[0]]) << 18 |
-                         static_cast<std::uint32_t>(kDecodeTable[in[1]]) << 12;
+    std::uint32_t bits =
+        static_cast<std::uint32_t>(kDecodeTable[in[0]]) << 18 | static_cast<std::uint32_t>(kDecodeTable[in[1]]) << 12;
     if (padding == 1) bits |= static_cast<std::uint32_t>(kDecodeTable[in[2]]) << 6;
     out[0] = static_cast<std::uint8_t>(bits >> 16);
     if (padding == 1) out[1] = static_cast<std::uint8_t>(bits >> 8);

@@ -30,7 +30,7 @@ std::size_t sequenceLength(unsigned char lead) {
 
 std::string refusedNotice(const std::string& origin) {
     const std::string who = origin.empty() || origin == "null" ? std::string("a page of no known origin")
-                                                                : noticeSafeText(origin, kMaxReasonBytes);
+                                                               : noticeSafeText(origin, kMaxReasonBytes);
     return "Download refused: " + who + " is not a Veltrin Delivery page.";
 }
 
@@ -65,8 +65,8 @@ PageMessageDecision decidePageMessage(Json data, const std::string& origin, cons
             // Text that is no JSON can be no download; only a page of ours hears about it.
             if (isTrusted) {
                 decision.action = PageMessageDecision::Action::notify;
-                decision.notice =
-                    "Download failed: " + noticeSafeText(describeDownloadFailure(std::current_exception()), kMaxReasonBytes);
+                decision.notice = "Download failed: " +
+                                  noticeSafeText(describeDownloadFailure(std::current_exception()), kMaxReasonBytes);
             }
             return decision;
         }

@@ -1,7 +1,7 @@
 #include "download_file_names.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <string_view>
 
@@ -117,7 +117,7 @@ void trimTrailingDotsAndSpaces(std::string& name) {
 }  // namespace
 
 bool isInvisibleFormatCharacter(std::string_view c) {
-    if (c == "Ø") return true;  // U+061C
+    if (c == "\xD8\x9C") return true;  // U+061C
     if (c.size() != 3 || static_cast<unsigned char>(c[0]) != 0xE2) return false;
     const auto second = static_cast<unsigned char>(c[1]);
     const auto third = static_cast<unsigned char>(c[2]);

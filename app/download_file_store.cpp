@@ -25,8 +25,8 @@ bool pathIsTaken(const std::string& path) {
     return std::filesystem::exists(status);
 }
 
-std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes,
-                         DownloadNameSequence& names, const FileOrigin& origin) {
+std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names,
+                         const FileOrigin& origin) {
     const ByteSource source = [&bytes](const ByteSink& sink) {
         if (!bytes.empty()) sink(bytes.data(), bytes.size());
     };

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <string_view>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download_file_names.h"
@@ -39,8 +39,8 @@ using ByteSource = std::function<void(const ByteSink& sink)>;
 // (or a source that throws) leaves nothing behind. The source may be run more than once.
 std::string writeNewFile(const std::string& folder, const ByteSource& source, DownloadNameSequence& names,
                          const FileOrigin& origin = {});
-std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes,
-                         DownloadNameSequence& names, const FileOrigin& origin = {});
+std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names,
+                         const FileOrigin& origin = {});
 
 // The text of the Zone.Identifier stream Windows keeps on a downloaded file.
 std::string zoneIdentifierText(const FileOrigin& origin);

@@ -205,8 +205,7 @@ void markOrigin(const std::string& path, const FileOrigin& origin) {
     // The attributes desktop browsers and file managers on Linux read. A file system without
     // user attributes (ENOTSUP) or a full one simply keeps the file unmarked: the mark is a
     // courtesy, never a reason to lose a download.
-    if (!origin.url.empty())
-        ::setxattr(path.c_str(), "user.xdg.origin.url", origin.url.data(), origin.url.size(), 0);
+    if (!origin.url.empty()) ::setxattr(path.c_str(), "user.xdg.origin.url", origin.url.data(), origin.url.size(), 0);
     if (!origin.referrer.empty())
         ::setxattr(path.c_str(), "user.xdg.referrer.url", origin.referrer.data(), origin.referrer.size(), 0);
 }

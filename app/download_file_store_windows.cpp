@@ -171,7 +171,8 @@ void markOrigin(const std::string& path, const FileOrigin& origin) {
     // A file system without alternate data streams (FAT on a memory stick) keeps the file
     // unmarked: the mark is a courtesy, never a reason to lose a download.
     const std::wstring stream = wide(path) + L":Zone.Identifier";
-    FileHandle file(CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(
+        CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) return;
     const std::string text = zoneIdentifierText(origin);
     DWORD done = 0;

@@ -6,11 +6,11 @@
 #include "download_bridge_script.h"
 #include "download_decision.h"
 #include "download_receiver.h"
-#include "trusted_origins.h"
 #include "engine/material/material.h"
 #include "error_view.h"
 #include "home_address.h"
 #include "toolbar.h"
+#include "trusted_origins.h"
 #include "uri.h"
 #include "url_launcher/url_launcher_client.h"
 
@@ -80,8 +80,8 @@ Task<void> WindowsErpShellState::_initialize() {
         co_await registering;
         _messageSubscription = controller->webMessage().listen(
             [this](plugins::WebMessage message) {
-                detach(_handleWindowsDownload(std::move(message.data), std::move(message.origin),
-                                              std::move(message.url)));
+                detach(
+                    _handleWindowsDownload(std::move(message.data), std::move(message.origin), std::move(message.url)));
             },
             [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
         downloadSubscription_ =

@@ -370,7 +370,6 @@ TEST_F(SaveDownload, AReadOnlyDownloadsFolderFailsReadably) {
             std::_Exit(failed && leftNothing ? 0 : 1);
         },
         testing::ExitedWithCode(0), "Cannot create the downloaded file \\(path: .*/Downloads/report\\.pdf\\)");
-    fs::permissions(downloads(), fs::perms::all);
 }
 
 TEST_F(SaveDownload, ConcurrentSavesOfOneNameKeepEveryFile) {

@@ -101,15 +101,20 @@ TEST(DecidePageMessage, EveryKindOfMessageFromEveryKindOfPage) {
     for (const auto& c : cases) {
         const PageMessageDecision decision = decidePageMessage(c.data, c.origin, testOrigins());
         EXPECT_EQ(decision.action, c.action) << c.label;
-        if (!c.notice.empty()) EXPECT_EQ(decision.notice, c.notice) << c.label;
-        if (c.action == Action::save) EXPECT_EQ(decision.download, download) << c.label;
+        if (!c.notice.empty()) {
+            EXPECT_EQ(decision.notice, c.notice) << c.label;
+        }
+        if (c.action == Action::save) {
+            EXPECT_EQ(decision.download, download) << c.label;
+        }
     }
     const auto notJson = decidePageMessage(Json("hello"), home, testOrigins());
     EXPECT_EQ(notJson.notice.rfind("Download failed: The message is not valid JSON: ", 0), 0u) << notJson.notice;
 }
 
 TEST(DecidePageMessage, APageCannotFillTheNoticeWithItsText) {
-    const Json failed{{"type", "downloadFailed"}, {"fileName", std::string(1000, 'f')}, {"reason", std::string(5000, 'r')}};
+    const Json failed{
+        {"type", "downloadFailed"}, {"fileName", std::string(1000, 'f')}, {"reason", std::string(5000, 'r')}};
     const std::string notice = decidePageMessage(failed, "https://erp.example.com", testOrigins()).notice;
     EXPECT_LT(notice.size(), 500u);
     EXPECT_NE(notice.find("\xE2\x80\xA6"), std::string::npos) << "a cut text ends in an ellipsis";
@@ -123,12 +128,22 @@ struct NameCase {
 
 TEST(SafeFileName, InvisibleCharactersThatReorderTextBecomeUnderscores) {
     const std::vector<NameCase> cases = {
-        {"right-to-left override", "invoice\xE2\x80\xAE" "fdp.exe", "invoice_fdp.exe"},
-        {"marks U+200E and U+200F", "a\xE2\x80\x8E" "b\xE2\x80\x8F.txt", "a_b_.txt"},
+        {"right-to-left override",
+         "invoice\xE2\x80\xAE"
+         "fdp.exe",
+         "invoice_fdp.exe"},
+        {"marks U+200E and U+200F",
+         "a\xE2\x80\x8E"
+         "b\xE2\x80\x8F.txt",
+         "a_b_.txt"},
         {"embeddings U+202A to U+202D", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD.txt", "____.txt"},
         {"isolates U+2066 to U+2069", "x\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "x____"},
         {"Arabic letter mark", "a\xD8\x9C.pdf", "a_.pdf"},
-        {"neighbours kept", "a\xE2\x80\x8D\xE2\x80\xAF" "b\xE2\x81\xA5", "a\xE2\x80\x8D\xE2\x80\xAF" "b\xE2\x81\xA5"},
+        {"neighbours kept",
+         "a\xE2\x80\x8D\xE2\x80\xAF"
+         "b\xE2\x81\xA5",
+         "a\xE2\x80\x8D\xE2\x80\xAF"
+         "b\xE2\x81\xA5"},
         {"truncated sequence kept", "a\xE2\x80", "a\xE2\x80"},
     };
     for (const auto& c : cases) EXPECT_EQ(_safeFileName(c.name), c.expected) << c.label;
@@ -175,7 +190,8 @@ TEST(TimestampedFileName, StaysWithinTheLimit) {
     const std::string stamped = timestampedFileName(name, 1785400000123, 2, NameRules::posix());
     EXPECT_EQ(stamped, std::string(235, 'n') + "_1785400000123_2.txt");
     EXPECT_EQ(stamped.size(), 255u);
-    DownloadNameSequence names(name, true, [] { return std::int64_t{7}; }, NameRules::win32());
+    DownloadNameSequence names(
+        name, true, [] { return std::int64_t{7}; }, NameRules::win32());
     EXPECT_EQ(names.next(), std::string(249, 'n') + "_7.txt");
 }
 
@@ -207,7 +223,8 @@ TEST(Base64InChunks, MalformedTextFailsWithTheSameErrorAsAWholeDecode) {
             whole = e.what();
         }
         try {
-            decodeBase64InChunks(text, [](const std::uint8_t*, std::size_t) {}, 3);
+            decodeBase64InChunks(
+                text, [](const std::uint8_t*, std::size_t) {}, 3);
         } catch (const Base64FormatError& e) {
             chunked = e.what();
         }
@@ -232,7 +249,8 @@ TEST(ZoneIdentifier, MarksTheInternetZoneWithThePageAndTheSource) {
     EXPECT_EQ(zoneIdentifierText({"https://erp.example.com/export.csv", "https://erp.example.com/orders"}),
               "[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://erp.example.com/orders\r\n"
               "HostUrl=https://erp.example.com/export.csv\r\n");
-    EXPECT_EQ(zoneIdentifierText({"https://h/x\r\nZoneId=0", ""}), "[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=https://h/x  ZoneId=0\r\n");
+    EXPECT_EQ(zoneIdentifierText({"https://h/x\r\nZoneId=0", ""}),
+              "[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=https://h/x  ZoneId=0\r\n");
 }
 
 class TemporaryFolder : public testing::Test {
@@ -263,10 +281,9 @@ TEST_F(TemporaryFolder, StaleTemporaryFilesOfOursGoAndNothingElse) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder_)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".veltrin-download-0123456789ABCDEF.part",
-                                              ".veltrin-download-aaaaaaaaaaaaaaaa.part",
-                                              ".veltrin-download-fedcba9876543210.part",
-                                              ".veltrin-download-report.part", "report.pdf"}));
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        ".veltrin-download-0123456789ABCDEF.part", ".veltrin-download-aaaaaaaaaaaaaaaa.part",
+                        ".veltrin-download-fedcba9876543210.part", ".veltrin-download-report.part", "report.pdf"}));
     EXPECT_EQ(removeStaleTemporaryFiles((folder_ / "missing").string(), 24h), 0);
 }
 
