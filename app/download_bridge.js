@@ -112,7 +112,7 @@ window.NativeDownloads = {
     return target && typeof target.closest === 'function' ? target.closest('a[download]') : null;
   }
 
-  document.addEventListener('click', function (event) {
+  function interceptDownloadClick(event) {
     var anchor = downloadLinkOf(event);
     if (!anchor) {
       return;
@@ -129,7 +129,20 @@ window.NativeDownloads = {
       console.error('[TESSORAN NATIVE DOWNLOAD] Failed', error);
       reportFailure(clicked.download, error);
     });
-  }, true);
+  }
+
+  document.addEventListener('click', interceptDownloadClick, true);
+
+  // The document never sees inside a closed shadow root (the event's path stops at its host),
+  // so every shadow root gets the same listener when it is made.
+  var attachShadow = window.Element && Element.prototype.attachShadow;
+  if (typeof attachShadow === 'function') {
+    Element.prototype.attachShadow = function () {
+      var root = attachShadow.apply(this, arguments);
+      root.addEventListener('click', interceptDownloadClick, true);
+      return root;
+    };
+  }
 
   console.info('[TESSORAN NATIVE DOWNLOAD BRIDGE] VELTRIN-DELIVERY-WRAPPER-2026.07.30-V2');
 })();
