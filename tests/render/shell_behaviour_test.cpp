@@ -450,8 +450,9 @@ TEST(ShellRetry, ADownloadUnderWayDuringARetryNeverReachesTheNewWebView) {
     // The step finished against the released web view, which passes nothing on: no request
     // about download 5 went to either view after the release.
     for (const auto& call : web.calls) {
-        if (call.method == "setDownloadDestination" || call.method == "cancelDownload")
+        if (call.method == "setDownloadDestination" || call.method == "cancelDownload") {
             EXPECT_NE(call.arguments.value("viewId", 0), 2) << call.arguments.dump();
+        }
     }
     EXPECT_TRUE(errors.errors.empty()) << errors.errors.front();
     EXPECT_EQ(testkit::findText(app.view(), "Retry"), nullptr);
