@@ -18,14 +18,6 @@ std::string textOf(const Json& map, const char* key) {
     return entryText(*entry).value_or(std::string());
 }
 
-// The length of the UTF-8 sequence that starts with this byte; 1 for a stray byte.
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2) return 2;
-    return 1;
-}
-
 }  // namespace
 
 std::string refusedNotice(const std::string& origin) {
@@ -38,7 +30,7 @@ std::string noticeSafeText(const std::string& text, std::size_t maxBytes) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = std::min(sequenceLength(lead), text.size() - i);
+        const std::size_t length = utf8SequenceLength(text, i);
         std::string_view character(text.data() + i, length);
         i += length;
         if (lead < 0x20 || lead == 0x7F) {

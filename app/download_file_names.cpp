@@ -70,14 +70,6 @@ bool isDeviceStem(std::string_view stem) {
     return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
-// The length of the UTF-8 sequence that starts with this byte; 1 for a byte that starts none.
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    return 1;
-}
-
 // Where the last character that starts at or before `end` begins, so a cut never splits one.
 std::size_t characterBoundaryAtOrBefore(std::string_view text, std::size_t end) {
     while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
@@ -116,6 +108,18 @@ void trimTrailingDotsAndSpaces(std::string& name) {
 
 }  // namespace
 
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 1;
+    if (i + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
 bool isInvisibleFormatCharacter(std::string_view c) {
     if (c == "\xD8\x9C") return true;  // U+061C
     if (c.size() != 3 || static_cast<unsigned char>(c[0]) != 0xE2) return false;
@@ -130,7 +134,7 @@ std::size_t nameLength(std::string_view name, const NameRules& rules) {
     if (!rules.windows) return name.size();
     std::size_t units = 0;
     for (std::size_t i = 0; i < name.size();) {
-        const std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(name[i])), name.size() - i);
+        const std::size_t length = utf8SequenceLength(name, i);
         units += length == 4 ? 2 : 1;  // outside the Basic Multilingual Plane: a surrogate pair
         i += length;
     }
@@ -153,7 +157,7 @@ std::string _safeFileName(const std::string& utf8Name) {
     replaced.reserve(utf8Name.size());
     for (std::size_t i = 0; i < utf8Name.size();) {
         const auto lead = static_cast<unsigned char>(utf8Name[i]);
-        const std::size_t length = std::min(sequenceLength(lead), utf8Name.size() - i);
+        const std::size_t length = utf8SequenceLength(utf8Name, i);
         const std::string_view character(utf8Name.data() + i, length);
         i += length;
         if (lead < 0x20 || kUnsafeCharacters.find(static_cast<char>(lead)) != std::string_view::npos ||

@@ -17,6 +17,11 @@ std::string _safeFileName(const std::string& utf8Name);
 // disguise a name: U+061C, U+200E, U+200F, U+202A to U+202E and U+2066 to U+206F.
 bool isInvisibleFormatCharacter(std::string_view utf8Character);
 
+// The length of the UTF-8 character that starts at `i`: 2 to 4 for a well-formed sequence, 1
+// for an ASCII byte and for any byte that starts no well-formed sequence (so a control
+// character can never hide inside a malformed one).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
+
 // What a file system accepts as one name.
 struct NameRules {
     bool windows = false;     // device names, no trailing dots or spaces, length in UTF-16 units

@@ -19,38 +19,7 @@ const Json* findEntry(const Json& message, const char* key) {
     return entry == message.end() ? nullptr : &*entry;
 }
 
-// nlohmann's texts start with an internal tag such as "[json.exception.parse_error.101] ".
-std::string withoutJsonTag(std::string_view text) {
-    if (text.starts_with('[')) {
-        auto end = text.find("] ");
-        if (end != std::string_view::npos) text.remove_prefix(end + 2);
-    }
-    return std::string(text);
-}
-
 }  // namespace
-
-std::optional<std::string> entryText(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::string:
-            return value.get_ref<const std::string&>();
-        case Json::value_t::boolean:
-            return value.get<bool>() ? "true" : "false";
-        case Json::value_t::number_integer:
-            return std::to_string(value.get<std::int64_t>());
-        case Json::value_t::number_unsigned:
-            return std::to_string(value.get<std::uint64_t>());
-        case Json::value_t::number_float:
-        case Json::value_t::array:
-        case Json::value_t::object:
-            return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        case Json::value_t::null:
-        case Json::value_t::binary:
-        case Json::value_t::discarded:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 namespace {
 
@@ -81,12 +50,6 @@ void streamDownloadBytes(const Json& message, const ByteSink& sink) {
     const std::string_view text = contentText(message, converted);
     if (isBase64(message)) return decodeBase64InChunks(text, sink);
     if (!text.empty()) sink(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-
-std::string downloadFileName(const Json& message, const NameRules& rules) {
-    const Json* entry = findEntry(message, "fileName");
-    const std::string name = _safeFileName(entry ? entryText(*entry).value_or("download.bin") : "download.bin");
-    return fitFileName(name, rules);
 }
 
 Task<std::string> _saveWindowsDownload(Json message, FileOrigin origin) {
@@ -164,23 +127,6 @@ Task<void> discardWebViewDownload(std::string temporaryPath) {
     auto discard = [temporaryPath = std::move(temporaryPath)] { discardFile(temporaryPath); };
     Task<void> discarding = runOnWorker(std::move(discard));
     co_await discarding;
-}
-
-std::string describeDownloadFailure(std::exception_ptr failure) {
-    if (!failure) return "Unknown error";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Json::parse_error& error) {
-        return "The message is not valid JSON: " + withoutJsonTag(error.what());
-    } catch (const Json::exception& error) {
-        return withoutJsonTag(error.what());
-    } catch (const std::exception& error) {
-        // FileSystemError and Base64FormatError carry their whole readable text in what().
-        const std::string text = error.what();
-        return text.empty() ? "Unknown error" : text;
-    } catch (...) {
-        return "Unknown error";
-    }
 }
 
 }  // namespace veltrin::app::internal

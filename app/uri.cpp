@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <string_view>
 
 namespace veltrin::app::internal {
 
@@ -59,6 +60,18 @@ Uri parseUri(const std::string& text) {
         }
     }
     if (host.empty()) throw fail("no host");
+    // A host is a name, an IPv4 address or a bracketed IPv6 literal; anything else (a stray
+    // colon or bracket, white space, control characters) would make two texts of one origin.
+    const bool literal = host.front() == '[';
+    if (literal && (host.back() != ']' || host.size() < 3 || !std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
+                        return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+                    })))
+        throw fail("malformed IPv6 address");
+    if (!literal && !std::all_of(host.begin(), host.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u > 0x20 && u != 0x7F && std::string_view(":[]@/\\?#").find(c) == std::string_view::npos;
+        }))
+        throw fail("malformed host");
     uri.host = lower(host);
     return uri;
 }

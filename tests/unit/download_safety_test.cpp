@@ -145,6 +145,12 @@ TEST(SafeFileName, InvisibleCharactersThatReorderTextBecomeUnderscores) {
          "a\xE2\x80\x8D\xE2\x80\xAF"
          "b\xE2\x81\xA5"},
         {"truncated sequence kept", "a\xE2\x80", "a\xE2\x80"},
+        // A control character cannot hide inside a malformed sequence.
+        {"tab after a stray lead byte",
+         "a\xC3\x09"
+         "b",
+         "a\xC3_b"},
+        {"override after a stray lead byte", "a\xE2\xE2\x80\xAE", "a\xE2_"},
     };
     for (const auto& c : cases) EXPECT_EQ(_safeFileName(c.name), c.expected) << c.label;
 }
@@ -231,6 +237,15 @@ TEST(Base64InChunks, MalformedTextFailsWithTheSameErrorAsAWholeDecode) {
         EXPECT_FALSE(whole.empty()) << text;
         EXPECT_EQ(chunked, whole) << text;
     }
+}
+
+TEST(ParseUri, AHostWithStrayColonsBracketsOrSpacesIsNoAddress) {
+    for (const char* text :
+         {"http://[:11:x:", "http://[::1", "http://[zz]/", "http://a b/", "http://a\tb/", "http://x]:80/"}) {
+        EXPECT_THROW(parseUri(text), std::invalid_argument) << text;
+    }
+    EXPECT_EQ(parseUri("https://erp.example.com:/x").origin(), "https://erp.example.com");
+    EXPECT_EQ(parseUri("http://[::1]:8080/").origin(), "http://[::1]:8080");
 }
 
 TEST(AddressWithoutCredentials, TakesOutUserAndPasswordOnly) {
