@@ -33,8 +33,9 @@ public:
     // web view.
     Task<void> _initialize();
     Task<void> _openExternal();
-    // Takes one message from a page: saves a download and shows where it went.
-    Task<void> _handleWindowsDownload(Json message);
+    // Takes one message from a page: saves a download and shows where it went. `origin` and
+    // `pageAddress` are those of the document that posted it, as the web view reports them.
+    Task<void> _handleWindowsDownload(Json message, std::string origin = {}, std::string pageAddress = {});
     // Takes one event of the web view's own downloads: gives the download its place in the
     // Downloads folder, names the finished file, or reports the failure.
     Task<void> handleWebViewDownload(Json event);
@@ -51,7 +52,9 @@ public:
 private:
     void showNotice(const std::string& text);
 
-    std::unique_ptr<plugins::WebViewController> _controller;
+    // Shared with every step under way: a Retry replaces it, and a step that started with the
+    // old one keeps it alive (disposed, so its requests do nothing) until the step ends.
+    std::shared_ptr<plugins::WebViewController> _controller;
     bool _isReady = false;
     bool _isLoading = true;
     std::optional<std::string> _errorText;
@@ -63,6 +66,8 @@ private:
     struct WebViewDownload {
         std::string temporaryPath;
         std::string suggestedName;
+        std::string url;
+        std::string pageAddress;
     };
     std::map<int, WebViewDownload> webViewDownloads_;
     bool _running = false;

@@ -15,10 +15,12 @@ enum class LoadingState { none, loading, navigationCompleted };
 enum class PopupWindowPolicy { allow, deny, sameWindow };
 
 // One message a page posted to the host: its value, decoded from JSON, and the origin of the
-// document that posted it, as the web view itself reports it.
+// document that posted it, as the web view itself reports it; its address too where the web
+// view tells it (empty otherwise).
 struct WebMessage {
     Json data;
     std::string origin;
+    std::string url;
 };
 
 // An address a page tried to leave for that the web view does not show: the navigation was
@@ -144,6 +146,7 @@ private:
                                          WebMessage m;
                                          if (e.contains("data")) m.data = std::move(e["data"]);
                                          m.origin = e.value("origin", std::string());
+                                         m.url = e.value("url", std::string());
                                          messages.add(std::move(m));
                                      },
                                      [this](std::exception_ptr error) { messages.addError(error); });

@@ -53,7 +53,7 @@ private:
     static void onRefusedLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     void reportExternalLink(const char* uri, const char* target);
 
-    void deliverMessage(std::string_view valueJson, std::string origin);
+    void deliverMessage(std::string_view valueJson, std::string origin, std::string url);
     void sendLoadingState(const char* state);
 
     int id_;
