@@ -3,6 +3,7 @@
 #include "download_bridge_script.h"
 #include "download_receiver.h"
 #include "engine/material/material.h"
+#include "engine/widgets/view.h"
 #include "error_view.h"
 #include "home_address.h"
 #include "toolbar.h"
@@ -26,7 +27,15 @@ constexpr double kProgressHeight = 4;
 
 WindowsErpShellState::WindowsErpShellState() : _controller(std::make_unique<plugins::WebViewController>()) {}
 
-void WindowsErpShellState::initState() { detach(_initialize()); }
+void WindowsErpShellState::initState() {
+    if (View* view = context().view()) view->setKeyListener([this](const KeyEvent& key) {
+            auto action = shortcutFor(key.name, key.control, key.alt);
+            if (action) runShortcut(*action);
+            return action.has_value();
+        });
+    settings_->startLoading();
+    detach(_initialize());
+}
 
 Task<void> WindowsErpShellState::_initialize() {
     auto keepAlive = shared_from_this();
@@ -44,6 +53,7 @@ Task<void> WindowsErpShellState::_initialize() {
         _messageSubscription.reset();
         if (downloadSubscription_) downloadSubscription_->cancel();
         downloadSubscription_.reset();
+        forgetPage();
         detach(_controller->dispose());
         _controller = std::make_unique<plugins::WebViewController>();
     }
@@ -67,8 +77,11 @@ Task<void> WindowsErpShellState::_initialize() {
             controller.downloadEvents().listen([this](const Json& event) { detach(handleWebViewDownload(event)); });
         controller.loadingState().listen([this](plugins::LoadingState state) {
             if (!mounted()) return;
-            setState([&] { _isLoading = state == plugins::LoadingState::loading; });
+            pageLoadingState(state);
         });
+        listenToPage(controller);
+        auto applying = applyPageSettings(controller);
+        co_await applying;
         auto loading = controller.loadUrl(kHomeAddress);
         co_await loading;
     } catch (...) {
@@ -178,13 +191,15 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
     WidgetRef content;
     if (_errorText) {
         content = make<ErrorView>(*_errorText, [this] { detach(_initialize()); });
+    } else if (pageFailure_) {
+        content = make<ErrorView>(pageFailure_->text, [this] { refresh(); });
     } else if (_isReady) {
         content = _controller->view();
     } else {
         content = make<Center>(make<material::CircularProgressIndicator>());
     }
     std::vector<WidgetRef> rows{make<DesktopToolbar>([this] { detach(_controller->goBack()); },
-                                                     [this] { detach(_controller->reload()); },
+                                                     [this] { refresh(); },
                                                      [this] { detach(_openExternal()); })};
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
@@ -193,6 +208,8 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 }
 
 void WindowsErpShellState::dispose() {
+    if (View* view = context().view()) view->setKeyListener({});
+    forgetPage();
     if (_messageSubscription) _messageSubscription->cancel();
     if (downloadSubscription_) downloadSubscription_->cancel();
     detach(_controller->dispose());
