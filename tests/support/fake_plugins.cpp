@@ -1,5 +1,7 @@
 #include "fake_plugins.h"
 
+#include <algorithm>
+
 namespace veltrin::testkit {
 
 namespace {
@@ -87,6 +89,9 @@ FakeWebView::FakeWebView(PluginRegistry& registry) : registry_(registry) {
                                           return;
                                       }
                                   }
+                                  if (std::find(unimplemented.begin(), unimplemented.end(), method) !=
+                                      unimplemented.end())
+                                      return reply.notImplemented(method);
                                   if (method == "loadUrl" && loadFailure)
                                       return reply.error("load-failed", *loadFailure);
                                   if (method == "addScriptToExecuteOnDocumentCreated")
@@ -114,6 +119,11 @@ void FakeWebView::sendLoadingState(const std::string& state, int viewId) {
 void FakeWebView::sendMessage(const Json& data, const std::string& origin, int viewId) {
     registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/messages")
         ->success({{"data", data}, {"origin", origin}});
+}
+
+void FakeWebView::sendEvent(const std::string& channel, const Json& event, int viewId) {
+    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/" + channel)
+        ->success(event);
 }
 
 void FakeWebView::sendDownloadEvent(const Json& event, int viewId) {

@@ -72,6 +72,10 @@ public:
     void sendLoadingState(const std::string& state, int viewId = 0);
     void sendMessage(const Json& data, const std::string& origin, int viewId = 0);
     void sendDownloadEvent(const Json& event, int viewId = 0);
+    // An event on one of the view's other event channels ("shortcut_keys", "load_failed", ...).
+    void sendEvent(const std::string& channel, const Json& event, int viewId = 0);
+    // Methods this web view answers with not-implemented, as an older plug-in would.
+    std::vector<std::string> unimplemented;
     std::vector<std::string> methods() const;
 
 private:
