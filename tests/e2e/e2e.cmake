@@ -42,7 +42,9 @@ add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/web_view_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/download_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/download_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shortcuts_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_recovery_test.cpp)
 pkg_check_modules(E2E_CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(e2e_tests PRIVATE GTest::gtest_main PkgConfig::E2E_CAIRO)
 target_compile_definitions(e2e_tests PRIVATE
