@@ -11,7 +11,6 @@ namespace veltrin::app::internal {
 std::string describeLoadFailure(const plugins::LoadFailure& failure);
 
 // What it says when the page's process keeps dying.
-inline constexpr const char* kPageStoppedText =
-    "The page stopped unexpectedly. Press Retry to load it again.";
+inline constexpr const char* kPageStoppedText = "The page stopped unexpectedly. Press Retry to load it again.";
 
 }  // namespace veltrin::app::internal

@@ -44,8 +44,7 @@ Task<void> SettingsStore::load() {
         path_ = std::move(loaded.path);
         settings_ = std::move(loaded.settings);
     } catch (...) {
-        std::cerr << "Veltrin Delivery: cannot read the settings: " << describeError(std::current_exception())
-                  << "\n";
+        std::cerr << "Veltrin Delivery: cannot read the settings: " << describeError(std::current_exception()) << "\n";
     }
     loaded_ = true;
     for (auto& waiter : std::exchange(waiting_, {})) waiter.complete();

@@ -42,9 +42,10 @@ void replaceFile(const std::string& path, const std::string& content) {
     const std::wstring target = pathFromUtf8(path).wstring();
     const std::wstring temporary = target + L"." + std::to_wstring(random()) + L".tmp";
     {
-        FileHandle file{CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr)};
-        if (file.handle == INVALID_HANDLE_VALUE) throw FileSystemError("Cannot write the settings", path, lastWindowsError());
+        FileHandle file{
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (file.handle == INVALID_HANDLE_VALUE)
+            throw FileSystemError("Cannot write the settings", path, lastWindowsError());
         DWORD written = 0;
         const bool ok = WriteFile(file.handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
                         written == content.size() && FlushFileBuffers(file.handle);

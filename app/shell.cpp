@@ -28,7 +28,8 @@ constexpr double kProgressHeight = 4;
 WindowsErpShellState::WindowsErpShellState() : _controller(std::make_unique<plugins::WebViewController>()) {}
 
 void WindowsErpShellState::initState() {
-    if (View* view = context().view()) view->setKeyListener([this](const KeyEvent& key) {
+    if (View* view = context().view())
+        view->setKeyListener([this](const KeyEvent& key) {
             auto action = shortcutFor(key.name, key.control, key.alt);
             if (action) runShortcut(*action);
             return action.has_value();
@@ -198,8 +199,7 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
     } else {
         content = make<Center>(make<material::CircularProgressIndicator>());
     }
-    std::vector<WidgetRef> rows{make<DesktopToolbar>([this] { detach(_controller->goBack()); },
-                                                     [this] { refresh(); },
+    std::vector<WidgetRef> rows{make<DesktopToolbar>([this] { detach(_controller->goBack()); }, [this] { refresh(); },
                                                      [this] { detach(_openExternal()); })};
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "crash_recovery.h"
 #include "engine/stream.h"
 #include "engine/task.h"
-#include "crash_recovery.h"
 #include "engine/widgets/framework.h"
 #include "settings_store.h"
 #include "shortcuts.h"

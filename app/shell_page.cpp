@@ -16,8 +16,7 @@ constexpr const char* kZoomNotice = "zoom";
 Task<void> quietly(Task<void> request) {
     try {
         co_await request;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 }  // namespace
 

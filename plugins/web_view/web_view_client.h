@@ -123,7 +123,8 @@ public:
     // is not part of a chord: "+" needs it on some keyboards and not on others.
     Task<void> setShortcutKeys(const std::vector<KeyChord>& chords) {
         Json keys = Json::array();
-        for (const auto& chord : chords) keys.push_back({{"key", chord.key}, {"control", chord.control}, {"alt", chord.alt}});
+        for (const auto& chord : chords)
+            keys.push_back({{"key", chord.key}, {"control", chord.control}, {"alt", chord.alt}});
         return call("setShortcutKeys", Json{{"keys", std::move(keys)}});
     }
 

@@ -13,7 +13,7 @@ using ShortcutTest = EditionTest;
 
 // Blocks of the test site's home page (tests/e2e/site/index.html), from the content's top.
 constexpr int kNextLinkY = 100;
-constexpr int kPageGapY = 220;  // plain page between the link and the button
+constexpr int kPageGapY = 220;     // plain page between the link and the button
 constexpr int kToolbarGapX = 640;  // the toolbar between the name and the buttons
 
 void key(const std::string& keys) { run("xdotool key --delay 60 " + keys); }
@@ -108,7 +108,8 @@ TEST_P(ShortcutFocusTest, EveryShortcutActs) {
     EXPECT_EQ(site.count("GET /typed.html"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Focus, ShortcutFocusTest, ::testing::Values(Focus{"InThePage", true}, Focus{"OnTheToolbar", false}),
+INSTANTIATE_TEST_SUITE_P(Focus, ShortcutFocusTest,
+                         ::testing::Values(Focus{"InThePage", true}, Focus{"OnTheToolbar", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShortcutTest, ZoomCookiesAndStorageSurviveARestartAndADamagedSettingsFileIsIgnored) {

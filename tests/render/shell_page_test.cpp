@@ -219,7 +219,8 @@ TEST(ShellPageFailure, TheErrorViewShowsTheReasonAndRetryLoadsTheFailedAddressIn
     started(app);
     const std::string failedUrl = std::string(VELTRIN_HOME_URL) + "orders";
     web.sendLoadingState("loading");
-    web.sendEvent("load_failed", {{"url", failedUrl}, {"kind", "connectionRefused"}, {"message", "Connection refused"}});
+    web.sendEvent("load_failed",
+                  {{"url", failedUrl}, {"kind", "connectionRefused"}, {"message", "Connection refused"}});
     web.sendLoadingState("none");
     app.engine().pump();
     EXPECT_NE(testkit::findText(app.view(), kHeading), nullptr);

@@ -69,9 +69,7 @@ protected:
         std::filesystem::remove_all(folder_);
         path_ = folder_ / "deeper" / "settings.json";
     }
-    void TearDown() override {
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
     void write(const std::string& text) {
         std::filesystem::create_directories(path_.parent_path());
         std::ofstream(path_, std::ios::binary) << text;

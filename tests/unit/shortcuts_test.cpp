@@ -19,19 +19,14 @@ struct Press {
 
 TEST(ShortcutTable, EachPressHasItsAction) {
     const Press presses[] = {
-        {"F5", false, false, ShortcutAction::reload},
-        {"F5", true, false, ShortcutAction::reload},
-        {"r", true, false, ShortcutAction::reload},
-        {"ArrowLeft", false, true, ShortcutAction::back},
+        {"F5", false, false, ShortcutAction::reload},        {"F5", true, false, ShortcutAction::reload},
+        {"r", true, false, ShortcutAction::reload},          {"ArrowLeft", false, true, ShortcutAction::back},
         {"BrowserBack", false, false, ShortcutAction::back},  // the mouse's back button
-        {"Home", false, true, ShortcutAction::home},
-        {"=", true, false, ShortcutAction::zoomIn},
-        {"+", true, false, ShortcutAction::zoomIn},  // Shift+= and the keypad's +
+        {"Home", false, true, ShortcutAction::home},         {"=", true, false, ShortcutAction::zoomIn},
+        {"+", true, false, ShortcutAction::zoomIn},        // Shift+= and the keypad's +
         {"ZoomIn", false, false, ShortcutAction::zoomIn},  // Ctrl and the wheel
-        {"-", true, false, ShortcutAction::zoomOut},
-        {"ZoomOut", false, false, ShortcutAction::zoomOut},
-        {"0", true, false, ShortcutAction::zoomReset},
-        {"p", true, false, ShortcutAction::print},
+        {"-", true, false, ShortcutAction::zoomOut},         {"ZoomOut", false, false, ShortcutAction::zoomOut},
+        {"0", true, false, ShortcutAction::zoomReset},       {"p", true, false, ShortcutAction::print},
     };
     for (const auto& press : presses)
         EXPECT_EQ(shortcutFor(press.key, press.control, press.alt), press.expected)
@@ -44,8 +39,7 @@ TEST(ShortcutTable, PressesThatBelongToThePageAreNoShortcut) {
         {"ArrowLeft", false, false, std::nullopt},  // moving the caret
         {"ArrowLeft", true, false, std::nullopt},   // a word to the left
         {"Home", false, false, std::nullopt},       // start of the line
-        {"0", false, false, std::nullopt},
-        {"p", false, false, std::nullopt},
+        {"0", false, false, std::nullopt},         {"p", false, false, std::nullopt},
         {"p", true, true, std::nullopt},  // Alt makes it another chord
         {"", false, false, std::nullopt},
     };

@@ -15,12 +15,11 @@ TEST(ZoomLevels, StepsUpAndDownThroughTheBrowsersLevelsAndStopsAtTheEnds) {
         double from, in, out;
     };
     const Case cases[] = {
-        {1.0, 1.1, 0.9},     {1.1, 1.25, 1.0}, {0.67, 0.75, 0.5}, {2.5, 3.0, 2.0},
-        {3.0, 3.0, 2.5},     // the top stays
-        {0.5, 0.67, 0.5},    // the bottom stays
-        {1.05, 1.1, 1.0},    // between steps: the next one each way
+        {1.0, 1.1, 0.9},      {1.1, 1.25, 1.0}, {0.67, 0.75, 0.5}, {2.5, 3.0, 2.0}, {3.0, 3.0, 2.5},  // the top stays
+        {0.5, 0.67, 0.5},      // the bottom stays
+        {1.05, 1.1, 1.0},      // between steps: the next one each way
         {2.0 / 3, 0.75, 0.5},  // two thirds is the 67 % step
-        {9.0, 3.0, 2.5},     // out of range: brought in first
+        {9.0, 3.0, 2.5},       // out of range: brought in first
         {0.1, 0.67, 0.5},
     };
     for (const auto& c : cases) {

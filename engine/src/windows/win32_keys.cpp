@@ -40,7 +40,8 @@ std::string keyNameOfVirtualKey(unsigned virtualKey) {
             break;
     }
     if (virtualKey >= VK_F1 && virtualKey <= VK_F24) return "F" + std::to_string(virtualKey - VK_F1 + 1);
-    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9) return std::string(1, char('0' + virtualKey - VK_NUMPAD0));
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD9)
+        return std::string(1, char('0' + virtualKey - VK_NUMPAD0));
     // Letters, digits and punctuation by the character the layout gives them without Shift
     // (the "=" key of a US layout is VK_OEM_PLUS; a German layout's "+" key is the same code).
     const UINT character = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x7FFF;

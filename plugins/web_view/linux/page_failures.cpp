@@ -60,9 +60,9 @@ gboolean PageFailures::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
 
 void PageFailures::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<PageFailures*>(data);
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                   ? "crashed"
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
-                                                                             : nullptr;
+                                                                           : nullptr;
     // Ending it by API is ours to ask for, not a failure.
     if (why) self->processFailures_->success(Json{{"reason", why}});
 }

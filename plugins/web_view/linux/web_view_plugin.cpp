@@ -104,8 +104,8 @@ public:
             if (arguments.contains("keys") && arguments["keys"].is_array())
                 for (const Json& key : arguments["keys"])
                     if (key.is_object() && key.value("key", std::string()).size())
-                        chords.push_back({key.value("key", std::string()), key.value("control", false),
-                                          key.value("alt", false)});
+                        chords.push_back(
+                            {key.value("key", std::string()), key.value("control", false), key.value("alt", false)});
             view.controls()->setShortcutKeys(std::move(chords));
             return reply.success();
         }
