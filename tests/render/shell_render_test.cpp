@@ -99,9 +99,10 @@ TEST(ShellFrames, StartSequenceRunsInOrderWithTheHomeAddress) {
     AppHarness app(VELTRIN_BUNDLE_DIR);
     app.start();
     auto& web = app.fakes().webView;
-    std::vector<std::string> expected{
-        "create", "initialize", "setBackgroundColor", "setPopupWindowPolicy", "addScriptToExecuteOnDocumentCreated",
-        "loadUrl"};
+    std::vector<std::string> expected{"create", "initialize", "setBackgroundColor", "setPopupWindowPolicy",
+                                      "addScriptToExecuteOnDocumentCreated",
+                                      // The window's shortcut keys and the saved zoom, before the page arrives.
+                                      "setShortcutKeys", "setZoomFactor", "loadUrl"};
     EXPECT_EQ(web.methods(), expected);
     EXPECT_EQ(web.calls[2].arguments.at("argb"), 0xFFFFFFFFu);
     EXPECT_EQ(web.calls[3].arguments.at("policy"), "deny");

@@ -47,7 +47,7 @@ struct KeyEvent {
     // ("r", "0", "=", "+"), others by name ("F5", "ArrowLeft", "Home", "BrowserBack"). The
     // pointer's back and forward buttons arrive as "BrowserBack" and "BrowserForward", as
     // browsers treat them alike. Empty for keys nobody asks for.
-    std::string name;
+    std::string name{};
 };
 
 // Offered the keys that the view's own focus handling leaves alone; true when it used one.
