@@ -37,7 +37,6 @@ const char* PageFailures::kindOf(const GError* error) {
             case G_IO_ERROR_HOST_UNREACHABLE:
             case G_IO_ERROR_NOT_CONNECTED:
             case G_IO_ERROR_CONNECTION_CLOSED:
-            case G_IO_ERROR_BROKEN_PIPE:
                 return "disconnected";
             default:
                 break;
