@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app_harness.h"
 #include "engine/material/material.h"
@@ -41,6 +42,22 @@ struct TemporaryConfig {
     std::optional<std::string> saved;
     static inline int counter = 0;
 };
+
+double savedZoom(const TemporaryConfig& config) {
+    std::ifstream in(config.settingsFile());
+    std::stringstream s;
+    s << in.rdbuf();
+    return Json::parse(s.str(), nullptr, false).value("zoomFactor", 0.0);
+}
+
+// Waits until the settings file holds this zoom and the save has come back to the loop, which
+// must outlive it.
+bool savedAs(AppHarness& app, const TemporaryConfig& config, double zoom) {
+    if (!app.engine().runUntil([&] { return savedZoom(config) == zoom; })) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    app.engine().pump();
+    return true;
+}
 
 std::vector<RecordedCall> callsOf(AppHarness& app, const std::string& method) {
     std::vector<RecordedCall> out;
@@ -122,6 +139,7 @@ TEST(ShellShortcuts, EachShortcutReachesTheWebViewWhereverTheFocusIs) {
                 const Json& args = calls.back().arguments;
                 const Json& got = c.argument.is_string() ? args.at("url") : args.at("factor");
                 EXPECT_EQ(got, c.argument) << c.key << " from the " << where;
+                if (c.argument.is_number()) EXPECT_TRUE(savedAs(app, config, c.argument.get<double>()));
             }
         }
     }
@@ -159,21 +177,11 @@ TEST(ShellZoom, StepsShowOneNoticeAndTheLevelIsKeptForTheNextRun) {
         ASSERT_NE(scaffold, nullptr);
         EXPECT_EQ(scaffold->currentNotice(), std::optional<std::string>("Zoom 150%"));
         EXPECT_EQ(scaffold->queuedNotices(), 0u) << "zoom notices piled up";
-        ASSERT_TRUE(app.engine().runUntil([&] {
-            std::ifstream in(config.settingsFile());
-            std::stringstream s;
-            s << in.rdbuf();
-            return Json::parse(s.str(), nullptr, false).value("zoomFactor", 0.0) == 1.5;
-        })) << "the zoom was not saved";
+        ASSERT_TRUE(savedAs(app, config, 1.5)) << "the zoom was not saved";
         press(app, From::toolbar, "0", true, false);
         EXPECT_EQ(callsOf(app, "setZoomFactor").back().arguments.at("factor"), 1.0);
         press(app, From::toolbar, "-", true, false);
-        ASSERT_TRUE(app.engine().runUntil([&] {
-            std::ifstream in(config.settingsFile());
-            std::stringstream s;
-            s << in.rdbuf();
-            return Json::parse(s.str(), nullptr, false).value("zoomFactor", 0.0) == 0.9;
-        })) << "the last zoom was not the one saved";
+        ASSERT_TRUE(savedAs(app, config, 0.9)) << "the last zoom was not the one saved";
     }
     AppHarness next(VELTRIN_BUNDLE_DIR);
     next.start();
@@ -210,6 +218,7 @@ TEST(ShellZoom, AWebViewWithoutZoomPrintOrKeysStillShowsThePage) {
     press(app, From::toolbar, "=", true, false);
     press(app, From::toolbar, "p", true, false);
     EXPECT_TRUE(webViewShown(app));
+    EXPECT_TRUE(savedAs(app, config, 1.1));
 }
 
 TEST(ShellPageFailure, TheErrorViewShowsTheReasonAndRetryLoadsTheFailedAddressInTheSameWebView) {

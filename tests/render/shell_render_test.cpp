@@ -109,7 +109,7 @@ TEST(ShellFrames, StartSequenceRunsInOrderWithTheHomeAddress) {
     const std::string script = web.calls[4].arguments.at("script");
     EXPECT_NE(script.find("window.NativeDownloads"), std::string::npos);
     EXPECT_NE(script.find("__TESSORAN_NATIVE_DOWNLOAD_BRIDGE__"), std::string::npos);
-    EXPECT_EQ(web.calls[5].arguments.at("url"), VELTRIN_HOME_URL);
+    EXPECT_EQ(web.calls[7].arguments.at("url"), VELTRIN_HOME_URL);
 }
 
 class FailedShell : public ::testing::Test {
