@@ -35,7 +35,9 @@ TEST(PageFailures, CancelledNavigationsAreNoFailureAndTheRestGetTheirKind) {
     for (const auto& c : cases) {
         GError* error = g_error_new_literal(c.domain, c.code, "failure");
         EXPECT_EQ(PageFailures::worthReporting(error), c.reported) << g_quark_to_string(c.domain) << " " << c.code;
-        if (c.kind) EXPECT_STREQ(PageFailures::kindOf(error), c.kind) << g_quark_to_string(c.domain) << " " << c.code;
+        if (c.kind) {
+            EXPECT_STREQ(PageFailures::kindOf(error), c.kind) << g_quark_to_string(c.domain) << " " << c.code;
+        }
         g_error_free(error);
     }
     EXPECT_FALSE(PageFailures::worthReporting(nullptr));
