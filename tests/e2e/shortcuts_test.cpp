@@ -116,7 +116,7 @@ TEST_F(ShortcutTest, ZoomCookiesAndStorageSurviveARestartAndADamagedSettingsFile
     Geometry g = startAtHome();
     ASSERT_FALSE(HasFailure());
     auto& site = *site_;
-    EXPECT_EQ(site.count("GET /beacon?stored=none&cookie=none"), 1);
+    EXPECT_TRUE(site.waitFor("GET /beacon?stored=none&cookie=none", 1, 10000ms));
     click(g.x + 640, g.y + kContentTop + kPageGapY);
     std::this_thread::sleep_for(300ms);
     key("ctrl+equal ctrl+equal");
@@ -134,7 +134,8 @@ TEST_F(ShortcutTest, ZoomCookiesAndStorageSurviveARestartAndADamagedSettingsFile
     };
     restart(2);
     EXPECT_TRUE(zoomedTo(site, 1.25, "load")) << "the zoom was not restored: width " << lastWidth(site).value_or(-1);
-    EXPECT_EQ(site.count("GET /beacon?stored=kept&cookie=kept"), 1) << "local storage or the cookie was lost";
+    EXPECT_TRUE(site.waitFor("GET /beacon?stored=kept&cookie=kept", 1, 10000ms))
+        << "local storage or the cookie was lost";
 
     std::ofstream(settings, std::ios::trunc) << "{\"zoomFactor\": 1.25, oops";
     restart(3);

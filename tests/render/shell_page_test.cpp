@@ -139,7 +139,9 @@ TEST(ShellShortcuts, EachShortcutReachesTheWebViewWhereverTheFocusIs) {
                 const Json& args = calls.back().arguments;
                 const Json& got = c.argument.is_string() ? args.at("url") : args.at("factor");
                 EXPECT_EQ(got, c.argument) << c.key << " from the " << where;
-                if (c.argument.is_number()) EXPECT_TRUE(savedAs(app, config, c.argument.get<double>()));
+                if (c.argument.is_number()) {
+                    EXPECT_TRUE(savedAs(app, config, c.argument.get<double>()));
+                }
             }
         }
     }
