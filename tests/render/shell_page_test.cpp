@@ -47,7 +47,8 @@ double savedZoom(const TemporaryConfig& config) {
     std::ifstream in(config.settingsFile());
     std::stringstream s;
     s << in.rdbuf();
-    return Json::parse(s.str(), nullptr, false).value("zoomFactor", 0.0);
+    Json saved = Json::parse(s.str(), nullptr, false);  // nothing yet, or half written
+    return saved.is_object() ? saved.value("zoomFactor", 0.0) : 0.0;
 }
 
 // Waits until the settings file holds this zoom and the save has come back to the loop, which
