@@ -76,6 +76,8 @@ public:
     void sendEvent(const std::string& channel, const Json& event, int viewId = 0);
     // Methods this web view answers with not-implemented, as an older plug-in would.
     std::vector<std::string> unimplemented;
+    // An address a page tried to leave for, with the target the native side decided on.
+    void sendExternalLink(const std::string& url, const std::string& target, int viewId = 0);
     std::vector<std::string> methods() const;
 
 private:
