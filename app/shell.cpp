@@ -7,6 +7,7 @@
 #include "download_decision.h"
 #include "download_receiver.h"
 #include "engine/material/material.h"
+#include "engine/widgets/view.h"
 #include "error_view.h"
 #include "external_links.h"
 #include "home_address.h"
@@ -48,6 +49,13 @@ void recordNoticeForTests(const std::string&) {}
 WindowsErpShellState::WindowsErpShellState() : _controller(std::make_shared<plugins::WebViewController>()) {}
 
 void WindowsErpShellState::initState() {
+    if (View* view = context().view())
+        view->setKeyListener([this](const KeyEvent& key) {
+            auto action = shortcutFor(key.name, key.control, key.alt);
+            if (action) runShortcut(*action);
+            return action.has_value();
+        });
+    settings_->startLoading();
     detach(removeStaleDownloads());
     detach(_initialize());
 }
@@ -70,6 +78,7 @@ Task<void> WindowsErpShellState::_initialize() {
         downloadSubscription_.reset();
         if (externalLinkSubscription_) externalLinkSubscription_->cancel();
         externalLinkSubscription_.reset();
+        forgetPage();
         detach(_controller->dispose());
         _controller = std::make_shared<plugins::WebViewController>();
     }
@@ -93,8 +102,11 @@ Task<void> WindowsErpShellState::_initialize() {
             [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); });
         controller->loadingState().listen([this](plugins::LoadingState state) {
             if (!mounted()) return;
-            setState([&] { _isLoading = state == plugins::LoadingState::loading; });
+            pageLoadingState(state);
         });
+        listenToPage(*controller);
+        auto applying = applyPageSettings(*controller);
+        co_await applying;
         auto loading = controller->loadUrl(kHomeAddress);
         co_await loading;
     } catch (...) {
@@ -227,13 +239,14 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
     WidgetRef content;
     if (_errorText) {
         content = make<ErrorView>(*_errorText, [this] { detach(_initialize()); });
+    } else if (pageFailure_) {
+        content = make<ErrorView>(pageFailure_->text, [this] { refresh(); });
     } else if (_isReady) {
         content = _controller->view();
     } else {
         content = make<Center>(make<material::CircularProgressIndicator>());
     }
-    std::vector<WidgetRef> rows{make<DesktopToolbar>([this] { detach(_controller->goBack()); },
-                                                     [this] { detach(_controller->reload()); },
+    std::vector<WidgetRef> rows{make<DesktopToolbar>([this] { detach(_controller->goBack()); }, [this] { refresh(); },
                                                      [this] { detach(_openExternal()); })};
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
@@ -242,6 +255,8 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 }
 
 void WindowsErpShellState::dispose() {
+    if (View* view = context().view()) view->setKeyListener({});
+    forgetPage();
     if (_messageSubscription) _messageSubscription->cancel();
     if (downloadSubscription_) downloadSubscription_->cancel();
     if (externalLinkSubscription_) externalLinkSubscription_->cancel();

@@ -291,6 +291,8 @@ gboolean GtkViewBackend::onPointer(GtkWidget* widget, GdkEvent* event, gpointer 
     auto* self = static_cast<GtkViewBackend*>(data);
     if (!self->view_) return FALSE;
     if (event->type == GDK_BUTTON_PRESS && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+    if (event->type == GDK_BUTTON_PRESS)
+        if (auto key = keyEventFromButton(event->button)) return self->view_->handleKey(*key) ? TRUE : FALSE;
     auto pointer = pointerEventFrom(*event);
     if (!pointer) return FALSE;
     self->view_->handlePointer(*pointer);

@@ -265,7 +265,9 @@ bool View::handleKey(const KeyEvent& event) {
         requestFocus(nullptr);
         return true;
     }
-    return false;
+    if (!keyListener_) return false;
+    auto listener = keyListener_;  // the listener may replace itself
+    return listener(event);
 }
 
 void View::updateHover() {

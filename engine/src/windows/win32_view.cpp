@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/host_api.h"
+#include "engine/windows/win32_keys.h"
 #include "gdiplus_canvas.h"
 
 namespace veltrin {
@@ -292,6 +293,9 @@ bool Win32View::key(WPARAM wParam, bool down) {
     KeyEvent event;
     event.down = down;
     event.shift = GetKeyState(VK_SHIFT) < 0;
+    event.control = GetKeyState(VK_CONTROL) < 0;
+    event.alt = GetKeyState(VK_MENU) < 0;
+    event.name = keyNameOfVirtualKey(static_cast<unsigned>(wParam));
     switch (wParam) {
         case VK_TAB:
             event.key = Key::tab;
@@ -355,6 +359,22 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYDOWN:
         case WM_KEYUP:
             if (key(wParam, message == WM_KEYDOWN)) return 0;
+            break;
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            // Alt combinations; those nobody takes (Alt+F4, the system menu) go on to Windows.
+            if (key(wParam, message == WM_SYSKEYDOWN)) return 0;
+            break;
+        case WM_XBUTTONDOWN:
+            // The pointer's back and forward buttons are keys to the application, as in browsers.
+            if (view_) {
+                KeyEvent event;
+                event.name = GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? "BrowserBack" : "BrowserForward";
+                event.control = GetKeyState(VK_CONTROL) < 0;
+                event.alt = GetKeyState(VK_MENU) < 0;
+                event.shift = GetKeyState(VK_SHIFT) < 0;
+                if (view_->handleKey(event)) return TRUE;
+            }
             break;
         case WM_CHAR:
             return 0;  // keys are handled as key events; no beep for Enter and Space

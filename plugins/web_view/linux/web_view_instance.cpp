@@ -45,6 +45,8 @@ WebViewInstance::~WebViewInstance() {
         webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kMessageHandler,
                                                                                kIsolatedWorld);
     }
+    controls_.reset();
+    failures_.reset();
     if (view_) {
         g_signal_handlers_disconnect_by_data(view_.get(), this);
         registrar_.platformViews().removePlatformView(id_);
@@ -78,6 +80,11 @@ bool WebViewInstance::initialize(std::string* error) {
     g_signal_connect(widget, "load-failed", G_CALLBACK(&WebViewInstance::onLoadFailed), this);
     g_signal_connect(widget, "create", G_CALLBACK(&WebViewInstance::onCreate), this);
     g_signal_connect(widget, "decide-policy", G_CALLBACK(&WebViewInstance::onDecidePolicy), this);
+    // After onLoadFailed, which must see every failure first.
+    auto& registry = registrar_.registry();
+    controls_ = std::make_unique<PageControls>(view_.get(), registry.eventSink(channelPrefix(id_) + "/shortcut_keys"));
+    failures_ = std::make_unique<PageFailures>(view_.get(), registry.eventSink(channelPrefix(id_) + "/load_failed"),
+                                               registry.eventSink(channelPrefix(id_) + "/process_failed"));
     registrar_.platformViews().addPlatformView(id_, widget);
     return true;
 }
@@ -157,12 +164,11 @@ void WebViewInstance::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
     }
 }
 
-gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
     auto* self = static_cast<WebViewInstance*>(data);
-    self->navigationCancelled_ =
-        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    // WebKit shows its own error page for the others.
+    // No failed navigation brings a page: a cancelled one leaves the view as it was, and for the
+    // others the application shows its own error view in place of WebKit's error page.
+    self->navigationCancelled_ = true;
     return FALSE;
 }
 

@@ -40,7 +40,18 @@ struct KeyEvent {
     Key key = Key::other;
     bool shift = false;
     bool down = true;
+    bool control = false;
+    bool alt = false;
+    // The key as the web names it (a KeyboardEvent's `key`), the same on every platform:
+    // printable keys by their character, letters in lower case whatever Shift or Caps Lock say
+    // ("r", "0", "=", "+"), others by name ("F5", "ArrowLeft", "Home", "BrowserBack"). The
+    // pointer's back and forward buttons arrive as "BrowserBack" and "BrowserForward", as
+    // browsers treat them alike. Empty for keys nobody asks for.
+    std::string name{};
 };
+
+// Offered the keys that the view's own focus handling leaves alone; true when it used one.
+using KeyListener = std::function<bool(const KeyEvent&)>;
 
 // Something above the whole tree: a tooltip or a notice. The widget is laid out against the
 // whole view.
@@ -86,6 +97,9 @@ public:
     // Input.
     void handlePointer(const PointerEvent& event);
     bool handleKey(const KeyEvent& event);
+    // One listener for the keys the focused control does not take (the application's
+    // shortcuts); an empty one removes it.
+    void setKeyListener(KeyListener listener) { keyListener_ = std::move(listener); }
     Offset pointerPosition() const { return pointer_; }
 
     // Overlay above everything.
@@ -136,6 +150,7 @@ private:
     std::set<Element*> animations_;
     std::set<Element*> focusables_;
     Element* focused_ = nullptr;
+    KeyListener keyListener_;
     Offset pointer_{-1, -1};
     bool pointerInside_ = false;
     std::vector<Element*> hovered_;  // deepest first
