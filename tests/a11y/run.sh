@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# The AT-SPI test in a D-Bus session bus of its own; the accessibility bus is started on demand
+# by D-Bus activation when the application or the test first asks for it.
+set -euo pipefail
+exec dbus-run-session -- python3 "$(dirname "$0")/atspi_test.py" "$@"
