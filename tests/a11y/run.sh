@@ -2,4 +2,5 @@
 # The AT-SPI test in a D-Bus session bus of its own; the accessibility bus is started on demand
 # by D-Bus activation when the application or the test first asks for it.
 set -euo pipefail
-exec dbus-run-session -- python3 "$(dirname "$0")/atspi_test.py" "$@"
+# Debian's interpreter: the AT-SPI client comes from a Debian package.
+exec dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/atspi_test.py" "$@"

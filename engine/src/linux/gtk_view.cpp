@@ -47,6 +47,10 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     gtk_widget_set_valign(top_, GTK_ALIGN_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), top_);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), top_, TRUE);
+    // Both layers above the base carry nothing of their own for assistive technology: what the
+    // top layer paints and the native children are reached through the base's semantics tree.
+    atk_object_set_role(gtk_widget_get_accessible(platform_), ATK_ROLE_REDUNDANT_OBJECT);
+    atk_object_set_role(gtk_widget_get_accessible(top_), ATK_ROLE_REDUNDANT_OBJECT);
 
     g_signal_connect(base_, "draw", G_CALLBACK(&GtkViewBackend::onDrawBase), this);
     g_signal_connect(top_, "draw", G_CALLBACK(&GtkViewBackend::onDrawTop), this);
