@@ -100,7 +100,8 @@ class Site:
 
     def count(self, start):
         try:
-            return sum(1 for line in open(self.log) if line.startswith(start))
+            # Each line: a time stamp, then the request line.
+            return sum(1 for line in open(self.log) if line.partition(" ")[2].startswith(start))
         except FileNotFoundError:
             return 0
 

@@ -54,9 +54,10 @@ struct SemanticsFrame : ::testing::Test {
 
 TEST_F(SemanticsFrame, WidgetsMakeNodesWithRolesNamesAndBoundsInReadingOrder) {
     int backPresses = 0;
-    auto buttons = row({make<material::IconButton>(Icons::arrow_back, Color(0xFF000000), "Back", [&] { ++backPresses; }),
-                        make<material::FilledButton>("Retry", [] {})},
-                       CrossAxisAlignment::center, MainAxisSize::min);
+    auto buttons =
+        row({make<material::IconButton>(Icons::arrow_back, Color(0xFF000000), "Back", [&] { ++backPresses; }),
+             make<material::FilledButton>("Retry", [] {})},
+            CrossAxisAlignment::center, MainAxisSize::min);
     show(column({make<AssetImage>("missing.png", 20, "Company logo"), make<AssetImage>("missing.png", 20),
                  make<Text>("Plain words", TextStyle{}),
                  make<Semantics>(SemanticsProperties(SemanticsRole::text).asHeading().mergingDescendants(),
@@ -71,13 +72,11 @@ TEST_F(SemanticsFrame, WidgetsMakeNodesWithRolesNamesAndBoundsInReadingOrder) {
         bool heading, busy;
     };
     // The undescribed image is decoration; the buttons' icon and label make no nodes of their own.
-    std::vector<Expected> expected{{SemanticsRole::image, "Company logo", false, false},
-                                   {SemanticsRole::text, "Plain words", false, false},
-                                   {SemanticsRole::text, "A heading", true, false},
-                                   {SemanticsRole::button, "Back", false, false},
-                                   {SemanticsRole::button, "Retry", false, false},
-                                   {SemanticsRole::progress, "", false, true},
-                                   {SemanticsRole::platformView, "", false, false}};
+    std::vector<Expected> expected{
+        {SemanticsRole::image, "Company logo", false, false}, {SemanticsRole::text, "Plain words", false, false},
+        {SemanticsRole::text, "A heading", true, false},      {SemanticsRole::button, "Back", false, false},
+        {SemanticsRole::button, "Retry", false, false},       {SemanticsRole::progress, "", false, true},
+        {SemanticsRole::platformView, "", false, false}};
     auto all = nodes();
     ASSERT_EQ(all.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -105,7 +104,8 @@ TEST_F(SemanticsFrame, WidgetsMakeNodesWithRolesNamesAndBoundsInReadingOrder) {
 }
 
 TEST_F(SemanticsFrame, ButtonsWithoutActionAreDisabledAndRefuseToBePressed) {
-    show(row({make<material::FilledButton>("Save", nullptr), make<material::IconButton>(Icons::refresh, Color(0xFF000000), "Refresh", nullptr)}));
+    show(row({make<material::FilledButton>("Save", nullptr),
+              make<material::IconButton>(Icons::refresh, Color(0xFF000000), "Refresh", nullptr)}));
     for (const char* name : {"Save", "Refresh"}) {
         const auto* node = named(name);
         ASSERT_NE(node, nullptr) << name;

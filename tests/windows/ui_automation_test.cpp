@@ -147,9 +147,12 @@ TEST(UiAutomation, TheViewAnswersWithTheToolbarAndTheErrorView) {
     struct Expected {
         const wchar_t* name;
         long controlType;
-    } expected[] = {{L"Veltrin Delivery logo", kImage}, {L"Veltrin Delivery", kText},
-                    {L"Back", kButton},                 {L"Refresh", kButton},
-                    {L"Open in browser", kButton},      {L"Unable to load Veltrin Delivery", kText}};
+    } expected[] = {{L"Veltrin Delivery logo", kImage},
+                    {L"Veltrin Delivery", kText},
+                    {L"Back", kButton},
+                    {L"Refresh", kButton},
+                    {L"Open in browser", kButton},
+                    {L"Unable to load Veltrin Delivery", kText}};
     RECT window{};
     GetWindowRect(view, &window);
     for (const auto& e : expected) {

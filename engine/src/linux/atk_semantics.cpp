@@ -42,13 +42,20 @@ const SemanticsNode* nodeOf(gpointer object) {
 
 AtkRole atkRole(const SemanticsNode& node) {
     switch (node.role) {
-        case SemanticsRole::button: return ATK_ROLE_PUSH_BUTTON;
-        case SemanticsRole::image: return ATK_ROLE_IMAGE;
-        case SemanticsRole::text: return node.heading ? ATK_ROLE_HEADING : ATK_ROLE_LABEL;
-        case SemanticsRole::progress: return ATK_ROLE_PROGRESS_BAR;
-        case SemanticsRole::status: return ATK_ROLE_NOTIFICATION;
-        case SemanticsRole::platformView: return ATK_ROLE_PANEL;
-        case SemanticsRole::group: return ATK_ROLE_PANEL;
+        case SemanticsRole::button:
+            return ATK_ROLE_PUSH_BUTTON;
+        case SemanticsRole::image:
+            return ATK_ROLE_IMAGE;
+        case SemanticsRole::text:
+            return node.heading ? ATK_ROLE_HEADING : ATK_ROLE_LABEL;
+        case SemanticsRole::progress:
+            return ATK_ROLE_PROGRESS_BAR;
+        case SemanticsRole::status:
+            return ATK_ROLE_NOTIFICATION;
+        case SemanticsRole::platformView:
+            return ATK_ROLE_PANEL;
+        case SemanticsRole::group:
+            return ATK_ROLE_PANEL;
     }
     return ATK_ROLE_UNKNOWN;
 }
@@ -381,7 +388,9 @@ AtkObject* AtkSemantics::objectFor(int id) {
     return ATK_OBJECT(g_object_ref(it->second.get()));
 }
 
-bool AtkSemantics::perform(int id, SemanticsAction action) { return view_ && view_->performSemanticsAction(id, action); }
+bool AtkSemantics::perform(int id, SemanticsAction action) {
+    return view_ && view_->performSemanticsAction(id, action);
+}
 
 void AtkSemantics::index(const SemanticsNode& node, int parent) {
     for (const auto& child : node.children) {

@@ -28,13 +28,20 @@ bool SemanticsNode::operator==(const SemanticsNode& other) const {
 
 const char* semanticsRoleName(SemanticsRole role) {
     switch (role) {
-        case SemanticsRole::group: return "group";
-        case SemanticsRole::button: return "button";
-        case SemanticsRole::image: return "image";
-        case SemanticsRole::text: return "text";
-        case SemanticsRole::progress: return "progress";
-        case SemanticsRole::status: return "status";
-        case SemanticsRole::platformView: return "platformView";
+        case SemanticsRole::group:
+            return "group";
+        case SemanticsRole::button:
+            return "button";
+        case SemanticsRole::image:
+            return "image";
+        case SemanticsRole::text:
+            return "text";
+        case SemanticsRole::progress:
+            return "progress";
+        case SemanticsRole::status:
+            return "status";
+        case SemanticsRole::platformView:
+            return "platformView";
     }
     return "group";
 }

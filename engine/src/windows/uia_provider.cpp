@@ -54,13 +54,20 @@ F entry(HMODULE module, const char* name) {
 
 int controlType(const SemanticsNode& node) {
     switch (node.role) {
-        case SemanticsRole::button: return kButtonControlType;
-        case SemanticsRole::image: return kImageControlType;
-        case SemanticsRole::text: return kTextControlType;
-        case SemanticsRole::progress: return kProgressBarControlType;
-        case SemanticsRole::status: return kTextControlType;
-        case SemanticsRole::platformView: return kPaneControlType;
-        case SemanticsRole::group: return kGroupControlType;
+        case SemanticsRole::button:
+            return kButtonControlType;
+        case SemanticsRole::image:
+            return kImageControlType;
+        case SemanticsRole::text:
+            return kTextControlType;
+        case SemanticsRole::progress:
+            return kProgressBarControlType;
+        case SemanticsRole::status:
+            return kTextControlType;
+        case SemanticsRole::platformView:
+            return kPaneControlType;
+        case SemanticsRole::group:
+            return kGroupControlType;
     }
     return kGroupControlType;
 }
@@ -140,7 +147,9 @@ public:
         // The window's own element gets its other properties from the window (host provider).
         if (id_ == 0) return S_OK;
         switch (property) {
-            case UIA_ControlTypePropertyId: setInt(controlType(*node)); break;
+            case UIA_ControlTypePropertyId:
+                setInt(controlType(*node));
+                break;
             case UIA_NamePropertyId:
                 if (!node->name.empty()) {
                     out->vt = VT_BSTR;
@@ -151,16 +160,27 @@ public:
                 out->vt = VT_BSTR;
                 out->bstrVal = bstrFrom("node-" + std::to_string(id_));
                 break;
-            case UIA_IsKeyboardFocusablePropertyId: setBool(node->focusable && !node->disabled); break;
-            case UIA_HasKeyboardFocusPropertyId: setBool(node->focused && GetFocus() == owner_->window()); break;
-            case UIA_IsEnabledPropertyId: setBool(!node->disabled); break;
+            case UIA_IsKeyboardFocusablePropertyId:
+                setBool(node->focusable && !node->disabled);
+                break;
+            case UIA_HasKeyboardFocusPropertyId:
+                setBool(node->focused && GetFocus() == owner_->window());
+                break;
+            case UIA_IsEnabledPropertyId:
+                setBool(!node->disabled);
+                break;
             case UIA_IsControlElementPropertyId:
-            case UIA_IsContentElementPropertyId: setBool(true); break;
-            case UIA_HeadingLevelPropertyId: setInt(node->heading ? kHeadingLevel1 : kHeadingLevelNone); break;
+            case UIA_IsContentElementPropertyId:
+                setBool(true);
+                break;
+            case UIA_HeadingLevelPropertyId:
+                setInt(node->heading ? kHeadingLevel1 : kHeadingLevelNone);
+                break;
             case UIA_LiveSettingPropertyId:
                 if (node->role == SemanticsRole::status) setInt(kLiveSettingPolite);
                 break;
-            default: break;
+            default:
+                break;
         }
         return S_OK;
     }
@@ -188,9 +208,11 @@ public:
         if (id_ != 0) {
             const SemanticsNode* parent = owner_->node(owner_->parentOf(id_));
             if (direction == NavigateDirection_Parent) target = owner_->parentOf(id_);
-            if (parent && (direction == NavigateDirection_NextSibling || direction == NavigateDirection_PreviousSibling)) {
+            if (parent &&
+                (direction == NavigateDirection_NextSibling || direction == NavigateDirection_PreviousSibling)) {
                 auto& siblings = parent->children;
-                auto it = std::find_if(siblings.begin(), siblings.end(), [&](const SemanticsNode& s) { return s.id == id_; });
+                auto it =
+                    std::find_if(siblings.begin(), siblings.end(), [&](const SemanticsNode& s) { return s.id == id_; });
                 if (it != siblings.end()) {
                     if (direction == NavigateDirection_NextSibling && it + 1 != siblings.end()) target = (it + 1)->id;
                     if (direction == NavigateDirection_PreviousSibling && it != siblings.begin()) target = (it - 1)->id;
@@ -387,7 +409,9 @@ RECT UiaSemantics::screenRect(const Rect& logical) const {
                 origin.y + static_cast<LONG>(std::lround(logical.bottom() * s))};
 }
 
-bool UiaSemantics::perform(int id, SemanticsAction action) { return view_ && view_->performSemanticsAction(id, action); }
+bool UiaSemantics::perform(int id, SemanticsAction action) {
+    return view_ && view_->performSemanticsAction(id, action);
+}
 
 void UiaSemantics::index(const SemanticsNode& n) {
     for (const auto& child : n.children) {
