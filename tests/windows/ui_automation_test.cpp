@@ -6,7 +6,6 @@
 #include <oleauto.h>
 #include <uiautomationclient.h>
 #include <uiautomationcore.h>
-#include <uiautomationcoreapi.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -19,7 +18,8 @@
 namespace {
 
 // The flat client calls of UIAutomationCore.dll, as documented; the cross compiler's headers
-// do not declare them.
+// do not declare them (and its uiautomationcoreapi.h does not compile as C++).
+using HUIANODE = void*;
 enum class Condition : int { alwaysTrue = 0 };
 struct UiaConditionData {
     Condition type;

@@ -4,7 +4,6 @@
 #include <oleauto.h>
 #include <uiautomationclient.h>
 #include <uiautomationcore.h>
-#include <uiautomationcoreapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +18,12 @@ namespace veltrin {
 
 namespace {
 
-// Identifiers from the UI Automation documentation that the cross compiler's headers lack.
+// Identifiers from the UI Automation documentation that the cross compiler's headers lack (its
+// uiautomationcoreapi.h does not compile as C++).
+constexpr long kRootObjectId = -25;
+constexpr int kAppendRuntimeId = 3;
+constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
+constexpr HRESULT kElementNotEnabled = static_cast<HRESULT>(0x80040200);
 constexpr int kButtonControlType = 50000;
 constexpr int kImageControlType = 50006;
 constexpr int kProgressBarControlType = 50012;
@@ -124,7 +128,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID pattern, IUnknown** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!alive()) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!alive()) return kElementNotAvailable;
         if (pattern == UIA_InvokePatternId && invokable()) {
             *out = static_cast<InvokeProvider*>(this);
             AddRef();
@@ -135,7 +139,7 @@ public:
         if (!out) return E_POINTER;
         VariantInit(out);
         const SemanticsNode* node = current();
-        if (!node) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!node) return kElementNotAvailable;
         auto setInt = [&](int v) {
             out->vt = VT_I4;
             out->lVal = v;
@@ -164,7 +168,7 @@ public:
                 setBool(node->focusable && !node->disabled);
                 break;
             case UIA_HasKeyboardFocusPropertyId:
-                setBool(node->focused && GetFocus() == owner_->window());
+                setBool(node->focused && ::GetFocus() == owner_->window());
                 break;
             case UIA_IsEnabledPropertyId:
                 setBool(!node->disabled);
@@ -201,7 +205,7 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         const SemanticsNode* node = current();
-        if (!node) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!node) return kElementNotAvailable;
         int target = -1;
         if (direction == NavigateDirection_FirstChild && !node->children.empty()) target = node->children.front().id;
         if (direction == NavigateDirection_LastChild && !node->children.empty()) target = node->children.back().id;
@@ -229,13 +233,13 @@ public:
     HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!alive()) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!alive()) return kElementNotAvailable;
         // The window's element has the id the system gives the window.
         if (id_ == 0) return S_OK;
         *out = SafeArrayCreateVector(VT_I4, 0, 2);
         if (!*out) return E_OUTOFMEMORY;
         LONG index = 0;
-        int append = UiaAppendRuntimeId;
+        int append = kAppendRuntimeId;
         SafeArrayPutElement(*out, &index, &append);
         index = 1;
         int id = id_;
@@ -246,7 +250,7 @@ public:
         if (!out) return E_POINTER;
         *out = UiaRect{0, 0, 0, 0};
         const SemanticsNode* node = current();
-        if (!node) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!node) return kElementNotAvailable;
         if (id_ == 0) return S_OK;  // the window's bounds come from the window
         RECT r = owner_->screenRect(node->rect);
         *out = UiaRect{static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right - r.left),
@@ -259,7 +263,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetFocus() override {
-        if (!alive()) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!alive()) return kElementNotAvailable;
         if (id_ == 0) return S_OK;
         ::SetFocus(owner_->window());
         owner_->perform(id_, SemanticsAction::focus);
@@ -268,7 +272,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!owner_) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!owner_) return kElementNotAvailable;
         if (UiaElement* root = owner_->element(0)) {
             *out = static_cast<IRawElementProviderFragmentRoot*>(root);
             root->AddRef();
@@ -280,7 +284,7 @@ public:
     HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!owner_) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!owner_) return kElementNotAvailable;
         // The deepest node whose screen bounds hold the point.
         int found = 0;
         std::function<void(const SemanticsNode&)> walk = [&](const SemanticsNode& n) {
@@ -302,7 +306,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!owner_) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
+        if (!owner_) return kElementNotAvailable;
         if (const SemanticsNode* focused = owner_->node(0)->focusedNode())
             if (UiaElement* e = owner_->element(focused->id)) {
                 *out = static_cast<IRawElementProviderFragment*>(e);
@@ -314,8 +318,8 @@ public:
     // Invoke pattern
     HRESULT STDMETHODCALLTYPE Invoke() override {
         const SemanticsNode* node = current();
-        if (!node) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
-        if (!node->hasAction(SemanticsAction::press)) return static_cast<HRESULT>(UIA_E_ELEMENTNOTENABLED);
+        if (!node) return kElementNotAvailable;
+        if (!node->hasAction(SemanticsAction::press)) return kElementNotEnabled;
         // Clients wait for this call; the press (which may even remove the button) runs next.
         UiaSemantics* owner = owner_;
         int id = id_;
@@ -328,7 +332,7 @@ public:
     }
 
 private:
-    ~UiaElement() = default;
+    virtual ~UiaElement() = default;
     bool alive() const { return current() != nullptr; }
     const SemanticsNode* current() const { return owner_ ? owner_->node(id_) : nullptr; }
     bool invokable() const {
@@ -368,7 +372,7 @@ void UiaSemantics::disconnect() {
 }
 
 std::optional<LRESULT> UiaSemantics::handleGetObject(WPARAM wParam, LPARAM lParam) {
-    if (static_cast<long>(lParam) != UiaRootObjectId) return std::nullopt;
+    if (static_cast<long>(lParam) != kRootObjectId) return std::nullopt;
     auto returnProvider = entry<ReturnRawElementProvider>(core_, "UiaReturnRawElementProvider");
     if (!returnProvider) return std::nullopt;
     connected_ = true;
@@ -458,7 +462,7 @@ void UiaSemantics::update(const SemanticsNode& root) {
     if (!connected_) return;  // nobody has asked yet
     if (idsOf(root_) != before)
         if (auto structure = entry<RaiseStructureChangedEvent>(core_, "UiaRaiseStructureChangedEvent")) {
-            int runtimeId[2] = {UiaAppendRuntimeId, 0};
+            int runtimeId[2] = {kAppendRuntimeId, 0};
             structure(static_cast<IRawElementProviderSimple*>(elements_.at(0)), kStructureChildrenInvalidated,
                       runtimeId, 2);
         }
