@@ -1,7 +1,8 @@
 #include "url_launcher/windows/url_launcher_plugin.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it builds on:
+#include <shellapi.h>
 
 #include <string>
 
