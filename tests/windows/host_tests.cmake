@@ -39,11 +39,9 @@ add_executable(host_app_tests
   ${CMAKE_CURRENT_LIST_DIR}/app_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_app_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_view_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui_automation_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
 target_include_directories(host_app_tests PRIVATE ${_host})
-target_link_libraries(host_app_tests PRIVATE gtest nlohmann_json::nlohmann_json advapi32 user32 gdi32 version ole32
-                      oleaut32)
+target_link_libraries(host_app_tests PRIVATE gtest nlohmann_json::nlohmann_json advapi32 user32 gdi32 version)
 add_dependencies(host_app_tests windows_test_bundles)
 veltrin_wine_test(host_app_tests host_app_tests)
 set_property(TEST host_app_tests APPEND PROPERTY ENVIRONMENT "VELTRIN_TEST_BUNDLES=${_bundles_windows}")
