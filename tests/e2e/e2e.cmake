@@ -76,3 +76,9 @@ target_include_directories(linux_backend_tests PRIVATE ${CMAKE_SOURCE_DIR}/engin
 target_link_libraries(linux_backend_tests PRIVATE veltrin::engine PkgConfig::E2E_CAIRO PkgConfig::LINUX_TESTS_WEBKIT
                       GTest::gtest_main)
 gtest_discover_tests(linux_backend_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
+
+# What screen readers see of the real executable, over the accessibility bus (AT-SPI).
+add_test(NAME atspi_accessibility
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/a11y/run.sh ${VELTRIN_E2E_BUNDLE_DIR} ${CMAKE_SOURCE_DIR}/demo/serve.py
+                 ${CMAKE_CURRENT_LIST_DIR}/site ${VELTRIN_E2E_PORT})
+set_tests_properties(atspi_accessibility PROPERTIES LABELS "e2e;a11y" RESOURCE_LOCK veltrin_e2e_site TIMEOUT 300)

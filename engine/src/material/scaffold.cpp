@@ -28,6 +28,9 @@ public:
         self.paintChildren(canvas, origin);
     }
     bool paintsAboveNativeViews() const override { return true; }
+    std::optional<SemanticsProperties> semantics(const RenderElement&) const override {
+        return SemanticsProperties(SemanticsRole::status, text->text).mergingDescendants();
+    }
 };
 }  // namespace
 

@@ -44,6 +44,7 @@ Win32View::Win32View(EventLoop& loop, std::wstring fontsDirectory)
 
 Win32View::~Win32View() {
     if (frameTimer_) loop_.cancelTimer(frameTimer_);
+    uia_.reset();
     for (auto& [id, child] : platformViews_) ShowWindow(child, SW_HIDE);
     if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
     overlay_.hide();
@@ -62,11 +63,28 @@ bool Win32View::create(int width, int height) {
                                   GetModuleHandleW(nullptr), nullptr));
     if (!window_) return false;
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    uia_ = std::make_unique<UiaSemantics>(
+        window_.get(),
+        [this](int viewId) -> HWND {
+            auto it = platformViews_.find(viewId);
+            return it == platformViews_.end() ? nullptr : it->second;
+        },
+        [this] { return devicePixelRatio(); });
+    uia_->setView(view_);
     return true;
+}
+
+void Win32View::semanticsChanged(const SemanticsNode& root) {
+    if (uia_) uia_->update(root);
+}
+
+void Win32View::announce(const std::string& text) {
+    if (uia_) uia_->announce(text);
 }
 
 void Win32View::attach(View& view) {
     view_ = &view;
+    if (uia_) uia_->setView(view_);
     updateSize();
 }
 
@@ -378,6 +396,13 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CHAR:
             return 0;  // keys are handled as key events; no beep for Enter and Space
+        case WM_GETOBJECT:
+            if (uia_)
+                if (auto answer = uia_->handleGetObject(wParam, lParam)) return *answer;
+            break;
+        case WM_DESTROY:
+            if (uia_) uia_->disconnect();
+            break;
         default:
             break;
     }

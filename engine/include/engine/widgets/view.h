@@ -11,6 +11,7 @@
 #include "engine/canvas.h"
 #include "engine/event_loop.h"
 #include "engine/widgets/framework.h"
+#include "engine/widgets/semantics.h"
 
 namespace veltrin {
 
@@ -28,6 +29,10 @@ public:
     virtual void placePlatformView(int viewId, std::optional<Rect> rect) = 0;
     // Whether native children cover their rectangles (false: the view paints a placeholder).
     virtual bool hasNativePlatformViews() const = 0;
+    // The semantics tree changed (after a frame); platforms expose it to assistive technology.
+    virtual void semanticsChanged(const SemanticsNode& /*root*/) {}
+    // A short text for assistive technology to speak when the user is not busy (a notice).
+    virtual void announce(const std::string& /*text*/) {}
 };
 
 struct PointerEvent {
@@ -63,6 +68,8 @@ public:
 
 // The portable core of the engine's view: the element tree, layout, painting, input, focus,
 // frames and animations. Backends feed it events and call drawFrame when asked.
+class SemanticsOwner;
+
 class View {
 public:
     explicit View(ViewBackend& backend);
@@ -121,6 +128,12 @@ public:
     void requestFocus(Element* element);
     void reportPlatformView(int viewId, const Rect& rect);
 
+    // What assistive technology sees, as of the last frame: the view is the root node.
+    const SemanticsNode& semantics() const;
+    // Runs an action of a node as assistive technology asks; false when the node is gone or
+    // has no such action.
+    bool performSemanticsAction(int nodeId, SemanticsAction action);
+
     // Every element in paint order (for tests).
     void visitAll(const std::function<void(Element&)>& visitor);
 
@@ -130,6 +143,7 @@ private:
     void updateHover();
     std::vector<Element*> focusOrder();
     void rebuildOverlayRoot();
+    void updateSemantics();
 
     ViewBackend& backend_;
     std::function<std::string(const std::string&)> assetResolver_;
@@ -158,6 +172,7 @@ private:
     Cursor cursor_ = Cursor::basic;
     std::map<int, Rect> platformViewsThisFrame_;
     std::map<int, Rect> platformViewsPlaced_;
+    std::unique_ptr<SemanticsOwner> semantics_;
 };
 
 }  // namespace veltrin
