@@ -44,6 +44,8 @@ Task<void> WindowsErpShellState::_initialize() {
         _messageSubscription.reset();
         if (downloadSubscription_) downloadSubscription_->cancel();
         downloadSubscription_.reset();
+        if (failureSubscription_) failureSubscription_->cancel();
+        failureSubscription_.reset();
         detach(_controller->dispose());
         _controller = std::make_unique<plugins::WebViewController>();
     }
@@ -65,6 +67,15 @@ Task<void> WindowsErpShellState::_initialize() {
             [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
         downloadSubscription_ =
             controller.downloadEvents().listen([this](const Json& event) { detach(handleWebViewDownload(event)); });
+        // A web view that stopped for good shows the error view; Retry starts a new one.
+        failureSubscription_ = controller.processFailures().listen([this](std::string text) {
+            if (!mounted() || _errorText) return;
+            setState([&] {
+                _errorText = std::move(text);
+                _isReady = false;
+                _isLoading = false;
+            });
+        });
         controller.loadingState().listen([this](plugins::LoadingState state) {
             if (!mounted()) return;
             setState([&] { _isLoading = state == plugins::LoadingState::loading; });
@@ -195,6 +206,7 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 void WindowsErpShellState::dispose() {
     if (_messageSubscription) _messageSubscription->cancel();
     if (downloadSubscription_) downloadSubscription_->cancel();
+    if (failureSubscription_) failureSubscription_->cancel();
     detach(_controller->dispose());
 }
 

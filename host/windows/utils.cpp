@@ -1,8 +1,10 @@
 #include "utils.h"
 
 #include <io.h>
-#include <shellapi.h>
+// <windows.h> first: the other system headers build on it.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <iostream>

@@ -81,6 +81,10 @@ public:
     // The web view's own downloads (see plugins/CHANNELS.md); any number of subscribers.
     Stream<Json> downloadEvents() const { return core_->downloads.stream(); }
 
+    // The web view stopped for good (its runtime went away, or its pages kept failing): the
+    // text to show. Any number of subscribers.
+    Stream<std::string> processFailures() const { return core_->failures.stream(); }
+
     // Where the web view writes a download it announced; or that it must give it up.
     Task<void> setDownloadDestination(int downloadId, std::string path) {
         return call("setDownloadDestination", Json{{"downloadId", downloadId}, {"path", path}});
@@ -117,7 +121,8 @@ private:
         StreamController<WebMessage> messages;
         StreamController<LoadingState> loading;
         StreamController<Json> downloads{true};
-        Subscription nativeMessages, nativeLoading, nativeDownloads;
+        StreamController<std::string> failures{true};
+        Subscription nativeMessages, nativeLoading, nativeDownloads, nativeFailures;
 
         Json args(Json extra = Json::object()) const {
             extra["viewId"] = *viewId;
@@ -138,6 +143,10 @@ private:
                                      [this](std::exception_ptr error) { messages.addError(error); });
             nativeDownloads =
                 registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });
+            nativeFailures = registry.events(prefix() + "/process_failed").listen([this](const Json& e) {
+                failures.add(e.is_object() ? e.value("message", std::string("The web view stopped"))
+                                           : std::string("The web view stopped"));
+            });
             nativeLoading = registry.events(prefix() + "/loading_state").listen([this](const Json& e) {
                 const std::string s = e.is_string() ? e.get<std::string>() : std::string();
                 loading.add(s == "loading"               ? LoadingState::loading
@@ -149,9 +158,11 @@ private:
             nativeMessages.cancel();
             nativeLoading.cancel();
             nativeDownloads.cancel();
+            nativeFailures.cancel();
             messages.close();
             loading.close();
             downloads.close();
+            failures.close();
         }
         Task<void> invokeIgnoringResult(std::string method, Json arguments) {
             auto reply = channel.invoke(method, std::move(arguments));

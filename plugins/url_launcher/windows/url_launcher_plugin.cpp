@@ -1,7 +1,9 @@
 #include "url_launcher/windows/url_launcher_plugin.h"
 
-#include <shellapi.h>
+// <windows.h> first: the other system headers build on it.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <string>
 

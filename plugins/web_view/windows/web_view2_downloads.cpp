@@ -95,9 +95,8 @@ bool WebView2Downloads::setDestination(int downloadId, const std::string& path) 
     const HRESULT set = d.args->put_ResultFilePath(widen(path).c_str());
     if (FAILED(set)) d.args->put_Cancel(TRUE);
     d.deferral->Complete();
-    if (FAILED(set)) end(downloadId, Json{{"kind", "failed"},
-                                          {"downloadId", downloadId},
-                                          {"message", describeStartFailure(set)}});
+    if (FAILED(set))
+        end(downloadId, Json{{"kind", "failed"}, {"downloadId", downloadId}, {"message", describeStartFailure(set)}});
     return true;
 }
 
@@ -109,7 +108,8 @@ bool WebView2Downloads::cancel(int downloadId) {
         d.waiting = false;
         d.args->put_Cancel(TRUE);
         d.deferral->Complete();
-        end(downloadId, Json{{"kind", "failed"}, {"downloadId", downloadId}, {"message", "The download was cancelled"}});
+        end(downloadId,
+            Json{{"kind", "failed"}, {"downloadId", downloadId}, {"message", "The download was cancelled"}});
     } else {
         // The runtime reports the interruption through StateChanged.
         d.operation->Cancel();

@@ -89,8 +89,9 @@ void WebView2Instance::initialize(Done done) {
     if (!createHostWindow()) return done("The web view could not be created: the application's window is missing");
     const std::wstring dataFolder = dataFolder_ ? dataFolder_() : std::wstring();
     if (dataFolder.empty())
-        return done("The web view could not be created: its data folder in the local application data could "
-                    "not be made");
+        return done(
+            "The web view could not be created: its data folder in the local application data could "
+            "not be made");
     pendingStart_ = std::move(done);
     std::weak_ptr<WebView2Instance*> weak = self_;
     auto handler = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -234,8 +235,8 @@ LRESULT CALLBACK WebView2Instance::hostProcedure(HWND hwnd, UINT message, WPARAM
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK WebView2Instance::topLevelProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                                     UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK WebView2Instance::topLevelProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                                     DWORD_PTR data) {
     auto* self = reinterpret_cast<WebView2Instance*>(data);
     if ((message == WM_MOVE || message == WM_MOVING) && self && self->controller_)
         self->controller_->NotifyParentWindowPositionChanged();

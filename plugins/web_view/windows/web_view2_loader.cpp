@@ -10,7 +10,7 @@ namespace veltrin::webview {
 namespace {
 
 using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
-                                                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+                                                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
 // The folder of the module this code is in (the plug-in DLL), with a trailing separator.
 std::wstring ownFolder() {

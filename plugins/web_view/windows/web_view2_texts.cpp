@@ -9,9 +9,9 @@ namespace {
 // The system's own words for a code, without the line break and full stop it ends with.
 std::string systemMessage(HRESULT code) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (iswspace(text.back()) || text.back() == L'.')) text.pop_back();
@@ -35,9 +35,7 @@ std::string describeStartFailure(HRESULT code) {
     return text + ").";
 }
 
-std::string describeProcessFailure() {
-    return "The web view stopped unexpectedly. Press Retry to start it again.";
-}
+std::string describeProcessFailure() { return "The web view stopped unexpectedly. Press Retry to start it again."; }
 
 std::wstring widen(const std::string& utf8) {
     if (utf8.empty()) return {};

@@ -4,6 +4,6 @@
 
 VELTRIN_PLUGIN_REGISTER(WebViewPluginRegister) {
     using namespace veltrin::webview;
-    registerWebView2Plugin(*registrar, std::make_shared<WebView2Plugin>(*registrar, makeLoaderStarter(),
-                                                                        [] { return userDataFolder(); }));
+    registerWebView2Plugin(
+        *registrar, std::make_shared<WebView2Plugin>(*registrar, makeLoaderStarter(), [] { return userDataFolder(); }));
 }
