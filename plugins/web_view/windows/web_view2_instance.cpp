@@ -208,19 +208,22 @@ void WebView2Instance::fitToHost() {
     RECT client{};
     GetClientRect(host_, &client);
     controller_->put_Bounds(client);
-    controller_->put_IsVisible(IsWindowVisible(host_) ? TRUE : FALSE);
+    // The host's own flag: the engine shows and hides it, whatever its ancestors do.
+    controller_->put_IsVisible((GetWindowLongPtrW(host_, GWL_STYLE) & WS_VISIBLE) ? TRUE : FALSE);
 }
 
 LRESULT CALLBACK WebView2Instance::hostProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<WebView2Instance*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && self->controller_) {
         switch (message) {
-            case WM_SIZE:
-                self->fitToHost();
+            case WM_WINDOWPOSCHANGED: {
+                // The engine places and shows the host window with SetWindowPos.
+                const auto* change = reinterpret_cast<const WINDOWPOS*>(lParam);
+                if (!(change->flags & SWP_NOSIZE) || (change->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))
+                    self->fitToHost();
+                if (!(change->flags & SWP_NOMOVE)) self->controller_->NotifyParentWindowPositionChanged();
                 break;
-            case WM_MOVE:
-                self->controller_->NotifyParentWindowPositionChanged();
-                break;
+            }
             case WM_SHOWWINDOW:
                 self->controller_->put_IsVisible(wParam ? TRUE : FALSE);
                 break;

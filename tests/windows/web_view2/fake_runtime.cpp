@@ -28,8 +28,8 @@ constexpr UINT kCompleteEnvironment = WM_APP + 1;
 
 std::string utf8(const std::wstring& wide) {
     if (wide.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
     return out;
@@ -90,8 +90,8 @@ void command(std::wstring text) {
         // The runtime goes on once the handler's deferral completes: then it writes or gives up.
         args->deferral->onComplete = [raw, bytes] {
             auto keep = ComPtr<fakewv2::DownloadStartingArgs>::retain(raw);
-            log(std::wstring(L"download handled=") + (raw->handled ? L"1" : L"0") +
-                L" cancel=" + (raw->cancel ? L"1" : L"0") + L" path=" + raw->resultPath);
+            log(std::wstring(L"download handled=") + (raw->handled ? L"1" : L"0") + L" cancel=" +
+                (raw->cancel ? L"1" : L"0") + L" path=" + raw->resultPath);
             if (raw->cancel) return;
             auto operation = raw->operation;
             operation->finish(bytes);
@@ -159,8 +159,9 @@ LRESULT CALLBACK postProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 // The runtime's side of the loader's CreateCoreWebView2EnvironmentWithOptions.
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
-    int, int, PCWSTR userDataFolder, IUnknown*, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateWebViewEnvironmentWithOptionsInternal(int, int, PCWSTR userDataFolder, IUnknown*,
+                                                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     if (!handler) return E_POINTER;
     log(std::wstring(L"environment ") + (userDataFolder ? userDataFolder : L"(none)"));
     WNDCLASSW wc{};
@@ -168,8 +169,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kPostClass;
     RegisterClassW(&wc);
-    HWND post = CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                                nullptr);
+    HWND post =
+        CreateWindowExW(0, kPostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!post) return HRESULT_FROM_WIN32(GetLastError());
     handler->AddRef();
     PostMessageW(post, kCompleteEnvironment, 0, reinterpret_cast<LPARAM>(handler));

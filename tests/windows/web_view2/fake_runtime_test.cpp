@@ -91,8 +91,8 @@ protected:
     void SetUp() override {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        profile_ = fs::path(temp) / (L"wv2-app-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                     std::to_wstring(GetTickCount()));
+        profile_ = fs::path(temp) /
+                   (L"wv2-app-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()));
         fs::create_directories(profile_ / L"Downloads");
         fs::create_directories(profile_ / L"Local");
         log_ = profile_ / L"fake-runtime.log";
@@ -151,8 +151,9 @@ TEST_P(PageArea, FillsTheWindowBelowTheToolbarAndFollowsItsSize) {
     Capture shot;
     Found area = waitForPage(app, &hwnd, &shot);
     ASSERT_GT(area.count, 0) << "the fake runtime's page never showed; log:\n" << log();
-    saveBitmap(shot, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) + L".bmp")
-                         .c_str());
+    saveBitmap(
+        shot,
+        (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) + L".bmp").c_str());
 
     // While the first page loads, the progress bar lies between toolbar and page.
     EXPECT_EQ(area.box.left, 0);
@@ -161,9 +162,9 @@ TEST_P(PageArea, FillsTheWindowBelowTheToolbarAndFollowsItsSize) {
     EXPECT_EQ(area.count, (area.box.right - area.box.left) * (area.box.bottom - area.box.top));
     EXPECT_TRUE(closeTo(shot.at(shot.width / 2, static_cast<int>(20 * scale)), kToolbarTeal));
     const LONG loadingTop = area.box.top;
-    EXPECT_TRUE(closeTo(shot.at(shot.width / 4, loadingTop - 2), kProgressTeal) ||
-                find(shot, kProgressTeal, {0, loadingTop - static_cast<LONG>(5 * scale), shot.width, loadingTop})
-                        .count > 0);
+    EXPECT_TRUE(
+        closeTo(shot.at(shot.width / 4, loadingTop - 2), kProgressTeal) ||
+        find(shot, kProgressTeal, {0, loadingTop - static_cast<LONG>(5 * scale), shot.width, loadingTop}).count > 0);
 
     // The page finished: the bar goes and the page moves up into its place.
     ASSERT_TRUE(send(hwnd, L"navigation-completed"));
@@ -175,7 +176,9 @@ TEST_P(PageArea, FillsTheWindowBelowTheToolbarAndFollowsItsSize) {
     EXPECT_NEAR(loadingTop - area.box.top, 4 * scale, 1);
     // Loading again brings it back.
     ASSERT_TRUE(send(hwnd, std::wstring(L"navigation-starting ") + kHome + L"orders"));
-    ASSERT_TRUE(waitUntil([&] { return find(capture(hwnd), kPagePurple, {0, 0, shot.width, shot.height}).box.top == loadingTop; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return find(capture(hwnd), kPagePurple, {0, 0, shot.width, shot.height}).box.top == loadingTop;
+    }));
     ASSERT_TRUE(send(hwnd, L"navigation-completed"));
 
     // The window grows; the page area grows with it.
@@ -187,10 +190,11 @@ TEST_P(PageArea, FillsTheWindowBelowTheToolbarAndFollowsItsSize) {
         area = find(shot, kPagePurple, {0, 0, shot.width, shot.height});
         return area.box.right == shot.width && area.box.bottom == shot.height && shot.width > 0 &&
                area.count == (area.box.right - area.box.left) * (area.box.bottom - area.box.top);
-    })) << "page " << area.box.right << "x" << area.box.bottom << " in " << shot.width << "x" << shot.height;
-    saveBitmap(shot, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) +
-                      L"-resized.bmp")
-                         .c_str());
+    })) << "page "
+        << area.box.right << "x" << area.box.bottom << " in " << shot.width << "x" << shot.height;
+    saveBitmap(
+        shot, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) + L"-resized.bmp")
+                  .c_str());
     EXPECT_EQ(app.close(), 0u);
 }
 
@@ -216,9 +220,13 @@ TEST_F(WithFakeRuntime, TheHomePageGetsTheBridgeAndOnlyItsOriginSavesFiles) {
     const fs::path downloads = profile_ / L"Downloads";
     // Another site's page asks first; then the home page. Messages are handled in order, so
     // once the second file is there the first would be too.
-    ASSERT_TRUE(send(hwnd, LR"(message https://evil.example/ {"type":"download","fileName":"evil.csv","encoding":"utf8","content":"x"})"));
-    ASSERT_TRUE(send(hwnd, std::wstring(L"message ") + kHome +
-                               LR"(orders {"type":"download","fileName":"orders.csv","encoding":"utf8","content":"id;total\n1;9.50\n"})"));
+    ASSERT_TRUE(send(
+        hwnd,
+        LR"(message https://evil.example/ {"type":"download","fileName":"evil.csv","encoding":"utf8","content":"x"})"));
+    ASSERT_TRUE(send(
+        hwnd,
+        std::wstring(L"message ") + kHome +
+            LR"(orders {"type":"download","fileName":"orders.csv","encoding":"utf8","content":"id;total\n1;9.50\n"})"));
     ASSERT_TRUE(waitUntil([&] { return fs::exists(downloads / L"orders.csv"); })) << log();
     EXPECT_EQ(readFile(downloads / L"orders.csv"), "id;total\n1;9.50\n");
     EXPECT_FALSE(fs::exists(downloads / L"evil.csv"));
@@ -258,8 +266,7 @@ TEST_F(WithFakeRuntime, AFailedRuntimeShowsTheErrorViewAndRetryStartsANewOne) {
     ASSERT_TRUE(waitUntil([&] {
         shot = capture(hwnd);
         retry = find(shot, kButtonTeal, body);
-        return find(shot, kErrorRed, body).count > 50 && retry.count > 500 &&
-               find(shot, kPagePurple, body).count == 0;
+        return find(shot, kErrorRed, body).count > 50 && retry.count > 500 && find(shot, kPagePurple, body).count == 0;
     })) << log();
 
     HWND view = GetWindow(hwnd, GW_CHILD);

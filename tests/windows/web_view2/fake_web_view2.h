@@ -185,9 +185,9 @@ public:
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
 
-#define FAKE_EVENT(Name, Handler)                                                                          \
+#define FAKE_EVENT(Name, Handler)                                                                                   \
     HRESULT STDMETHODCALLTYPE add_##Name(Handler* h, EventRegistrationToken* t) override { return Name.add(h, t); } \
-    HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken t) override { return Name.remove(t); }         \
+    HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken t) override { return Name.remove(t); }           \
     Handlers<Handler> Name;
     FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
     FAKE_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)

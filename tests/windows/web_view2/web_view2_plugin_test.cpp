@@ -147,10 +147,9 @@ protected:
     // Every event of one of the view's event channels, as it arrives.
     std::vector<Json>& listen(int id, const std::string& name) {
         auto& into = events_[name];
-        subscriptions_.push_back(
-            registry_.events(std::string(kChannel) + "/" + std::to_string(id) + "/" + name)
-                .listen([&into](const Json& e) { into.push_back(e); },
-                        [&into](std::exception_ptr) { into.push_back("error"); }));
+        subscriptions_.push_back(registry_.events(std::string(kChannel) + "/" + std::to_string(id) + "/" + name)
+                                     .listen([&into](const Json& e) { into.push_back(e); },
+                                             [&into](std::exception_ptr) { into.push_back("error"); }));
         return into;
     }
     void settle() { loop().runUntilIdle(); }
@@ -333,11 +332,8 @@ TEST_F(WebView2Module, TheControllerLivesInAHostWindowThatTheEngineFits) {
 TEST_F(WebView2Module, BackgroundColoursAreOpaqueOrTransparent) {
     const int id = started();
     const std::pair<std::uint32_t, COREWEBVIEW2_COLOR> cases[] = {
-        {0xFFFFFFFFu, {255, 255, 255, 255}},
-        {0xFF102030u, {255, 0x10, 0x20, 0x30}},
-        {0x00000000u, {0, 0, 0, 0}},
-        {0x80102030u, {255, 0x10, 0x20, 0x30}},
-        {0x7F102030u, {0, 0x10, 0x20, 0x30}},
+        {0xFFFFFFFFu, {255, 255, 255, 255}},    {0xFF102030u, {255, 0x10, 0x20, 0x30}}, {0x00000000u, {0, 0, 0, 0}},
+        {0x80102030u, {255, 0x10, 0x20, 0x30}}, {0x7F102030u, {0, 0x10, 0x20, 0x30}},
     };
     for (const auto& [argb, color] : cases) {
         EXPECT_EQ(call("setBackgroundColor", {{"viewId", id}, {"argb", argb}}), "value:null");
@@ -401,6 +397,19 @@ TEST_F(WebView2Module, LoadsAddressesAndRefusesWhatIsNone) {
     EXPECT_EQ(page().backs, 1);
     EXPECT_EQ(call("reload", {{"viewId", id}}), "value:null");
     EXPECT_EQ(page().reloads, 1);
+}
+
+// The SDK's own loader, copied beside this program, on a machine without the runtime (as Wine
+// is): it answers at once and never calls back; a second try answers the same.
+TEST_F(WebView2Module, TheRealLoaderWithoutARuntimeSaysToInstallIt) {
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    auto real = std::make_shared<WebView2Plugin>(*registrar_, makeLoaderStarter(), [this] { return dataFolder_; });
+    registerWebView2Plugin(*registrar_, real);
+    const int id = create();
+    EXPECT_EQ(call("initialize", {{"viewId", id}}), "error:initialize-failed:" + kRuntimeText);
+    EXPECT_EQ(call("initialize", {{"viewId", id}}), "error:initialize-failed:" + kRuntimeText);
+    EXPECT_TRUE(registrar_->views.added.empty());
+    real->shutDown();
 }
 
 // --- Events -------------------------------------------------------------------------------
@@ -556,8 +565,8 @@ protected:
         WebView2Module::SetUp();
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        profile_ = fs::path(temp) / (L"wv2-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                     std::to_wstring(++counter_));
+        profile_ = fs::path(temp) /
+                   (L"wv2-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter_));
         fs::remove_all(profile_);
         fs::create_directories(profile_);
         SetEnvironmentVariableW(L"USERPROFILE", profile_.c_str());
@@ -579,16 +588,17 @@ protected:
         settle();
         return args;
     }
-    template <class T>
-    T await(veltrin::Task<T> task) {
-        std::optional<T> out;
+    // Runs one of the application's steps to its end on the test's loop.
+    std::string await(std::function<veltrin::Task<std::string>()> step) {
+        std::optional<std::string> out;
         auto body = [&]() -> veltrin::Task<void> {
-            T v = co_await task;
+            auto running = step();
+            std::string v = co_await running;
             out = std::move(v);
         };
-        auto running = body();
+        auto task = body();
         loop().runUntil([&] { return out.has_value(); }, veltrin::Milliseconds(20000));
-        return out.value();
+        return out.value_or("did not finish");
     }
     fs::path profile_;
     int id_ = 0;
@@ -616,7 +626,7 @@ TEST_F(WebView2Downloads, AnAttachmentWaitsHiddenForItsDestinationAndLandsUnderI
         EXPECT_EQ(args->deferral->completions, 0);
 
         // The application's own steps, as the shell takes them.
-        const std::string temporary = await(veltrin::app::internal::prepareWebViewDownload());
+        const std::string temporary = await([] { return veltrin::app::internal::prepareWebViewDownload(); });
         EXPECT_EQ(call("setDownloadDestination",
                        {{"viewId", id_}, {"downloadId", started["downloadId"]}, {"path", temporary}}),
                   "value:null");
@@ -627,14 +637,19 @@ TEST_F(WebView2Downloads, AnAttachmentWaitsHiddenForItsDestinationAndLandsUnderI
         settle();
         ASSERT_EQ(downloads_->size(), 2u);
         EXPECT_EQ(downloads_->at(1), (Json{{"kind", "finished"}, {"downloadId", started["downloadId"]}}));
-        const std::string path = await(veltrin::app::internal::finishWebViewDownload(
-            temporary, started["suggestedName"].get<std::string>()));
+        const std::string path = await([&] {
+            return veltrin::app::internal::finishWebViewDownload(temporary,
+                                                                 started["suggestedName"].get<std::string>());
+        });
         EXPECT_EQ(fs::u8path(path), profile_ / L"Downloads" / finalName);
-        std::ifstream in(fs::u8path(path), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        EXPECT_EQ(text.str(), "bytes of the attachment");
-        fs::remove(fs::u8path(path));
+        {
+            std::ifstream in(fs::u8path(path), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), "bytes of the attachment");
+        }
+        std::error_code ignored;
+        fs::remove(fs::u8path(path), ignored);
     }
 }
 

@@ -46,3 +46,6 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 set_property(TEST web_view2_app_tests APPEND PROPERTY ENVIRONMENT
   "VELTRIN_TEST_BUNDLES=${_bundles_windows}" "VELTRIN_FAKE_RUNTIME_DIR=${_fake_runtime_windows}"
   "VELTRIN_SCREENSHOT_DIR=${_screenshots_windows}")
+# The real loader beside the test program, where the module looks for it.
+add_custom_command(TARGET web_view2_tests POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELTRIN_WEBVIEW2_LOADER_DLL} $<TARGET_FILE_DIR:web_view2_tests>/)
