@@ -36,7 +36,7 @@ add_custom_command(TARGET fake_web_view2_runtime POST_BUILD
 add_executable(web_view2_app_tests ${CMAKE_CURRENT_LIST_DIR}/../test_main.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../app_process.cpp ${CMAKE_CURRENT_LIST_DIR}/../screen_capture.cpp
                ${_wv2}/fake_runtime_test.cpp)
-target_include_directories(web_view2_app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_include_directories(web_view2_app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_SOURCE_DIR}/host/windows)
 target_link_libraries(web_view2_app_tests PRIVATE gtest advapi32 user32 gdi32)
 add_dependencies(web_view2_app_tests windows_test_bundles fake_web_view2_runtime)
 veltrin_wine_test(web_view2_app_tests web_view2_app_tests)
