@@ -33,11 +33,15 @@ public:
     // web view.
     Task<void> _initialize();
     Task<void> _openExternal();
-    // Takes one message from a page: saves a download and shows where it went.
-    Task<void> _handleWindowsDownload(Json message);
+    // Takes one message from a page: saves a download and shows where it went. `origin` and
+    // `pageAddress` are those of the document that posted it, as the web view reports them.
+    Task<void> _handleWindowsDownload(Json message, std::string origin = {}, std::string pageAddress = {});
     // Takes one event of the web view's own downloads: gives the download its place in the
     // Downloads folder, names the finished file, or reports the failure.
     Task<void> handleWebViewDownload(Json event);
+    // Takes an address a page tried to leave for that the web view does not show: hands it to
+    // the system's program for it, or says in a notice why nothing opened.
+    Task<void> handleExternalLink(plugins::ExternalLink link);
 
     // Read by tests.
     bool isReady() const { return _isReady; }
@@ -48,18 +52,23 @@ public:
 private:
     void showNotice(const std::string& text);
 
-    std::unique_ptr<plugins::WebViewController> _controller;
+    // Shared with every step under way: a Retry replaces it, and a step that started with the
+    // old one keeps it alive (disposed, so its requests do nothing) until the step ends.
+    std::shared_ptr<plugins::WebViewController> _controller;
     bool _isReady = false;
     bool _isLoading = true;
     std::optional<std::string> _errorText;
     std::optional<Subscription> _messageSubscription;
     std::optional<Subscription> downloadSubscription_;
     std::optional<Subscription> failureSubscription_;
+    std::optional<Subscription> externalLinkSubscription_;
     // The web view's downloads under way, by download: where the bytes go meanwhile, and the
     // name the server or page suggested.
     struct WebViewDownload {
         std::string temporaryPath;
         std::string suggestedName;
+        std::string url;
+        std::string pageAddress;
     };
     std::map<int, WebViewDownload> webViewDownloads_;
     bool _running = false;

@@ -1,9 +1,8 @@
 #include "utils.h"
 
-#include <io.h>
-// <windows.h> first: the other system headers build on it.
 #include <windows.h>
-
+// After windows.h, which they build on:
+#include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include "engine/channels.h"
 #include "engine/engine.h"
 #include "engine/widgets/basic.h"
+#include "web_view/navigation_targets.h"
 
 namespace veltrin::plugins {
 
@@ -14,10 +15,19 @@ enum class LoadingState { none, loading, navigationCompleted };
 enum class PopupWindowPolicy { allow, deny, sameWindow };
 
 // One message a page posted to the host: its value, decoded from JSON, and the origin of the
-// document that posted it, as the web view itself reports it.
+// document that posted it, as the web view itself reports it; its address too where the web
+// view tells it (empty otherwise).
 struct WebMessage {
     Json data;
     std::string origin;
+    std::string url;
+};
+
+// An address a page tried to leave for that the web view does not show: the navigation was
+// cancelled before anything loaded, and `target` says whether another program should open it.
+struct ExternalLink {
+    std::string url;
+    NavigationTarget target = NavigationTarget::refused;
 };
 
 // The application's side of one embedded web view. Created uninitialised; `initialize` makes
@@ -80,6 +90,8 @@ public:
     Stream<LoadingState> loadingState() const { return core_->loading.stream(); }
     // The web view's own downloads (see plugins/CHANNELS.md); any number of subscribers.
     Stream<Json> downloadEvents() const { return core_->downloads.stream(); }
+    // Addresses pages tried to open that are not for the web view; any number of subscribers.
+    Stream<ExternalLink> externalLinks() const { return core_->externalLinks.stream(); }
 
     // The web view stopped for good (its runtime went away, or its pages kept failing): the
     // text to show. Any number of subscribers.
@@ -122,7 +134,8 @@ private:
         StreamController<LoadingState> loading;
         StreamController<Json> downloads{true};
         StreamController<std::string> failures{true};
-        Subscription nativeMessages, nativeLoading, nativeDownloads, nativeFailures;
+        StreamController<ExternalLink> externalLinks{true};
+        Subscription nativeMessages, nativeLoading, nativeDownloads, nativeFailures, nativeExternalLinks;
 
         Json args(Json extra = Json::object()) const {
             extra["viewId"] = *viewId;
@@ -138,6 +151,7 @@ private:
                                          WebMessage m;
                                          if (e.contains("data")) m.data = std::move(e["data"]);
                                          m.origin = e.value("origin", std::string());
+                                         m.url = e.value("url", std::string());
                                          messages.add(std::move(m));
                                      },
                                      [this](std::exception_ptr error) { messages.addError(error); });
@@ -146,6 +160,14 @@ private:
             nativeFailures = registry.events(prefix() + "/process_failed").listen([this](const Json& e) {
                 failures.add(e.is_object() ? e.value("message", std::string("The web view stopped"))
                                            : std::string("The web view stopped"));
+            });
+            nativeExternalLinks = registry.events(prefix() + "/external_links").listen([this](const Json& e) {
+                if (!e.is_object()) return;
+                auto text = [&e](const char* key) {
+                    auto it = e.find(key);
+                    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+                };
+                externalLinks.add(ExternalLink{text("url"), navigationTargetNamed(text("target"))});
             });
             nativeLoading = registry.events(prefix() + "/loading_state").listen([this](const Json& e) {
                 const std::string s = e.is_string() ? e.get<std::string>() : std::string();
@@ -159,10 +181,12 @@ private:
             nativeLoading.cancel();
             nativeDownloads.cancel();
             nativeFailures.cancel();
+            nativeExternalLinks.cancel();
             messages.close();
             loading.close();
             downloads.close();
             failures.close();
+            externalLinks.close();
         }
         Task<void> invokeIgnoringResult(std::string method, Json arguments) {
             auto reply = channel.invoke(method, std::move(arguments));

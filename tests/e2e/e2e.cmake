@@ -20,7 +20,12 @@ add_library(veltrin_app_e2e_core STATIC ${_e2e_app_sources})
 add_dependencies(veltrin_app_e2e_core veltrin_app_core)
 target_include_directories(veltrin_app_e2e_core PUBLIC ${_app_source_dir})
 target_link_libraries(veltrin_app_e2e_core PUBLIC veltrin::engine veltrin::plugin_clients)
-target_compile_definitions(veltrin_app_e2e_core PUBLIC VELTRIN_HOME_URL="${VELTRIN_E2E_HOME_URL}")
+target_compile_definitions(veltrin_app_e2e_core PUBLIC VELTRIN_HOME_URL="${VELTRIN_E2E_HOME_URL}"
+                           VELTRIN_TRUSTED_ORIGINS="${VELTRIN_TRUSTED_ORIGINS_TEXT}")
+if(VELTRIN_TEST_HOOKS)
+  # The notices' texts go to a file the tests name, as well as onto the screen.
+  target_compile_definitions(veltrin_app_e2e_core PUBLIC VELTRIN_TEST_HOOKS=1)
+endif()
 add_library(veltrin_app_e2e MODULE ${_app_source_dir}/entry_points.cpp)
 target_link_libraries(veltrin_app_e2e PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,veltrin_app_e2e_core>")
 set_target_properties(veltrin_app_e2e PROPERTIES PREFIX "" OUTPUT_NAME app SUFFIX ".so" CXX_VISIBILITY_PRESET hidden
@@ -42,7 +47,8 @@ add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/web_view_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/download_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/download_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/external_links_test.cpp)
 pkg_check_modules(E2E_CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(e2e_tests PRIVATE GTest::gtest_main PkgConfig::E2E_CAIRO)
 target_compile_definitions(e2e_tests PRIVATE

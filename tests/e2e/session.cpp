@@ -191,7 +191,9 @@ App::App(const std::filesystem::path& workDirectory, const std::map<std::string,
                                            {"XDG_CONFIG_HOME", (home / ".config").string()},
                                            {"XDG_DATA_HOME", (home / ".local/share").string()},
                                            {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                           {"NO_AT_BRIDGE", "1"}};
+                                           {"NO_AT_BRIDGE", "1"},
+                                           // The texts of the notices the application shows.
+                                           {"VELTRIN_TEST_NOTICE_LOG", (workDirectory / "notices.log").string()}};
     for (auto& [k, v] : extraEnv) env[k] = v;
     process_ = Process({std::string(VELTRIN_E2E_BUNDLE_DIR) + "/veltrin_delivery_app"}, env, workDirectory / "app.out");
 }

@@ -121,6 +121,11 @@ void FakeWebView::sendDownloadEvent(const Json& event, int viewId) {
         ->success(event);
 }
 
+void FakeWebView::sendExternalLink(const std::string& url, const std::string& target, int viewId) {
+    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/external_links")
+        ->success({{"url", url}, {"target", target}});
+}
+
 std::vector<std::string> FakeWebView::methods() const {
     std::vector<std::string> out;
     for (auto& c : calls) out.push_back(c.method);

@@ -72,6 +72,8 @@ public:
     void sendLoadingState(const std::string& state, int viewId = 0);
     void sendMessage(const Json& data, const std::string& origin, int viewId = 0);
     void sendDownloadEvent(const Json& event, int viewId = 0);
+    // An address a page tried to leave for, with the target the native side decided on.
+    void sendExternalLink(const std::string& url, const std::string& target, int viewId = 0);
     std::vector<std::string> methods() const;
 
 private:

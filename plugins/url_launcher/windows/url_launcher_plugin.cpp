@@ -1,8 +1,7 @@
 #include "url_launcher/windows/url_launcher_plugin.h"
 
-// <windows.h> first: the other system headers build on it.
 #include <windows.h>
-
+// After windows.h, which it builds on:
 #include <shellapi.h>
 
 #include <string>

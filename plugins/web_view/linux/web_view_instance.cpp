@@ -65,6 +65,7 @@ bool WebViewInstance::initialize(std::string* error) {
     }
     addScript(content_.get(), isolatedWorldScript(), kIsolatedWorld);
     addScript(content_.get(), pageWorldScript(), nullptr);
+    watchRefusedLinks();
 
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
                                                 "user-content-manager", content_.get(), nullptr));
@@ -76,6 +77,7 @@ bool WebViewInstance::initialize(std::string* error) {
     g_signal_connect(widget, "load-changed", G_CALLBACK(&WebViewInstance::onLoadChanged), this);
     g_signal_connect(widget, "load-failed", G_CALLBACK(&WebViewInstance::onLoadFailed), this);
     g_signal_connect(widget, "create", G_CALLBACK(&WebViewInstance::onCreate), this);
+    g_signal_connect(widget, "decide-policy", G_CALLBACK(&WebViewInstance::onDecidePolicy), this);
     registrar_.platformViews().addPlatformView(id_, widget);
     return true;
 }
@@ -121,10 +123,15 @@ void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascrip
     if (!json || !origin || !jsc_value_is_string(json.get()) || !jsc_value_is_string(origin.get())) return;
     std::unique_ptr<char, decltype(&g_free)> jsonText(jsc_value_to_string(json.get()), &g_free);
     std::unique_ptr<char, decltype(&g_free)> originText(jsc_value_to_string(origin.get()), &g_free);
-    if (jsonText && originText) static_cast<WebViewInstance*>(data)->deliverMessage(jsonText.get(), originText.get());
+    Property url = Property::adopt(jsc_value_object_get_property(posted, kPostedUrl));
+    std::unique_ptr<char, decltype(&g_free)> urlText(
+        url && jsc_value_is_string(url.get()) ? jsc_value_to_string(url.get()) : nullptr, &g_free);
+    if (jsonText && originText)
+        static_cast<WebViewInstance*>(data)->deliverMessage(jsonText.get(), originText.get(),
+                                                            urlText ? urlText.get() : "");
 }
 
-void WebViewInstance::deliverMessage(std::string_view valueJson, std::string origin) {
+void WebViewInstance::deliverMessage(std::string_view valueJson, std::string origin, std::string url) {
     // Parsed straight from the text the web view handed over: a large download is held once
     // as text and once as its value, and from here on only moved.
     Json value = Json::parse(valueJson.begin(), valueJson.end(), nullptr, false);
@@ -132,6 +139,7 @@ void WebViewInstance::deliverMessage(std::string_view valueJson, std::string ori
     Json event = Json::object();
     event["data"] = std::move(value);
     event["origin"] = std::move(origin);
+    event["url"] = std::move(url);
     messages_->success(std::move(event));
 }
 
@@ -160,6 +168,7 @@ gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, 
 
 GtkWidget* WebViewInstance::onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<WebViewInstance*>(data);
+    if (!self->mayNavigate(action)) return nullptr;
     switch (self->popupPolicy_) {
         case PopupPolicy::deny:
             return nullptr;

@@ -43,8 +43,17 @@ private:
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    // Navigations to addresses the web view does not show (web_view_navigation.cpp).
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+    // False, after reporting the address to the application, when the action must not go ahead.
+    bool mayNavigate(WebKitNavigationAction* action);
+    // Links to local files, which WebKit stops without asking (web_view_navigation.cpp).
+    void watchRefusedLinks();
+    static void onRefusedLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    void reportExternalLink(const char* uri, const char* target);
 
-    void deliverMessage(std::string_view valueJson, std::string origin);
+    void deliverMessage(std::string_view valueJson, std::string origin, std::string url);
     void sendLoadingState(const char* state);
 
     int id_;

@@ -333,7 +333,8 @@ void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventAr
     if (value.is_discarded()) return messages_->error("invalid-message", "The page posted a value that is not JSON");
     Json event = Json::object();
     event["data"] = std::move(value);
-    event["origin"] = originOf(narrow(source.get()));
+    event["url"] = narrow(source.get());
+    event["origin"] = originOf(event["url"].get<std::string>());
     messages_->success(std::move(event));
 }
 

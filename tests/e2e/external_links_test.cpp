@@ -1,0 +1,135 @@
+// Links to other programs in the real executable: the desktop's program for the scheme (here a
+// stand-in that records what it was given) gets each address once, and the page stays as it was.
+// Local files open nothing; a scheme no program has brings a notice; a PDF stays in the web view.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "edition_fixture.h"
+
+namespace e2e {
+namespace {
+
+// Blocks of tests/e2e/site/schemes.html, from the content's top (their middles).
+constexpr int kMailLinkY = 30, kFormY = 100, kWindowOpenY = 170, kFrameY = 240, kBlankY = 310, kFileY = 380,
+              kNothingY = 450, kPdfY = 520, kTypedY = 590, kReportY = 660;
+constexpr int kSchemesLinkY = 735;              // on the home page
+constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
+
+class ExternalLinkTest : public EditionTest {
+protected:
+    void SetUp() override {
+        EditionTest::SetUp();
+        // The desktop's registration of a program for mailto: and tel:, as a desktop
+        // environment keeps it in the user's data and configuration folders.
+        auto home = work_ / "home";
+        std::filesystem::create_directories(home / ".local/share/applications");
+        std::filesystem::create_directories(home / ".config");
+        auto opener = work_ / "opener.sh";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string() << "'\n";
+        ::chmod(opener.c_str(), 0755);
+        std::ofstream(home / ".local/share/applications/veltrin-test-opener.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Recording opener\nNoDisplay=true\n"
+            << "Exec=" << opener.string() << " %u\n"
+            << "MimeType=x-scheme-handler/mailto;x-scheme-handler/tel;\n";
+        std::ofstream(home / ".config/mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/mailto=veltrin-test-opener.desktop\n"
+            << "x-scheme-handler/tel=veltrin-test-opener.desktop\n";
+    }
+
+    std::filesystem::path opened() const { return work_ / "opened.txt"; }
+    std::vector<std::string> openedLines() const {
+        std::vector<std::string> lines;
+        std::ifstream in(opened());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    void openSchemesPage() {
+        g_ = startAtHome();
+        ASSERT_FALSE(HasFailure());
+        click(g_.x + 640, g_.y + kContentTop + kSchemesLinkY);
+        ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=schemes", 1, 10000ms)) << "the page did not load";
+        ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=frame", 1, 10000ms)) << "its frame did not load";
+    }
+    void clickBlock(int y) { click(g_.x + 640, g_.y + kContentTop + y); }
+    bool noticeShown(const std::string& name) {
+        auto shot = Screenshot::take(name);
+        return shot.count(g_.x, g_.y + g_.height - 40, g_.width, 30, kNoticeBar) > g_.width * 10;
+    }
+    Geometry g_;
+};
+
+TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
+    openSchemesPage();
+    ASSERT_FALSE(HasFailure());
+    clickBlock(kTypedY);
+    std::this_thread::sleep_for(300ms);
+    run("xdotool type --delay 40 'parcel 42'");
+
+    const std::vector<std::pair<int, std::string>> ways{
+        {kMailLinkY, "mailto:dispatch@example.com?subject=SO-10424"},  // a link
+        {kFormY, "mailto:forms@example.com?subject=SO-10425"},         // a form
+        {kWindowOpenY, "tel:+441234567890"},                           // window.open
+        {kFrameY, "tel:+449876543210"},                                // a frame navigating itself
+        {kBlankY, "mailto:sales@example.com"},                         // a link for a new window
+    };
+    std::vector<std::string> expected;
+    for (const auto& [y, address] : ways) {
+        SCOPED_TRACE(address);
+        clickBlock(y);
+        expected.push_back(address);
+        EXPECT_TRUE(waitUntil([&] { return openedLines().size() >= expected.size(); }, 10000ms))
+            << "the opener was not started";
+    }
+    // Time for a second hand-over of any of them to show up.
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(openedLines(), expected);
+
+    clickBlock(kReportY);
+    EXPECT_TRUE(site_->waitFor("GET /beacon?report=parcel%2042&frame=frame-page&at=%2Fschemes.html", 1, 10000ms))
+        << "the page, its typed text or its frame did not survive";
+    EXPECT_EQ(site_->count("GET /beacon?loaded=schemes"), 1) << "the page was loaded again";
+    EXPECT_EQ(site_->count("GET /beacon?open=none"), 1) << "window.open returned a window";
+    EXPECT_FALSE(noticeShown("handed-over")) << "a notice came although every program started";
+}
+
+TEST_F(ExternalLinkTest, LocalFilesAndSchemesWithoutAProgramOpenNothingAndSayWhy) {
+    openSchemesPage();
+    ASSERT_FALSE(HasFailure());
+    clickBlock(kFileY);
+    EXPECT_TRUE(waitUntil([&] { return noticeShown("file-notice"); }, 5000ms)) << "no notice for the local file";
+    // Each notice goes before the next one comes.
+    ASSERT_TRUE(waitUntil([&] { return !noticeShown("file-notice-gone"); }, 8000ms));
+
+    clickBlock(kNothingY);
+    EXPECT_TRUE(waitUntil([&] { return noticeShown("no-program-notice"); }, 5000ms))
+        << "no notice for a scheme no program has";
+    ASSERT_TRUE(waitUntil([&] { return !noticeShown("no-program-notice-gone"); }, 8000ms));
+
+    EXPECT_TRUE(openedLines().empty()) << "something was opened: " << openedLines().front();
+    clickBlock(kReportY);
+    EXPECT_TRUE(site_->waitFor("GET /beacon?report=&frame=frame-page&at=%2Fschemes.html", 1, 10000ms))
+        << "the page did not stay";
+    EXPECT_EQ(site_->count("GET /beacon?loaded=schemes"), 1);
+
+    // A PDF: the web view's own viewer comes up through addresses of its own, and nothing may
+    // be handed over or refused on the way. It has come up once the page no longer loads.
+    clickBlock(kPdfY);
+    ASSERT_TRUE(site_->waitFor("GET /delivery-note.pdf", 1, 10000ms)) << "the PDF was not asked for";
+    Screenshot shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = Screenshot::take("pdf-shown");
+            return shot.count(g_.x, g_.y + kContentTop, g_.width, 4, kProgressIndicator) == 0;
+        },
+        30000ms, 500ms))
+        << "the PDF never finished loading: " << shot.path();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(openedLines().empty()) << "handed over: " << openedLines().front();
+    EXPECT_FALSE(noticeShown("pdf-shown")) << "a notice came for the PDF";
+}
+
+}  // namespace
+}  // namespace e2e
