@@ -455,10 +455,12 @@ TEST_F(WebView2Module, WebMessagesCarryTheirValueAndTheSendersOrigin) {
     auto& messages = listen(id, "messages");
     const std::tuple<const wchar_t*, const wchar_t*, Json> cases[] = {
         {L"https://erp.veltrin-delivery.com/orders", LR"({"type":"download","fileName":"a.csv"})",
-         Json{{"data", {{"type", "download"}, {"fileName", "a.csv"}}}, {"origin", "https://erp.veltrin-delivery.com"}}},
+         Json{{"data", {{"type", "download"}, {"fileName", "a.csv"}}},
+              {"origin", "https://erp.veltrin-delivery.com"},
+              {"url", "https://erp.veltrin-delivery.com/orders"}}},
         {L"https://other.example:8443/x", L"\"text\"",
-         Json{{"data", "text"}, {"origin", "https://other.example:8443"}}},
-        {L"about:blank", L"[1,2]", Json{{"data", {1, 2}}, {"origin", ""}}},
+         Json{{"data", "text"}, {"origin", "https://other.example:8443"}, {"url", "https://other.example:8443/x"}}},
+        {L"about:blank", L"[1,2]", Json{{"data", {1, 2}}, {"origin", ""}, {"url", "about:blank"}}},
     };
     for (const auto& [source, json, expected] : cases) {
         auto args = ComPtr<fakewv2::WebMessageArgs>::adopt(new fakewv2::WebMessageArgs(source, json));
