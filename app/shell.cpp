@@ -76,6 +76,8 @@ Task<void> WindowsErpShellState::_initialize() {
         _messageSubscription.reset();
         if (downloadSubscription_) downloadSubscription_->cancel();
         downloadSubscription_.reset();
+        if (failureSubscription_) failureSubscription_->cancel();
+        failureSubscription_.reset();
         if (externalLinkSubscription_) externalLinkSubscription_->cancel();
         externalLinkSubscription_.reset();
         forgetPage();
@@ -100,6 +102,15 @@ Task<void> WindowsErpShellState::_initialize() {
             controller->downloadEvents().listen([this](const Json& event) { detach(handleWebViewDownload(event)); });
         externalLinkSubscription_ = controller->externalLinks().listen(
             [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); });
+        // A web view that stopped for good shows the error view; Retry starts a new one.
+        failureSubscription_ = controller->stopped().listen([this](std::string text) {
+            if (!mounted() || _errorText) return;
+            setState([&] {
+                _errorText = std::move(text);
+                _isReady = false;
+                _isLoading = false;
+            });
+        });
         controller->loadingState().listen([this](plugins::LoadingState state) {
             if (!mounted()) return;
             pageLoadingState(state);
@@ -259,6 +270,7 @@ void WindowsErpShellState::dispose() {
     forgetPage();
     if (_messageSubscription) _messageSubscription->cancel();
     if (downloadSubscription_) downloadSubscription_->cancel();
+    if (failureSubscription_) failureSubscription_->cancel();
     if (externalLinkSubscription_) externalLinkSubscription_->cancel();
     detach(_controller->dispose());
 }

@@ -80,6 +80,7 @@ private:
     std::optional<std::string> _errorText;
     std::optional<Subscription> _messageSubscription;
     std::optional<Subscription> downloadSubscription_;
+    std::optional<Subscription> failureSubscription_;
     std::optional<Subscription> externalLinkSubscription_;
     // The web view's downloads under way, by download: where the bytes go meanwhile, and the
     // name the server or page suggested.

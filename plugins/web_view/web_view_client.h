@@ -119,6 +119,10 @@ public:
     // Addresses pages tried to open that are not for the web view; any number of subscribers.
     Stream<ExternalLink> externalLinks() const { return core_->externalLinks.stream(); }
 
+    // The web view stopped for good (its runtime went away, or its pages kept failing): the
+    // text to show. Any number of subscribers.
+    Stream<std::string> stopped() const { return core_->stopped.stream(); }
+
     // Where the web view writes a download it announced; or that it must give it up.
     Task<void> setDownloadDestination(int downloadId, std::string path) {
         return call("setDownloadDestination", Json{{"downloadId", downloadId}, {"path", path}});
@@ -179,9 +183,10 @@ private:
         StreamController<PageKey> keys{true};
         StreamController<LoadFailure> loadFailures{true};
         StreamController<ProcessFailure> processFailures{true};
+        StreamController<std::string> stopped{true};
         StreamController<ExternalLink> externalLinks{true};
         Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
-            nativeProcessFailures, nativeExternalLinks;
+            nativeProcessFailures, nativeStopped, nativeExternalLinks;
 
         Json args(Json extra = Json::object()) const {
             extra["viewId"] = *viewId;
@@ -228,6 +233,10 @@ private:
                                     : reason == "memory" ? ProcessFailure::memory
                                                          : ProcessFailure::other);
             });
+            nativeStopped = registry.events(prefix() + "/stopped").listen([this](const Json& e) {
+                stopped.add(e.is_object() ? e.value("message", std::string("The web view stopped"))
+                                           : std::string("The web view stopped"));
+            });
             nativeExternalLinks = registry.events(prefix() + "/external_links").listen([this](const Json& e) {
                 if (!e.is_object()) return;
                 auto text = [&e](const char* key) {
@@ -253,6 +262,8 @@ private:
             keys.close();
             loadFailures.close();
             processFailures.close();
+            nativeStopped.cancel();
+            stopped.close();
             nativeExternalLinks.cancel();
             messages.close();
             loading.close();

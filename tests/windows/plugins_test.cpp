@@ -130,13 +130,15 @@ TEST_F(Plugins, ScreenInfoReportsTheCursor) {
     EXPECT_EQ(point["y"], 234);
 }
 
-TEST_F(Plugins, WebViewsAreCreatedButCannotBeInitialisedInThisBuild) {
+// Here the plug-in has no engine view to put a web view in, so its start fails (the module's
+// own tests cover the starts that succeed).
+TEST_F(Plugins, WebViewsAreCreatedAndOneThatFailedToStartLoadsNothing) {
     Json created = value("veltrin/web_view", "create");
     ASSERT_TRUE(created["viewId"].is_number_integer());
     const int id = created["viewId"];
     const std::string failure = call("veltrin/web_view", "initialize", {{"viewId", id}});
     EXPECT_EQ(failure.rfind("error:initialize-failed:", 0), 0u) << failure;
-    EXPECT_NE(failure.find("Web view support is not part of this build"), std::string::npos) << failure;
+    EXPECT_GT(failure.size(), std::string("error:initialize-failed:").size()) << failure;
     // Nothing pretends to load a page.
     EXPECT_EQ(
         call("veltrin/web_view", "loadUrl", {{"viewId", id}, {"url", "https://example.invalid/"}}).rfind("error:", 0),
