@@ -235,7 +235,7 @@ private:
             });
             nativeStopped = registry.events(prefix() + "/stopped").listen([this](const Json& e) {
                 stopped.add(e.is_object() ? e.value("message", std::string("The web view stopped"))
-                                           : std::string("The web view stopped"));
+                                          : std::string("The web view stopped"));
             });
             nativeExternalLinks = registry.events(prefix() + "/external_links").listen([this](const Json& e) {
                 if (!e.is_object()) return;
