@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
     // it becomes the window's WM_CLASS (and the Wayland application id), which the installed
     // desktop entry names as its StartupWMClass.
     g_set_prgname(kProgramName);
-    g_set_application_name("Veltrin Delivery");
     if (!gtk_init_check(nullptr, nullptr)) return 1;
     // After initialisation, which derives a capitalised class of its own.
     gdk_set_program_class(kProgramName);
