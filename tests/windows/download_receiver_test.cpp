@@ -195,10 +195,10 @@ TEST_F(WindowsDownload, ASavedFileIsMarkedAsComingFromTheInternet) {
     using namespace veltrin::app::internal;
     const fs::path probe = profile_ / L"probe.txt";
     std::ofstream(probe) << "x";
-    HANDLE stream =
-        CreateFileW((probe.wstring() + L":probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (stream == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system keeps no alternate data streams";
-    CloseHandle(stream);
+    // Some file systems (Wine's among them) open a stream but keep nothing in it: read it back.
+    std::ofstream(fs::path(probe.wstring() + L":probe")) << "kept";
+    if (readFile(probe.wstring() + L":probe") != "kept")
+        GTEST_SKIP() << "this file system keeps no alternate data streams";
 
     std::optional<std::string> outcome;
     auto body = [&]() -> veltrin::Task<void> {

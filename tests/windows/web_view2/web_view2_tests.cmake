@@ -21,6 +21,9 @@ add_executable(web_view2_tests ${CMAKE_CURRENT_LIST_DIR}/../test_main.cpp ${_wv2
 target_link_libraries(web_view2_tests PRIVATE gtest veltrin_web_view2 web_view2_fakes veltrin_app_core user32)
 add_dependencies(web_view2_tests bundle)
 veltrin_wine_test(web_view2_tests web_view2_tests)
+# The real loader beside the test program, where the module looks for it.
+add_custom_command(TARGET web_view2_tests POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELTRIN_WEBVIEW2_LOADER_DLL} $<TARGET_FILE_DIR:web_view2_tests>/)
 
 # The fake runtime, laid out as the loader looks for it: <folder>\EBWebView\x64\.
 add_library(fake_web_view2_runtime SHARED ${_wv2}/fake_runtime.cpp ${_wv2}/fake_runtime.rc)
@@ -50,7 +53,4 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 set_property(TEST web_view2_app_tests APPEND PROPERTY ENVIRONMENT
   "VELTRIN_TEST_BUNDLES=${_bundles_windows}" "VELTRIN_FAKE_RUNTIME_DIR=${_fake_runtime_windows}"
   "VELTRIN_SCREENSHOT_DIR=${_screenshots_windows}")
-# The real loader beside the test program, where the module looks for it.
-add_custom_command(TARGET web_view2_tests POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELTRIN_WEBVIEW2_LOADER_DLL} $<TARGET_FILE_DIR:web_view2_tests>/)
 endif()
