@@ -195,10 +195,14 @@ TEST_F(WindowsDownload, ASavedFileIsMarkedAsComingFromTheInternet) {
     using namespace veltrin::app::internal;
     const fs::path probe = profile_ / L"probe.txt";
     std::ofstream(probe) << "x";
-    // Some file systems (Wine's among them) open a stream but keep nothing in it: read it back.
+    // The mark is written on the temporary file and must follow it to its name. Where streams do
+    // not follow a moved file (under Wine a stream is a file of its own, named with the colon),
+    // there is nothing to check here.
     std::ofstream(fs::path(probe.wstring() + L":probe")) << "kept";
-    if (readFile(probe.wstring() + L":probe") != "kept")
-        GTEST_SKIP() << "this file system keeps no alternate data streams";
+    const fs::path moved = profile_ / L"probe-moved.txt";
+    MoveFileExW(probe.c_str(), moved.c_str(), 0);
+    if (readFile(moved.wstring() + L":probe") != "kept")
+        GTEST_SKIP() << "alternate data streams do not follow a moved file on this file system";
 
     std::optional<std::string> outcome;
     auto body = [&]() -> veltrin::Task<void> {
