@@ -49,7 +49,7 @@ std::string serializeSettings(const Settings& settings) {
 
 std::optional<std::string> xdgSettingsFolder(const std::optional<std::string>& home,
                                              const std::optional<std::string>& xdgConfigHome) {
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // A relative XDG_CONFIG_HOME is to be ignored, as the XDG base directory rules say.
     if (xdgConfigHome && !xdgConfigHome->empty() && xdgConfigHome->front() == '/')
         return joinPath(*xdgConfigHome, "veltrin-delivery", '/');
     if (!home || home->empty()) return std::nullopt;
