@@ -145,11 +145,13 @@ std::string fitFileName(const std::string& safeName, const NameRules& rules) {
     std::string name = safeName;
     if (rules.windows) trimTrailingDotsAndSpaces(name);
     if (name.empty()) name = kDefaultFileName;
+    // The device guard's "_" comes before the fitting, so it counts against the limit; the cut
+    // keeps the start of the name, so the guard still holds after it.
+    name = avoidDeviceName(name, rules.windows);
     const std::size_t dot = extensionStart(name);
     name = fitWithTail(std::string_view(name).substr(0, dot), std::string_view(name).substr(dot), rules);
     if (rules.windows) trimTrailingDotsAndSpaces(name);
-    if (name.empty()) name = kDefaultFileName;
-    return avoidDeviceName(name, rules.windows);
+    return name.empty() ? std::string(kDefaultFileName) : name;
 }
 
 std::string _safeFileName(const std::string& utf8Name) {
@@ -188,7 +190,10 @@ std::string timestampedFileName(const std::string& name, std::int64_t millisecon
     std::string tail = "_" + std::to_string(millisecondsSinceEpoch);
     if (counter >= 2) tail += "_" + std::to_string(counter);
     tail += name.substr(dot);
-    return fitWithTail(std::string_view(name).substr(0, dot), tail, rules);
+    std::string stamped = fitWithTail(std::string_view(name).substr(0, dot), tail, rules);
+    // A cut inside a long extension can end on a dot or a space, which Windows would drop.
+    if (rules.windows) trimTrailingDotsAndSpaces(stamped);
+    return stamped.empty() ? std::string(kDefaultFileName) : stamped;
 }
 
 DownloadNameSequence::DownloadNameSequence(std::string name, bool nameTaken, Clock clock, NameRules rules)
