@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,11 @@ public:
 // the end) is refused with a Base64FormatError, so a damaged download is reported instead
 // of saved with silently dropped characters.
 std::vector<std::uint8_t> decodeBase64(std::string_view text);
+
+// The same decoding, handed out in pieces of at most `chunkBytes` bytes (a multiple of three),
+// so a large content is never held decoded as a whole. Pieces are handed out as they are
+// decoded: when the text turns out malformed, some may have gone out before the error is thrown.
+using Base64Sink = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
+void decodeBase64InChunks(std::string_view text, const Base64Sink& sink, std::size_t chunkBytes = 3u << 20);
 
 }  // namespace veltrin::app::internal

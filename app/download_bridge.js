@@ -62,6 +62,8 @@ window.NativeDownloads = {
     });
   }
 
+  // `anchor` is the link, or what was read from it at click time ({ href, download }): a page
+  // that reuses one hidden link for several exports changes it again before the read is done.
   async function forwardAnchorDownload(anchor) {
     var href = anchor && anchor.href ? String(anchor.href) : '';
     if (!href || !isInPageAddress(href)) {
@@ -80,9 +82,38 @@ window.NativeDownloads = {
     });
   }
 
-  document.addEventListener('click', function (event) {
+  // Tells the host that a link download failed inside the page, so the user sees why nothing
+  // was saved. A page without a working entry point or host channel hears only the console.
+  function reportFailure(fileName, error) {
+    var reason = error && error.message ? String(error.message) : String(error);
+    try {
+      postDownload({
+        type: 'downloadFailed',
+        fileName: fileName || 'download',
+        reason: 'The page could not read the file (' + reason + '). ' +
+          'It may have been withdrawn, blocked by the page\'s security policy, or be too large.'
+      });
+    } catch (unreachable) {
+      // Already logged with the failure itself.
+    }
+  }
+
+  // The download link the click is on: the first one along the event's path, so a link inside
+  // a shadow root is found too (the event's target is retargeted to the shadow host).
+  function downloadLinkOf(event) {
+    var path = typeof event.composedPath === 'function' ? event.composedPath() : [];
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (node && node.nodeType === 1 && typeof node.matches === 'function' && node.matches('a[download]')) {
+        return node;
+      }
+    }
     var target = event.target;
-    var anchor = target && typeof target.closest === 'function' ? target.closest('a[download]') : null;
+    return target && typeof target.closest === 'function' ? target.closest('a[download]') : null;
+  }
+
+  function interceptDownloadClick(event) {
+    var anchor = downloadLinkOf(event);
     if (!anchor) {
       return;
     }
@@ -93,10 +124,25 @@ window.NativeDownloads = {
     // Synchronously, before any waiting, so the web view never starts a download of its own.
     event.preventDefault();
     event.stopImmediatePropagation();
-    forwardAnchorDownload(anchor).catch(function (error) {
+    var clicked = { href: href, download: anchor.download };
+    forwardAnchorDownload(clicked).catch(function (error) {
       console.error('[TESSORAN NATIVE DOWNLOAD] Failed', error);
+      reportFailure(clicked.download, error);
     });
-  }, true);
+  }
+
+  document.addEventListener('click', interceptDownloadClick, true);
+
+  // The document never sees inside a closed shadow root (the event's path stops at its host),
+  // so every shadow root gets the same listener when it is made.
+  var attachShadow = window.Element && Element.prototype.attachShadow;
+  if (typeof attachShadow === 'function') {
+    Element.prototype.attachShadow = function () {
+      var root = attachShadow.apply(this, arguments);
+      root.addEventListener('click', interceptDownloadClick, true);
+      return root;
+    };
+  }
 
   console.info('[TESSORAN NATIVE DOWNLOAD BRIDGE] VELTRIN-DELIVERY-WRAPPER-2026.07.30-V2');
 })();

@@ -1,5 +1,6 @@
 #include "download_file_names.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string_view>
@@ -64,17 +65,109 @@ bool isDeviceStem(std::string_view stem) {
     std::string_view view = upper;
     if (!view.starts_with("COM") && !view.starts_with("LPT")) return false;
     std::string_view number = view.substr(3);
-    if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
+    if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
     // Windows also takes the superscript digits one to three (U+00B9, U+00B2, U+00B3).
     return number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
+// Where the last character that starts at or before `end` begins, so a cut never splits one.
+std::size_t characterBoundaryAtOrBefore(std::string_view text, std::size_t end) {
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return end;
+}
+
+// The extension kept when a name is shortened or stamped: from the last dot, unless that dot
+// starts the name (a hidden name such as .env has none).
+std::size_t extensionStart(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot >= 1 ? dot : name.size();
+}
+
+// Cuts `base` so that base + tail fits the rules; the tail (time stamp and extension) is kept
+// whole unless it alone is longer than half the limit, when it is no real extension and is cut
+// from its end instead.
+std::string fitWithTail(std::string_view base, std::string_view tail, const NameRules& rules) {
+    if (nameLength(base, rules) + nameLength(tail, rules) <= rules.limit) return std::string(base) + std::string(tail);
+    if (nameLength(tail, rules) > rules.limit / 2) {
+        std::string whole = std::string(base) + std::string(tail);
+        std::string_view view = whole;
+        std::size_t end = view.size();
+        while (end > 0 && nameLength(view.substr(0, end), rules) > rules.limit)
+            end = characterBoundaryAtOrBefore(view, end - 1);
+        return whole.substr(0, end);
+    }
+    std::size_t end = base.size();
+    const std::size_t room = rules.limit - nameLength(tail, rules);
+    while (end > 0 && nameLength(base.substr(0, end), rules) > room) end = characterBoundaryAtOrBefore(base, end - 1);
+    return std::string(base.substr(0, end)) + std::string(tail);
+}
+
+void trimTrailingDotsAndSpaces(std::string& name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+}
+
 }  // namespace
 
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 1;
+    if (i + length > text.size()) return 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+bool isInvisibleFormatCharacter(std::string_view c) {
+    if (c == "\xD8\x9C") return true;  // U+061C
+    if (c.size() != 3 || static_cast<unsigned char>(c[0]) != 0xE2) return false;
+    const auto second = static_cast<unsigned char>(c[1]);
+    const auto third = static_cast<unsigned char>(c[2]);
+    if (second == 0x80) return third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE);
+    if (second == 0x81) return third >= 0xA6 && third <= 0xAF;
+    return false;
+}
+
+std::size_t nameLength(std::string_view name, const NameRules& rules) {
+    if (!rules.windows) return name.size();
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = utf8SequenceLength(name, i);
+        units += length == 4 ? 2 : 1;  // outside the Basic Multilingual Plane: a surrogate pair
+        i += length;
+    }
+    return units;
+}
+
+std::string fitFileName(const std::string& safeName, const NameRules& rules) {
+    std::string name = safeName;
+    if (rules.windows) trimTrailingDotsAndSpaces(name);
+    if (name.empty()) name = kDefaultFileName;
+    // The device guard's "_" comes before the fitting, so it counts against the limit; the cut
+    // keeps the start of the name, so the guard still holds after it.
+    name = avoidDeviceName(name, rules.windows);
+    const std::size_t dot = extensionStart(name);
+    name = fitWithTail(std::string_view(name).substr(0, dot), std::string_view(name).substr(dot), rules);
+    if (rules.windows) trimTrailingDotsAndSpaces(name);
+    return name.empty() ? std::string(kDefaultFileName) : name;
+}
+
 std::string _safeFileName(const std::string& utf8Name) {
-    std::string replaced = utf8Name;
-    for (char& c : replaced) {
-        if (static_cast<unsigned char>(c) < 0x20 || kUnsafeCharacters.find(c) != std::string_view::npos) c = '_';
+    std::string replaced;
+    replaced.reserve(utf8Name.size());
+    for (std::size_t i = 0; i < utf8Name.size();) {
+        const auto lead = static_cast<unsigned char>(utf8Name[i]);
+        const std::size_t length = utf8SequenceLength(utf8Name, i);
+        const std::string_view character(utf8Name.data() + i, length);
+        i += length;
+        if (lead < 0x20 || kUnsafeCharacters.find(static_cast<char>(lead)) != std::string_view::npos ||
+            isInvisibleFormatCharacter(character)) {
+            replaced += '_';
+        } else {
+            replaced += character;
+        }
     }
     std::string_view trimmed = replaced;
     while (std::size_t n = whiteSpaceAtStart(trimmed)) trimmed.remove_prefix(n);
@@ -90,19 +183,21 @@ std::string avoidDeviceName(const std::string& name, bool deviceNamesReserved) {
     return isDeviceStem(stem) ? "_" + name : name;
 }
 
-std::string timestampedFileName(const std::string& name, std::int64_t millisecondsSinceEpoch, int counter) {
-    const std::size_t dot = name.rfind('.');
+std::string timestampedFileName(const std::string& name, std::int64_t millisecondsSinceEpoch, int counter,
+                                const NameRules& rules) {
     // A dot at the very start marks a hidden name (.env), not an extension.
-    const bool hasExtension = dot != std::string::npos && dot >= 1;
-    std::string base = hasExtension ? name.substr(0, dot) : name;
-    std::string extension = hasExtension ? name.substr(dot) : std::string();
-    std::string result = base + "_" + std::to_string(millisecondsSinceEpoch);
-    if (counter >= 2) result += "_" + std::to_string(counter);
-    return result + extension;
+    const std::size_t dot = extensionStart(name);
+    std::string tail = "_" + std::to_string(millisecondsSinceEpoch);
+    if (counter >= 2) tail += "_" + std::to_string(counter);
+    tail += name.substr(dot);
+    std::string stamped = fitWithTail(std::string_view(name).substr(0, dot), tail, rules);
+    // A cut inside a long extension can end on a dot or a space, which Windows would drop.
+    if (rules.windows) trimTrailingDotsAndSpaces(stamped);
+    return stamped.empty() ? std::string(kDefaultFileName) : stamped;
 }
 
-DownloadNameSequence::DownloadNameSequence(std::string name, bool nameTaken, Clock clock)
-    : name_(std::move(name)), nameTaken_(nameTaken), clock_(std::move(clock)) {}
+DownloadNameSequence::DownloadNameSequence(std::string name, bool nameTaken, Clock clock, NameRules rules)
+    : name_(std::move(name)), nameTaken_(nameTaken), clock_(std::move(clock)), rules_(rules) {}
 
 std::string DownloadNameSequence::next() {
     const int attempt = tried_++;
@@ -110,7 +205,7 @@ std::string DownloadNameSequence::next() {
     // Counting from the first time-stamped attempt: 1 is the plain stamp, 2 and on add a counter.
     const int stamped = nameTaken_ ? attempt + 1 : attempt;
     if (stamped == 1) stamp_ = clock_();
-    return timestampedFileName(name_, stamp_, stamped);
+    return timestampedFileName(name_, stamp_, stamped, rules_);
 }
 
 std::int64_t wallClockMilliseconds() {

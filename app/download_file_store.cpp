@@ -2,6 +2,8 @@
 
 #include "file_system_error.h"
 
+#include <system_error>
+
 namespace veltrin::app::internal {
 
 std::filesystem::path pathFromUtf8(const std::string& utf8) {
@@ -21,6 +23,56 @@ bool pathIsTaken(const std::string& path) {
     if (status.type() == std::filesystem::file_type::not_found) return false;
     if (error) throw FileSystemError("Cannot check whether the file exists", path, error);
     return std::filesystem::exists(status);
+}
+
+std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names,
+                         const FileOrigin& origin) {
+    const ByteSource source = [&bytes](const ByteSink& sink) {
+        if (!bytes.empty()) sink(bytes.data(), bytes.size());
+    };
+    return writeNewFile(folder, source, names, origin);
+}
+
+std::string zoneIdentifierText(const FileOrigin& origin) {
+    // Zone 3 is the Internet zone: the system then treats the file as downloaded (the
+    // attachment manager's checks, SmartScreen, Office's protected view). A line break inside a
+    // value would start a key of its own, so none gets through.
+    auto oneLine = [](std::string value) {
+        for (char& c : value)
+            if (c == '\r' || c == '\n') c = ' ';
+        return value;
+    };
+    std::string text = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    if (!origin.referrer.empty()) text += "ReferrerUrl=" + oneLine(origin.referrer) + "\r\n";
+    if (!origin.url.empty()) text += "HostUrl=" + oneLine(origin.url) + "\r\n";
+    return text;
+}
+
+bool isOwnTemporaryName(std::string_view name) {
+    constexpr std::string_view prefix = ".veltrin-download-", suffix = ".part";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return middle.size() == 16 && middle.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+int removeStaleTemporaryFiles(const std::string& folder, std::chrono::seconds maxAge) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entries(pathFromUtf8(folder), error);
+    if (error) return 0;  // no folder yet: nothing was left
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::directory_entry& entry = *entries;
+        const std::u8string name = entry.path().filename().u8string();
+        if (!isOwnTemporaryName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()))) continue;
+        std::error_code fileError;
+        if (!entry.is_regular_file(fileError) || fileError) continue;
+        const auto changed = entry.last_write_time(fileError);
+        if (fileError || now - changed < maxAge) continue;
+        if (fs::remove(entry.path(), fileError)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace veltrin::app::internal

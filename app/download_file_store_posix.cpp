@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,16 +67,20 @@ int createExclusively(const std::string& path) {
     return fd;
 }
 
-void writeAllAndFlush(FileDescriptor& file, const std::vector<std::uint8_t>& bytes, const std::string& target) {
+void writeAll(FileDescriptor& file, const std::uint8_t* bytes, std::size_t size, const std::string& target) {
     std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
+    while (written < size) {
+        const ssize_t n = ::write(file.get(), bytes + written, size - written);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileSystemError("Cannot write the downloaded file", target, lastSystemError());
         }
         written += static_cast<std::size_t>(n);
     }
+}
+
+void writeAllAndFlush(FileDescriptor& file, const ByteSource& source, const std::string& target) {
+    source([&](const std::uint8_t* bytes, std::size_t size) { writeAll(file, bytes, size, target); });
     if (::fsync(file.get()) != 0) {
         throw FileSystemError("Cannot flush the downloaded file to the disk", target, lastSystemError());
     }
@@ -110,15 +115,16 @@ void flushFolder(const std::string& folder) {
 }
 
 // Without hard links: create each candidate exclusively and write into it directly.
-std::string writeInPlace(const std::string& folder, const std::vector<std::uint8_t>& bytes, DownloadNameSequence& names,
-                         std::string target) {
+std::string writeInPlace(const std::string& folder, const ByteSource& source, DownloadNameSequence& names,
+                         const FileOrigin& origin, std::string target) {
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '/')) {
         const int fd = createExclusively(target);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) throw FileSystemError("Cannot create the downloaded file", target, lastSystemError());
         FileDescriptor file(fd);
         RemoveUnlessKept partial(target);
-        writeAllAndFlush(file, bytes, target);
+        markOrigin(target, origin);
+        writeAllAndFlush(file, source, target);
         partial.keep();
         flushFolder(folder);
         return target;
@@ -128,15 +134,17 @@ std::string writeInPlace(const std::string& folder, const std::vector<std::uint8
 
 }  // namespace
 
-std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes,
-                         DownloadNameSequence& names) {
+std::string writeNewFile(const std::string& folder, const ByteSource& source, DownloadNameSequence& names,
+                         const FileOrigin& origin) {
     std::string target = joinPath(folder, names.next(), '/');
     int fd = -1;
     const std::string temporary = createTemporary(folder, target, fd);
     RemoveUnlessKept removeTemporary(temporary);
     {
         FileDescriptor file(fd);
-        writeAllAndFlush(file, bytes, target);
+        // Marked before it gets its name, so the finished file never shows without its origin.
+        markOrigin(temporary, origin);
+        writeAllAndFlush(file, source, target);
     }
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '/')) {
         // link() never replaces an existing entry: a name taken meanwhile answers EEXIST.
@@ -146,7 +154,7 @@ std::string writeNewFile(const std::string& folder, const std::vector<std::uint8
         }
         const int error = errno;
         if (error == EEXIST) continue;
-        if (hardLinksUnsupported(error)) return writeInPlace(folder, bytes, names, target);
+        if (hardLinksUnsupported(error)) return writeInPlace(folder, source, names, origin, target);
         throw FileSystemError("Cannot save the downloaded file", target,
                               std::error_code(error, std::generic_category()));
     }
@@ -157,9 +165,11 @@ std::string newTemporaryPath(const std::string& folder) {
     return joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '/');
 }
 
-std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names) {
+std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names,
+                      const FileOrigin& origin) {
     RemoveUnlessKept removeTemporary(temporary);
     std::string target = joinPath(folder, names.next(), '/');
+    markOrigin(temporary, origin);
     {
         // Whoever wrote it may not have flushed it; the notice promises the bytes are on disk.
         FileDescriptor file(::open(temporary.c_str(), O_RDONLY | O_CLOEXEC));
@@ -190,5 +200,14 @@ std::string adoptFile(const std::string& folder, const std::string& temporary, D
 }
 
 void discardFile(const std::string& path) { ::unlink(path.c_str()); }
+
+void markOrigin(const std::string& path, const FileOrigin& origin) {
+    // The attributes desktop browsers and file managers on Linux read. A file system without
+    // user attributes (ENOTSUP) or a full one simply keeps the file unmarked: the mark is a
+    // courtesy, never a reason to lose a download.
+    if (!origin.url.empty()) ::setxattr(path.c_str(), "user.xdg.origin.url", origin.url.data(), origin.url.size(), 0);
+    if (!origin.referrer.empty())
+        ::setxattr(path.c_str(), "user.xdg.referrer.url", origin.referrer.data(), origin.referrer.size(), 0);
+}
 
 }  // namespace veltrin::app::internal

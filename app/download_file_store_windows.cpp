@@ -18,6 +18,11 @@ constexpr int kMaxNameAttempts = 10000;
 
 std::wstring wide(const std::string& utf8) { return pathFromUtf8(utf8).wstring(); }
 
+std::string pathFromWide(const std::wstring& path) {
+    const std::u8string text = std::filesystem::path(path).u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::error_code lastWindowsError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
 bool isNameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
@@ -60,26 +65,51 @@ std::string randomSuffix() {
     return text;
 }
 
-void writeAllAndFlush(FileHandle& file, const std::vector<std::uint8_t>& bytes, const std::string& target) {
+void writeAll(FileHandle& file, const std::uint8_t* bytes, std::size_t size, const std::string& target) {
     std::size_t written = 0;
-    while (written < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 30));
+    while (written < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - written, 1u << 30));
         DWORD done = 0;
-        if (!WriteFile(file.get(), bytes.data() + written, chunk, &done, nullptr)) {
+        if (!WriteFile(file.get(), bytes + written, chunk, &done, nullptr)) {
             throw FileSystemError("Cannot write the downloaded file", target, lastWindowsError());
         }
         written += done;
     }
+}
+
+void writeAllAndFlush(FileHandle& file, const ByteSource& source, const std::string& target) {
+    source([&](const std::uint8_t* bytes, std::size_t size) { writeAll(file, bytes, size, target); });
     if (!FlushFileBuffers(file.get())) {
         throw FileSystemError("Cannot flush the downloaded file to the disk", target, lastWindowsError());
     }
     if (!file.close()) throw FileSystemError("Cannot write the downloaded file", target, lastWindowsError());
 }
 
+// A virus scanner or the search indexer often holds a file it has just seen open for a moment;
+// a move in that moment fails with a sharing violation that a short wait cures.
+constexpr int kMoveAttempts = 6;
+constexpr DWORD kMoveRetryMilliseconds = 100;
+
+bool isPassingLock(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// Moves without ever replacing; a passing lock is waited out a few times. Leaves the move's
+// error as the thread's last error when it fails.
+bool moveWithoutReplacing(const std::wstring& source, const std::wstring& target) {
+    for (int attempt = 1;; ++attempt) {
+        // Without MOVEFILE_REPLACE_EXISTING the move fails instead of replacing a file that took
+        // this name meanwhile.
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if (!isPassingLock(error) || attempt == kMoveAttempts) return false;
+        Sleep(kMoveRetryMilliseconds);
+        SetLastError(error);
+    }
+}
+
 }  // namespace
 
-std::string writeNewFile(const std::string& folder, const std::vector<std::uint8_t>& bytes,
-                         DownloadNameSequence& names) {
+std::string writeNewFile(const std::string& folder, const ByteSource& source, DownloadNameSequence& names,
+                         const FileOrigin& origin) {
     std::string target = joinPath(folder, names.next(), '\\');
 
     // A name of our own, so a save in progress never looks like a finished download.
@@ -98,12 +128,12 @@ std::string writeNewFile(const std::string& folder, const std::vector<std::uint8
     RemoveUnlessMoved removeTemporary(temporary);
     {
         FileHandle file(handle);
-        writeAllAndFlush(file, bytes, target);
+        writeAllAndFlush(file, source, target);
     }
+    // The stream moves with the file, so the finished file never shows without its origin.
+    markOrigin(pathFromWide(temporary), origin);
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '\\')) {
-        // Without MOVEFILE_REPLACE_EXISTING the move fails instead of replacing a file that
-        // took this name meanwhile.
-        if (MoveFileExW(temporary.c_str(), wide(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (moveWithoutReplacing(temporary, wide(target))) {
             removeTemporary.moved();
             return target;
         }
@@ -117,13 +147,14 @@ std::string newTemporaryPath(const std::string& folder) {
     return joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '\\');
 }
 
-std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names) {
+std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names,
+                      const FileOrigin& origin) {
     const std::wstring source = wide(temporary);
     RemoveUnlessMoved removeTemporary(source);
+    markOrigin(temporary, origin);
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         const std::string target = joinPath(folder, names.next(), '\\');
-        // Without MOVEFILE_REPLACE_EXISTING the move fails instead of replacing a file.
-        if (MoveFileExW(source.c_str(), wide(target).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (moveWithoutReplacing(source, wide(target))) {
             removeTemporary.moved();
             return target;
         }
@@ -134,5 +165,18 @@ std::string adoptFile(const std::string& folder, const std::string& temporary, D
 }
 
 void discardFile(const std::string& path) { DeleteFileW(wide(path).c_str()); }
+
+void markOrigin(const std::string& path, const FileOrigin& origin) {
+    if (origin.empty()) return;
+    // A file system without alternate data streams (FAT on a memory stick) keeps the file
+    // unmarked: the mark is a courtesy, never a reason to lose a download.
+    const std::wstring stream = wide(path) + L":Zone.Identifier";
+    FileHandle file(
+        CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return;
+    const std::string text = zoneIdentifierText(origin);
+    DWORD done = 0;
+    WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+}
 
 }  // namespace veltrin::app::internal

@@ -19,61 +19,40 @@ const Json* findEntry(const Json& message, const char* key) {
     return entry == message.end() ? nullptr : &*entry;
 }
 
-// nlohmann's texts start with an internal tag such as "[json.exception.parse_error.101] ".
-std::string withoutJsonTag(std::string_view text) {
-    if (text.starts_with('[')) {
-        auto end = text.find("] ");
-        if (end != std::string_view::npos) text.remove_prefix(end + 2);
-    }
-    return std::string(text);
+}  // namespace
+
+namespace {
+
+// The content's text, read in place when it is a text; `converted` holds any other text form.
+std::string_view contentText(const Json& message, std::optional<std::string>& converted) {
+    const Json* content = findEntry(message, "content");
+    if (content && content->is_string()) return content->get_ref<const std::string&>();
+    if (content && (converted = entryText(*content))) return *converted;
+    return {};
+}
+
+bool isBase64(const Json& message) {
+    const Json* encoding = findEntry(message, "encoding");
+    return encoding && *encoding == "base64";
 }
 
 }  // namespace
 
-std::optional<std::string> entryText(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::string:
-            return value.get_ref<const std::string&>();
-        case Json::value_t::boolean:
-            return value.get<bool>() ? "true" : "false";
-        case Json::value_t::number_integer:
-            return std::to_string(value.get<std::int64_t>());
-        case Json::value_t::number_unsigned:
-            return std::to_string(value.get<std::uint64_t>());
-        case Json::value_t::number_float:
-        case Json::value_t::array:
-        case Json::value_t::object:
-            return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-        case Json::value_t::null:
-        case Json::value_t::binary:
-        case Json::value_t::discarded:
-            return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 std::vector<std::uint8_t> _decodeDownloadBytes(const Json& message) {
-    const Json* content = findEntry(message, "content");
-    const Json* encoding = findEntry(message, "encoding");
-    // Downloads can be large: read a text content in place instead of copying it first.
     std::optional<std::string> converted;
-    std::string_view text;
-    if (content && content->is_string()) {
-        text = content->get_ref<const std::string&>();
-    } else if (content && (converted = entryText(*content))) {
-        text = *converted;
-    }
-    if (encoding && *encoding == "base64") return decodeBase64(text);
+    const std::string_view text = contentText(message, converted);
+    if (isBase64(message)) return decodeBase64(text);
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-std::string downloadFileName(const Json& message, bool deviceNamesReserved) {
-    const Json* entry = findEntry(message, "fileName");
-    const std::string name = _safeFileName(entry ? entryText(*entry).value_or("download.bin") : "download.bin");
-    return avoidDeviceName(name, deviceNamesReserved);
+void streamDownloadBytes(const Json& message, const ByteSink& sink) {
+    std::optional<std::string> converted;
+    const std::string_view text = contentText(message, converted);
+    if (isBase64(message)) return decodeBase64InChunks(text, sink);
+    if (!text.empty()) sink(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-Task<std::string> _saveWindowsDownload(Json message) {
+Task<std::string> _saveWindowsDownload(Json message, FileOrigin origin) {
     // Folder first, then the name test, then the content: a message whose content cannot be
     // decoded still leaves the folder in place and writes nothing.
     //
@@ -87,18 +66,18 @@ Task<std::string> _saveWindowsDownload(Json message) {
     Task<std::string> preparing = runOnWorker(std::move(prepareFolder));
     const std::string folder = co_await preparing;
 
-    const std::string name = downloadFileName(message, deviceNamesReserved());
+    const NameRules rules = platformNameRules();
+    const std::string name = downloadFileName(message, rules);
     auto testName = [path = joinPath(folder, name, pathSeparator())] { return pathIsTaken(path); };
     Task<bool> testing = runOnWorker(std::move(testName));
     const bool nameTaken = co_await testing;
 
-    auto decode = [message = std::move(message)] { return _decodeDownloadBytes(message); };
-    Task<std::vector<std::uint8_t>> decoding = runOnWorker(std::move(decode));
-    std::vector<std::uint8_t> bytes = co_await decoding;
-
-    auto write = [folder, name, nameTaken, bytes = std::move(bytes)] {
-        DownloadNameSequence names(name, nameTaken, wallClockMilliseconds);
-        return writeNewFile(folder, bytes, names);
+    // Decoded piece by piece straight into the file: a large download is never held decoded
+    // as a whole, and malformed content removes the half-written file again.
+    auto write = [folder, name, nameTaken, rules, origin = std::move(origin), message = std::move(message)] {
+        DownloadNameSequence names(name, nameTaken, wallClockMilliseconds, rules);
+        const ByteSource source = [&message](const ByteSink& sink) { streamDownloadBytes(message, sink); };
+        return writeNewFile(folder, source, names, origin);
     };
     Task<std::string> writing = runOnWorker(std::move(write));
     std::string path = co_await writing;
@@ -116,40 +95,38 @@ Task<std::string> prepareWebViewDownload() {
     co_return temporary;
 }
 
-Task<std::string> finishWebViewDownload(std::string temporaryPath, std::string suggestedName) {
-    auto finish = [temporaryPath = std::move(temporaryPath), suggestedName = std::move(suggestedName)] {
+Task<std::string> finishWebViewDownload(std::string temporaryPath, std::string suggestedName, FileOrigin origin) {
+    auto finish = [temporaryPath = std::move(temporaryPath), suggestedName = std::move(suggestedName),
+                   origin = std::move(origin)] {
         const std::string folder = pathFromUtf8(temporaryPath).parent_path().string();
         Json message{{"fileName", suggestedName.empty() ? Json() : Json(suggestedName)}};
-        const std::string name = downloadFileName(message, deviceNamesReserved());
-        DownloadNameSequence names(name, pathIsTaken(joinPath(folder, name, pathSeparator())), wallClockMilliseconds);
-        return adoptFile(folder, temporaryPath, names);
+        const NameRules rules = platformNameRules();
+        const std::string name = downloadFileName(message, rules);
+        DownloadNameSequence names(name, pathIsTaken(joinPath(folder, name, pathSeparator())), wallClockMilliseconds,
+                                   rules);
+        return adoptFile(folder, temporaryPath, names, origin);
     };
     Task<std::string> finishing = runOnWorker(std::move(finish));
     std::string path = co_await finishing;
     co_return path;
 }
 
+Task<void> removeStaleDownloads() {
+    auto clean = [] {
+        try {
+            removeStaleTemporaryFiles(downloadsFolder(), std::chrono::hours(24));
+        } catch (...) {
+            // No Downloads folder to be found: then nothing of ours can be left in it either.
+        }
+    };
+    Task<void> cleaning = runOnWorker(std::move(clean));
+    co_await cleaning;
+}
+
 Task<void> discardWebViewDownload(std::string temporaryPath) {
     auto discard = [temporaryPath = std::move(temporaryPath)] { discardFile(temporaryPath); };
     Task<void> discarding = runOnWorker(std::move(discard));
     co_await discarding;
-}
-
-std::string describeDownloadFailure(std::exception_ptr failure) {
-    if (!failure) return "Unknown error";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Json::parse_error& error) {
-        return "The message is not valid JSON: " + withoutJsonTag(error.what());
-    } catch (const Json::exception& error) {
-        return withoutJsonTag(error.what());
-    } catch (const std::exception& error) {
-        // FileSystemError and Base64FormatError carry their whole readable text in what().
-        const std::string text = error.what();
-        return text.empty() ? "Unknown error" : text;
-    } catch (...) {
-        return "Unknown error";
-    }
 }
 
 }  // namespace veltrin::app::internal

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "download_file_names.h"
+#include "download_file_store.h"
 #include "engine/task.h"
 
 namespace veltrin::app::internal {
@@ -25,16 +27,21 @@ std::optional<std::string> entryText(const Json& value);
 // Base64FormatError.
 std::vector<std::uint8_t> _decodeDownloadBytes(const Json& message);
 
-// The file name the message asks for ("download.bin" when it asks for none), made safe; device
-// names are avoided where the platform reserves them.
-std::string downloadFileName(const Json& message, bool deviceNamesReserved);
+// The file name the message asks for ("download.bin" when it asks for none), made safe and
+// fitted to the file system's rules.
+std::string downloadFileName(const Json& message, const NameRules& rules);
+
+// Hands the message's content out in pieces, the same bytes _decodeDownloadBytes gives, read in
+// place from the message (never copied whole). Malformed Base64 throws Base64FormatError.
+void streamDownloadBytes(const Json& message, const ByteSink& sink);
 
 // Saves a download message into the user's Downloads folder and yields the full path of the
 // new file. The disk work runs on the worker pool, so several saves can be under way at once
 // and none of them holds up the application thread. An existing file is never replaced: a
 // taken name gets a time stamp (and, for saves of one name in one millisecond, a counter).
 // Fails with FileSystemError or Base64FormatError; a failed save leaves no file behind.
-Task<std::string> _saveWindowsDownload(Json message);
+// `origin` is marked on the file (for a page's download: the page's address).
+Task<std::string> _saveWindowsDownload(Json message, FileOrigin origin = {});
 
 // The web view's own downloads (server attachments, links the page bridge leaves alone) are
 // written by the web view into a temporary file in the Downloads folder and then named by the
@@ -42,7 +49,11 @@ Task<std::string> _saveWindowsDownload(Json message);
 // temporary path; finishWebViewDownload gives the finished file its safe, free name and yields
 // the full path; discardWebViewDownload removes what a failed one left.
 Task<std::string> prepareWebViewDownload();
-Task<std::string> finishWebViewDownload(std::string temporaryPath, std::string suggestedName);
+
+// Removes the temporary files of ours that a crash left in the Downloads folder (older than a
+// day: a save of another instance may be under way). Never fails.
+Task<void> removeStaleDownloads();
+Task<std::string> finishWebViewDownload(std::string temporaryPath, std::string suggestedName, FileOrigin origin = {});
 Task<void> discardWebViewDownload(std::string temporaryPath);
 
 // The text shown after "Download failed: " for whatever a save, or decoding the message, threw.

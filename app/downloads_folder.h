@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "download_file_names.h"
+
 namespace veltrin::app::internal {
 
 // The user's Downloads folder on this platform; throws FileSystemError when the user's
@@ -13,6 +15,8 @@ std::string downloadsFolder();
 // How this platform's paths are written and which file names it keeps for devices.
 char pathSeparator();
 bool deviceNamesReserved();
+// What this platform's file systems take as one file name.
+NameRules platformNameRules();
 
 // folder, separator, name; no second separator when folder already ends with one.
 std::string joinPath(const std::string& folder, const std::string& name, char separator);

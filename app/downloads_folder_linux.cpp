@@ -37,4 +37,6 @@ char pathSeparator() { return '/'; }
 
 bool deviceNamesReserved() { return false; }
 
+NameRules platformNameRules() { return NameRules::posix(); }
+
 }  // namespace veltrin::app::internal

@@ -28,4 +28,6 @@ char pathSeparator() { return '\\'; }
 
 bool deviceNamesReserved() { return true; }
 
+NameRules platformNameRules() { return NameRules::win32(); }
+
 }  // namespace veltrin::app::internal

@@ -1,12 +1,18 @@
 #include "shell.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "download_bridge_script.h"
+#include "download_decision.h"
 #include "download_receiver.h"
 #include "engine/material/material.h"
+#include "engine/widgets/view.h"
 #include "error_view.h"
 #include "external_links.h"
 #include "home_address.h"
 #include "toolbar.h"
+#include "trusted_origins.h"
 #include "uri.h"
 #include "url_launcher/url_launcher_client.h"
 
@@ -23,11 +29,36 @@ constexpr Color kPageBackground{0xFFFFFFFF};
 constexpr Color kProgressIndicator{0xFF00A89D};
 constexpr Color kProgressTrack{0xFFE6EEF9};
 constexpr double kProgressHeight = 4;
+
+#ifdef VELTRIN_TEST_HOOKS
+// End-to-end tests read the notices' texts from this file, as a user reads them off the screen.
+void recordNoticeForTests(const std::string& text) {
+    if (const char* path = std::getenv("VELTRIN_TEST_NOTICE_LOG")) {
+        if (std::FILE* file = std::fopen(path, "a")) {
+            std::fprintf(file, "%s\n", text.c_str());
+            std::fclose(file);
+        }
+    }
+}
+#else
+void recordNoticeForTests(const std::string&) {}
+#endif
+
 }  // namespace
 
-WindowsErpShellState::WindowsErpShellState() : _controller(std::make_unique<plugins::WebViewController>()) {}
+WindowsErpShellState::WindowsErpShellState() : _controller(std::make_shared<plugins::WebViewController>()) {}
 
-void WindowsErpShellState::initState() { detach(_initialize()); }
+void WindowsErpShellState::initState() {
+    if (View* view = context().view())
+        view->setKeyListener([this](const KeyEvent& key) {
+            auto action = shortcutFor(key.name, key.control, key.alt);
+            if (action) runShortcut(*action);
+            return action.has_value();
+        });
+    settings_->startLoading();
+    detach(removeStaleDownloads());
+    detach(_initialize());
+}
 
 Task<void> WindowsErpShellState::_initialize() {
     auto keepAlive = shared_from_this();
@@ -45,36 +76,49 @@ Task<void> WindowsErpShellState::_initialize() {
         _messageSubscription.reset();
         if (downloadSubscription_) downloadSubscription_->cancel();
         downloadSubscription_.reset();
+        if (failureSubscription_) failureSubscription_->cancel();
+        failureSubscription_.reset();
         if (externalLinkSubscription_) externalLinkSubscription_->cancel();
         externalLinkSubscription_.reset();
+        forgetPage();
         detach(_controller->dispose());
-        _controller = std::make_unique<plugins::WebViewController>();
+        _controller = std::make_shared<plugins::WebViewController>();
     }
-    plugins::WebViewController& controller = *_controller;
+    const std::shared_ptr<plugins::WebViewController> controller = _controller;
     std::exception_ptr failure;
     try {
-        co_await controller.initialize();
-        co_await controller.setBackgroundColor(kPageBackground);
-        co_await controller.setPopupWindowPolicy(plugins::PopupWindowPolicy::deny);
-        auto registering = controller.addScriptToExecuteOnDocumentCreated(std::string(downloadBridgeScript()));
+        co_await controller->initialize();
+        co_await controller->setBackgroundColor(kPageBackground);
+        co_await controller->setPopupWindowPolicy(plugins::PopupWindowPolicy::deny);
+        auto registering = controller->addScriptToExecuteOnDocumentCreated(std::string(downloadBridgeScript()));
         co_await registering;
-        _messageSubscription = controller.webMessage().listen(
+        _messageSubscription = controller->webMessage().listen(
             [this](plugins::WebMessage message) {
-                // Only documents of the web application itself may save files; a page of any
-                // other site the web view ends up showing is ignored.
-                if (!sameOrigin(message.origin, kHomeAddress)) return;
-                detach(_handleWindowsDownload(std::move(message.data)));
+                detach(
+                    _handleWindowsDownload(std::move(message.data), std::move(message.origin), std::move(message.url)));
             },
             [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
         downloadSubscription_ =
-            controller.downloadEvents().listen([this](const Json& event) { detach(handleWebViewDownload(event)); });
-        externalLinkSubscription_ = controller.externalLinks().listen(
+            controller->downloadEvents().listen([this](const Json& event) { detach(handleWebViewDownload(event)); });
+        externalLinkSubscription_ = controller->externalLinks().listen(
             [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); });
-        controller.loadingState().listen([this](plugins::LoadingState state) {
-            if (!mounted()) return;
-            setState([&] { _isLoading = state == plugins::LoadingState::loading; });
+        // A web view that stopped for good shows the error view; Retry starts a new one.
+        failureSubscription_ = controller->stopped().listen([this](std::string text) {
+            if (!mounted() || _errorText) return;
+            setState([&] {
+                _errorText = std::move(text);
+                _isReady = false;
+                _isLoading = false;
+            });
         });
-        auto loading = controller.loadUrl(kHomeAddress);
+        controller->loadingState().listen([this](plugins::LoadingState state) {
+            if (!mounted()) return;
+            pageLoadingState(state);
+        });
+        listenToPage(*controller);
+        auto applying = applyPageSettings(*controller);
+        co_await applying;
+        auto loading = controller->loadUrl(kHomeAddress);
         co_await loading;
     } catch (...) {
         failure = std::current_exception();
@@ -98,17 +142,23 @@ Task<void> WindowsErpShellState::_openExternal() {
     co_await launching;
 }
 
-Task<void> WindowsErpShellState::_handleWindowsDownload(Json message) {
+Task<void> WindowsErpShellState::_handleWindowsDownload(Json message, std::string origin, std::string pageAddress) {
     auto keepAlive = shared_from_this();
     std::string notice;
     try {
-        Json value = message.is_string() ? Json::parse(message.get<std::string>()) : std::move(message);
-        if (!value.is_object()) co_return;
-        auto type = value.find("type");
-        if (type == value.end() || !type->is_string() || type->get<std::string>() != "download") co_return;
+        // Only documents of the web application itself may save files; a download from any other
+        // page is refused, and says so, so that no click ends in silence.
+        PageMessageDecision decision = decidePageMessage(std::move(message), origin, TrustedOrigins::application());
+        if (decision.action == PageMessageDecision::Action::ignore) co_return;
+        if (decision.action == PageMessageDecision::Action::notify) {
+            if (mounted()) showNotice(decision.notice);
+            co_return;
+        }
+        // For a blob or data download the page itself is where the file came from.
+        const std::string page = addressWithoutCredentials(pageAddress.empty() ? origin : pageAddress);
+        FileOrigin fileOrigin{page, page};
         // The working copy takes the message's place: a large download is not held twice.
-        Json copy = std::move(value);
-        auto saving = _saveWindowsDownload(std::move(copy));
+        auto saving = _saveWindowsDownload(std::move(decision.download), std::move(fileOrigin));
         std::string path = co_await saving;
         notice = "Downloaded to " + path;
     } catch (...) {
@@ -122,16 +172,19 @@ Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
     auto keepAlive = shared_from_this();
     const std::string kind = event.value("kind", std::string());
     const int id = event.value("downloadId", -1);
-    // Keep the controller this download belongs to: a retry may replace the screen's one.
-    plugins::WebViewController& controller = *_controller;
+    // Keep the controller this download belongs to: a retry may replace (and release) the
+    // screen's one while this step waits.
+    const std::shared_ptr<plugins::WebViewController> controller = _controller;
     std::string notice;
     try {
         if (kind == "started") {
             // The same rule as for the page bridge: only the web application's own pages may
             // put files into the Downloads folder.
-            if (!sameOrigin(event.value("origin", std::string()), kHomeAddress)) {
-                auto refusing = controller.cancelDownload(id);
+            const std::string origin = event.value("origin", std::string());
+            if (!TrustedOrigins::application().contains(origin)) {
+                auto refusing = controller->cancelDownload(id);
                 co_await refusing;
+                if (mounted()) showNotice(refusedNotice(origin));
                 co_return;
             }
             std::string suggested = event.value("suggestedName", std::string());
@@ -144,12 +197,13 @@ Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
                 failure = std::current_exception();
             }
             if (failure) {
-                auto cancelling = controller.cancelDownload(id);
+                auto cancelling = controller->cancelDownload(id);
                 co_await cancelling;
                 std::rethrow_exception(failure);
             }
-            webViewDownloads_[id] = WebViewDownload{temporary, std::move(suggested)};
-            auto destining = controller.setDownloadDestination(id, temporary);
+            webViewDownloads_[id] = WebViewDownload{temporary, std::move(suggested), event.value("url", std::string()),
+                                                    event.value("pageUrl", origin)};
+            auto destining = controller->setDownloadDestination(id, temporary);
             co_await destining;
             co_return;
         }
@@ -158,7 +212,12 @@ Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
         const WebViewDownload download = entry->second;
         webViewDownloads_.erase(entry);
         if (kind == "finished") {
-            auto finishing = finishWebViewDownload(download.temporaryPath, download.suggestedName);
+            // A blob or data address names no place; the page that made it does.
+            const std::string source = download.url.starts_with("http:") || download.url.starts_with("https:")
+                                           ? download.url
+                                           : download.pageAddress;
+            FileOrigin origin{addressWithoutCredentials(source), addressWithoutCredentials(download.pageAddress)};
+            auto finishing = finishWebViewDownload(download.temporaryPath, download.suggestedName, std::move(origin));
             std::string path = co_await finishing;
             notice = "Downloaded to " + path;
         } else if (kind == "failed") {
@@ -183,6 +242,7 @@ Task<void> WindowsErpShellState::handleExternalLink(plugins::ExternalLink link) 
 }
 
 void WindowsErpShellState::showNotice(const std::string& text) {
+    recordNoticeForTests(text);
     if (auto* scaffold = findStateBelow<material::ScaffoldState>()) scaffold->showNotice(text);
 }
 
@@ -190,13 +250,14 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
     WidgetRef content;
     if (_errorText) {
         content = make<ErrorView>(*_errorText, [this] { detach(_initialize()); });
+    } else if (pageFailure_) {
+        content = make<ErrorView>(pageFailure_->text, [this] { refresh(); });
     } else if (_isReady) {
         content = _controller->view();
     } else {
         content = make<Center>(make<material::CircularProgressIndicator>());
     }
-    std::vector<WidgetRef> rows{make<DesktopToolbar>([this] { detach(_controller->goBack()); },
-                                                     [this] { detach(_controller->reload()); },
+    std::vector<WidgetRef> rows{make<DesktopToolbar>([this] { detach(_controller->goBack()); }, [this] { refresh(); },
                                                      [this] { detach(_openExternal()); })};
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
@@ -205,8 +266,11 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 }
 
 void WindowsErpShellState::dispose() {
+    if (View* view = context().view()) view->setKeyListener({});
+    forgetPage();
     if (_messageSubscription) _messageSubscription->cancel();
     if (downloadSubscription_) downloadSubscription_->cancel();
+    if (failureSubscription_) failureSubscription_->cancel();
     if (externalLinkSubscription_) externalLinkSubscription_->cancel();
     detach(_controller->dispose());
 }

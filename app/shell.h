@@ -4,10 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "crash_recovery.h"
 #include "engine/stream.h"
 #include "engine/task.h"
 #include "engine/widgets/framework.h"
+#include "settings_store.h"
+#include "shortcuts.h"
 #include "web_view/web_view_client.h"
 
 namespace veltrin::app {
@@ -33,8 +37,9 @@ public:
     // web view.
     Task<void> _initialize();
     Task<void> _openExternal();
-    // Takes one message from a page: saves a download and shows where it went.
-    Task<void> _handleWindowsDownload(Json message);
+    // Takes one message from a page: saves a download and shows where it went. `origin` and
+    // `pageAddress` are those of the document that posted it, as the web view reports them.
+    Task<void> _handleWindowsDownload(Json message, std::string origin = {}, std::string pageAddress = {});
     // Takes one event of the web view's own downloads: gives the download its place in the
     // Downloads folder, names the finished file, or reports the failure.
     Task<void> handleWebViewDownload(Json event);
@@ -42,7 +47,17 @@ public:
     // the system's program for it, or says in a notice why nothing opened.
     Task<void> handleExternalLink(plugins::ExternalLink link);
 
+    // The window's shortcuts (see shortcuts.h), whichever part had the focus.
+    void runShortcut(ShortcutAction action);
+    // Refresh, and Retry over a page that failed: loads the failed address again (or reloads
+    // the page whose process died) in the same web view.
+    void refresh();
+
     // Read by tests.
+    std::optional<std::string> pageFailureText() const {
+        return pageFailure_ ? std::optional<std::string>(pageFailure_->text) : std::nullopt;
+    }
+    double zoomFactor() const { return settings_->current().zoomFactor; }
     bool isReady() const { return _isReady; }
     bool isLoading() const { return _isLoading; }
     const std::optional<std::string>& errorText() const { return _errorText; }
@@ -50,22 +65,44 @@ public:
 
 private:
     void showNotice(const std::string& text);
+    // The page's own safety nets (shell_page.cpp): its keys, zoom, load failures and crashes.
+    void listenToPage(plugins::WebViewController& controller);
+    Task<void> applyPageSettings(plugins::WebViewController& controller);
+    void forgetPage();
+    void pageLoadingState(plugins::LoadingState state);
+    void setZoom(double zoom);
 
-    std::unique_ptr<plugins::WebViewController> _controller;
+    // Shared with every step under way: a Retry replaces it, and a step that started with the
+    // old one keeps it alive (disposed, so its requests do nothing) until the step ends.
+    std::shared_ptr<plugins::WebViewController> _controller;
     bool _isReady = false;
     bool _isLoading = true;
     std::optional<std::string> _errorText;
     std::optional<Subscription> _messageSubscription;
     std::optional<Subscription> downloadSubscription_;
+    std::optional<Subscription> failureSubscription_;
     std::optional<Subscription> externalLinkSubscription_;
     // The web view's downloads under way, by download: where the bytes go meanwhile, and the
     // name the server or page suggested.
     struct WebViewDownload {
         std::string temporaryPath;
         std::string suggestedName;
+        std::string url;
+        std::string pageAddress;
     };
     std::map<int, WebViewDownload> webViewDownloads_;
     bool _running = false;
+
+    // The page could not be loaded, or its process died: the error view shows this text, and
+    // Retry loads `url` again (reloads when there is none). Goes when a page has loaded.
+    struct PageFailure {
+        std::string text;
+        std::optional<std::string> url;
+    };
+    std::optional<PageFailure> pageFailure_;
+    std::vector<Subscription> pageSubscriptions_;
+    CrashRecovery crashes_;
+    std::shared_ptr<SettingsStore> settings_ = std::make_shared<SettingsStore>();
 };
 
 }  // namespace internal

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <string_view>
 
 namespace veltrin::app::internal {
 
@@ -59,6 +60,18 @@ Uri parseUri(const std::string& text) {
         }
     }
     if (host.empty()) throw fail("no host");
+    // A host is a name, an IPv4 address or a bracketed IPv6 literal; anything else (a stray
+    // colon or bracket, white space, control characters) would make two texts of one origin.
+    const bool literal = host.front() == '[';
+    if (literal && (host.back() != ']' || host.size() < 3 || !std::all_of(host.begin() + 1, host.end() - 1, [](char c) {
+                        return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+                    })))
+        throw fail("malformed IPv6 address");
+    if (!literal && !std::all_of(host.begin(), host.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u > 0x20 && u != 0x7F && std::string_view(":[]@/\\?#").find(c) == std::string_view::npos;
+        }))
+        throw fail("malformed host");
     uri.host = lower(host);
     return uri;
 }
@@ -69,6 +82,19 @@ bool sameOrigin(const std::string& reportedOrigin, const std::string& address) {
     } catch (const std::invalid_argument&) {
         return false;
     }
+}
+
+std::string addressWithoutCredentials(const std::string& address) {
+    try {
+        parseUri(address);
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
+    const std::size_t start = address.find("://") + 3;
+    const std::size_t end = std::min(address.find_first_of("/?#", start), address.size());
+    const std::size_t at = address.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string::npos || at < start) return address;
+    return address.substr(0, start) + address.substr(at + 1);
 }
 
 }  // namespace veltrin::app::internal

@@ -23,4 +23,9 @@ Uri parseUri(const std::string& text);
 // Whether an origin reported for a document is exactly the origin of the given address.
 bool sameOrigin(const std::string& reportedOrigin, const std::string& address);
 
+// The address with any user name and password taken out of its authority ("https://u:p@h/x" ->
+// "https://h/x"), as browsers write it into a saved file's origin mark. Text that is no
+// address with an authority comes back empty.
+std::string addressWithoutCredentials(const std::string& address);
+
 }  // namespace veltrin::app::internal

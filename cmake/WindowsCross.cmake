@@ -41,3 +41,5 @@ foreach(dll ${VELTRIN_RUNTIME_DLLS})
   list(APPEND VELTRIN_WINE_RUNTIME_PATH ${_dir})
 endforeach()
 list(REMOVE_DUPLICATES VELTRIN_WINE_RUNTIME_PATH)
+
+include(${CMAKE_CURRENT_LIST_DIR}/WebView2Sdk.cmake)

@@ -7,11 +7,21 @@
 #include "command_line.h"
 #include "engine_host_window.h"
 
+namespace {
+constexpr const char* kProgramName = "veltrin-delivery";
+}
+
 int main(int argc, char** argv) {
     // Arguments are taken as given: GTK is not asked to read options out of them, so every one
     // reaches the application.
     std::vector<std::string> arguments = CollectCommandLineArguments(argc, argv);
+    // One program name however the executable is started (the /usr/bin link or the bundle):
+    // it becomes the window's WM_CLASS (and the Wayland application id), which the installed
+    // desktop entry names as its StartupWMClass.
+    g_set_prgname(kProgramName);
     if (!gtk_init_check(nullptr, nullptr)) return 1;
+    // After initialisation, which derives a capitalised class of its own.
+    gdk_set_program_class(kProgramName);
 
     const std::string dataDirectory = ExecutableDirectory() + "/data";
     EngineHostWindow window(BuildEngineProject(dataDirectory, std::move(arguments)));

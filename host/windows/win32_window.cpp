@@ -48,6 +48,13 @@ void EnableNonClientScaling(HWND hwnd) {
     if (enable) enable(hwnd);
 }
 
+// WM_SETTINGCHANGE names the changed area in lParam (it may be null); the theme switch is
+// announced as "ImmersiveColorSet".
+bool IsImmersiveColorSetChange(LPARAM lParam) {
+    const auto* area = reinterpret_cast<const wchar_t*>(lParam);
+    return area && CompareStringOrdinal(area, -1, L"ImmersiveColorSet", -1, TRUE) == CSTR_EQUAL;
+}
+
 std::int32_t Scale(std::int32_t value, double factor) {
     // Truncation toward zero: 12.5 becomes 12.
     return static_cast<std::int32_t>(static_cast<double>(value) * factor);
@@ -168,6 +175,15 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
         case WM_DWMCOLORIZATIONCOLORCHANGED:
             ApplyTitleBarTheme(hwnd);
             return 0;
+
+        case WM_SETTINGCHANGE:
+            // A switch between light and dark apps arrives only as this broadcast, named by
+            // lParam; every other setting change keeps the default handling.
+            if (IsImmersiveColorSetChange(lParam)) {
+                ApplyTitleBarTheme(hwnd);
+                return 0;
+            }
+            break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

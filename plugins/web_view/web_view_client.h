@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/channels.h"
 #include "engine/engine.h"
@@ -15,10 +16,12 @@ enum class LoadingState { none, loading, navigationCompleted };
 enum class PopupWindowPolicy { allow, deny, sameWindow };
 
 // One message a page posted to the host: its value, decoded from JSON, and the origin of the
-// document that posted it, as the web view itself reports it.
+// document that posted it, as the web view itself reports it; its address too where the web
+// view tells it (empty otherwise).
 struct WebMessage {
     Json data;
     std::string origin;
+    std::string url;
 };
 
 // An address a page tried to leave for that the web view does not show: the navigation was
@@ -27,6 +30,31 @@ struct ExternalLink {
     std::string url;
     NavigationTarget target = NavigationTarget::refused;
 };
+
+// A key press the web view holds back from its page for the application: a key (named as in
+// KeyEvent::name; "ZoomIn" and "ZoomOut" for Ctrl and the mouse wheel) and its modifiers.
+struct KeyChord {
+    std::string key;
+    bool control = false;
+    bool alt = false;
+};
+struct PageKey {
+    std::string key;
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+};
+
+// Why the main frame's page could not be loaded; the kinds every web view can tell apart.
+enum class LoadFailureKind { nameNotResolved, connectionRefused, timeout, disconnected, certificate, other };
+struct LoadFailure {
+    std::string url;
+    LoadFailureKind kind = LoadFailureKind::other;
+    std::string message;  // the web view's own description
+};
+
+// Why the page's process ended.
+enum class ProcessFailure { crashed, memory, other };
 
 // The application's side of one embedded web view. Created uninitialised; `initialize` makes
 // the native view. After `dispose` every operation does nothing and completes at once; going
@@ -91,6 +119,10 @@ public:
     // Addresses pages tried to open that are not for the web view; any number of subscribers.
     Stream<ExternalLink> externalLinks() const { return core_->externalLinks.stream(); }
 
+    // The web view stopped for good (its runtime went away, or its pages kept failing): the
+    // text to show. Any number of subscribers.
+    Stream<std::string> stopped() const { return core_->stopped.stream(); }
+
     // Where the web view writes a download it announced; or that it must give it up.
     Task<void> setDownloadDestination(int downloadId, std::string path) {
         return call("setDownloadDestination", Json{{"downloadId", downloadId}, {"path", path}});
@@ -98,6 +130,27 @@ public:
     Task<void> cancelDownload(int downloadId) { return call("cancelDownload", Json{{"downloadId", downloadId}}); }
 
     Task<void> loadUrl(std::string url) { return call("loadUrl", Json{{"url", url}}); }
+
+    // The page's zoom (1 = 100 %).
+    Task<void> setZoomFactor(double factor) { return call("setZoomFactor", Json{{"factor", factor}}); }
+    // Opens the platform's print dialog for the page; completes once it is open or has closed.
+    Task<void> print() { return core_->initialized ? call("print", Json::object()) : done(); }
+    // The key presses the web view keeps from its page and reports on pageKeys() instead. Shift
+    // is not part of a chord: "+" needs it on some keyboards and not on others.
+    Task<void> setShortcutKeys(const std::vector<KeyChord>& chords) {
+        Json keys = Json::array();
+        for (const auto& chord : chords)
+            keys.push_back({{"key", chord.key}, {"control", chord.control}, {"alt", chord.alt}});
+        return call("setShortcutKeys", Json{{"keys", std::move(keys)}});
+    }
+
+    // Shortcut keys pressed while the page had the focus; any number of subscribers.
+    Stream<PageKey> pageKeys() const { return core_->keys.stream(); }
+    // Main-frame loads that failed (not cancelled ones, not pages the server answered with an
+    // error status); any number of subscribers.
+    Stream<LoadFailure> loadFailures() const { return core_->loadFailures.stream(); }
+    // The page's process ended without being asked to; any number of subscribers.
+    Stream<ProcessFailure> processFailures() const { return core_->processFailures.stream(); }
 
     // Not awaited by the screen; nothing happens before initialisation.
     Task<void> goBack() { return core_->initialized ? call("goBack", Json::object()) : done(); }
@@ -127,8 +180,13 @@ private:
         StreamController<WebMessage> messages;
         StreamController<LoadingState> loading;
         StreamController<Json> downloads{true};
+        StreamController<PageKey> keys{true};
+        StreamController<LoadFailure> loadFailures{true};
+        StreamController<ProcessFailure> processFailures{true};
+        StreamController<std::string> stopped{true};
         StreamController<ExternalLink> externalLinks{true};
-        Subscription nativeMessages, nativeLoading, nativeDownloads, nativeExternalLinks;
+        Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
+            nativeProcessFailures, nativeStopped, nativeExternalLinks;
 
         Json args(Json extra = Json::object()) const {
             extra["viewId"] = *viewId;
@@ -144,11 +202,41 @@ private:
                                          WebMessage m;
                                          if (e.contains("data")) m.data = std::move(e["data"]);
                                          m.origin = e.value("origin", std::string());
+                                         m.url = e.value("url", std::string());
                                          messages.add(std::move(m));
                                      },
                                      [this](std::exception_ptr error) { messages.addError(error); });
             nativeDownloads =
                 registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });
+            nativeKeys = registry.events(prefix() + "/shortcut_keys").listen([this](const Json& e) {
+                if (!e.is_object()) return;
+                keys.add(PageKey{e.value("key", std::string()), e.value("control", false), e.value("alt", false),
+                                 e.value("shift", false)});
+            });
+            nativeLoadFailures = registry.events(prefix() + "/load_failed").listen([this](const Json& e) {
+                if (!e.is_object()) return;
+                const std::string kind = e.value("kind", std::string());
+                LoadFailure failure;
+                failure.url = e.value("url", std::string());
+                failure.message = e.value("message", std::string());
+                failure.kind = kind == "nameNotResolved"     ? LoadFailureKind::nameNotResolved
+                               : kind == "connectionRefused" ? LoadFailureKind::connectionRefused
+                               : kind == "timeout"           ? LoadFailureKind::timeout
+                               : kind == "disconnected"      ? LoadFailureKind::disconnected
+                               : kind == "certificate"       ? LoadFailureKind::certificate
+                                                             : LoadFailureKind::other;
+                loadFailures.add(std::move(failure));
+            });
+            nativeProcessFailures = registry.events(prefix() + "/process_failed").listen([this](const Json& e) {
+                const std::string reason = e.is_object() ? e.value("reason", std::string()) : std::string();
+                processFailures.add(reason == "crashed"  ? ProcessFailure::crashed
+                                    : reason == "memory" ? ProcessFailure::memory
+                                                         : ProcessFailure::other);
+            });
+            nativeStopped = registry.events(prefix() + "/stopped").listen([this](const Json& e) {
+                stopped.add(e.is_object() ? e.value("message", std::string("The web view stopped"))
+                                          : std::string("The web view stopped"));
+            });
             nativeExternalLinks = registry.events(prefix() + "/external_links").listen([this](const Json& e) {
                 if (!e.is_object()) return;
                 auto text = [&e](const char* key) {
@@ -168,6 +256,14 @@ private:
             nativeMessages.cancel();
             nativeLoading.cancel();
             nativeDownloads.cancel();
+            nativeKeys.cancel();
+            nativeLoadFailures.cancel();
+            nativeProcessFailures.cancel();
+            keys.close();
+            loadFailures.close();
+            processFailures.close();
+            nativeStopped.cancel();
+            stopped.close();
             nativeExternalLinks.cancel();
             messages.close();
             loading.close();

@@ -92,17 +92,36 @@ describe('links the bridge leaves alone', () => {
 });
 
 describe('a link whose data cannot be read', () => {
-  test('is cancelled, posts nothing and logs the failure', LIMIT, async () => {
-    const { page, consoleLines, downloads } = await open('links.html');
+  const cases = [
+    { name: 'a revoked blob', fixture: 'links.html', selector: '#revoked-blob-link', fileName: 'gone.txt' },
+    { name: 'a fetch the page\'s security policy blocks', fixture: 'csp.html', selector: '#blob-link', fileName: 'blocked.csv' }
+  ];
+  for (const { name, fixture, selector, fileName } of cases) {
+    test(`${name}: cancelled, logged, and reported to the host as a failure`, LIMIT, async () => {
+      const { page, consoleLines, downloads } = await open(fixture);
+      await page.click(selector);
+      const [message] = await waitForPosts(page, 1);
+      assert.deepEqual(Object.keys(message), ['type', 'fileName', 'reason']);
+      assert.equal(message.type, 'downloadFailed');
+      assert.equal(message.fileName, fileName);
+      assert.match(message.reason, /^The page could not read the file \(.+\)\./);
+
+      await waitFor(() => consoleLines.some((line) => line.type === 'error' && line.args.length === 2));
+      const failure = consoleLines.find((line) => line.type === 'error' && line.args.length === 2);
+      assert.equal(failure.args[0], '[TESSORAN NATIVE DOWNLOAD] Failed');
+      assert.equal(failure.args[1].error, 'TypeError');
+      assert.deepEqual(downloads, []);
+      assert.equal((await postedMessages(page)).length, 1);
+      await page.close();
+    });
+  }
+
+  test('with the entry point deleted, nothing is posted, not even the failure', LIMIT, async () => {
+    const { page, consoleLines } = await open('links.html');
+    await page.evaluate(() => delete window.NativeDownloads);
     await page.click('#revoked-blob-link');
     await waitFor(() => consoleLines.some((line) => line.type === 'error' && line.args.length === 2));
-
-    const failure = consoleLines.find((line) => line.type === 'error' && line.args.length === 2);
-    assert.equal(failure.args[0], '[TESSORAN NATIVE DOWNLOAD] Failed');
-    assert.equal(failure.args[1].error, 'TypeError');
-    assert.deepEqual(await page.evaluate(() => window.pageClicks), []);
     assert.deepEqual(await postedMessages(page), []);
-    assert.deepEqual(downloads, []);
     await page.close();
   });
 
@@ -116,6 +135,35 @@ describe('a link whose data cannot be read', () => {
     assert.equal(failure.args[1].error, 'TypeError');
     await page.close();
   });
+});
+
+describe('links that page code moves or hides', () => {
+  test('one link reused for two exports posts each under its own name', LIMIT, async () => {
+    const { page, downloads } = await open('links.html');
+    await page.click('#reuse');
+    const messages = await waitForPosts(page, 2);
+    const byName = Object.fromEntries(messages.map((m) => [m.fileName, m]));
+    assert.deepEqual(Object.keys(byName).sort(), ['first.txt', 'second.csv']);
+    assert.equal(byName['first.txt'].content, base64Of('first'));
+    assert.equal(byName['second.csv'].content, base64Of('second'));
+    assert.equal(byName['second.csv'].mimeType, 'text/csv');
+    assert.deepEqual(downloads, []);
+    await page.close();
+  });
+
+  for (const host of ['#open-shadow-host', '#closed-shadow-host']) {
+    test(`a link inside a shadow root is intercepted (${host})`, LIMIT, async () => {
+      const { page, downloads } = await open('links.html');
+      await page.click(host);
+      const [message] = await waitForPosts(page, 1);
+      assert.deepEqual(message, {
+        type: 'download', fileName: 'shadow.txt', mimeType: 'text/plain', encoding: 'base64', content: base64Of('shadow')
+      });
+      assert.deepEqual(await page.evaluate(() => window.pageClicks), []);
+      assert.deepEqual(downloads, []);
+      await page.close();
+    });
+  }
 });
 
 // Console lines arrive asynchronously from the browser; wait for one without a fixed delay.

@@ -1,5 +1,7 @@
 // Downloads in the real executable: every way a page makes a file ends as the right bytes under
 // the right name in the Downloads folder of the application's home, with a notice.
+#include <sys/xattr.h>
+
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -11,7 +13,10 @@ namespace {
 
 // Blocks of tests/e2e/site/downloads.html, from the content's top (their middles).
 constexpr int kBlobY = 40, kDataY = 140, kExplicitY = 240, kAttachmentY = 340, kDetachedY = 440;
-constexpr int kDownloadsLinkY = 650;            // on the home page
+constexpr int kDownloadsLinkY = 650;  // on the home page
+constexpr int kEdgeLinkY = 640;       // on the downloads page
+// Blocks of tests/e2e/site/downloads-edge.html.
+constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240;
 constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
 
 std::string read(const std::filesystem::path& p) {
@@ -30,7 +35,35 @@ protected:
         click(g_.x + 640, g_.y + kContentTop + kDownloadsLinkY);
         ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=downloads", 1, 10000ms)) << "the downloads page did not load";
     }
+    // Opens the page of the less common cases.
+    void openEdgePage() {
+        openDownloadsPage();
+        if (HasFailure()) return;
+        click(g_.x + 640, g_.y + kContentTop + kEdgeLinkY);
+        ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=edge", 1, 10000ms)) << "the edge-case page did not load";
+    }
     std::filesystem::path downloads() const { return work_ / "home" / "Downloads"; }
+    // The notices shown so far, one text a line.
+    std::vector<std::string> notices() const {
+        std::vector<std::string> out;
+        std::ifstream in(work_ / "notices.log");
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    bool waitForNotice(const std::string& start) {
+        return waitUntil(
+            [&] {
+                for (const auto& n : notices())
+                    if (n.rfind(start, 0) == 0) return true;
+                return false;
+            },
+            10000ms);
+    }
+    static std::string attribute(const std::filesystem::path& path, const char* name) {
+        char value[1024];
+        const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+        return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+    }
     // Clicks a block and waits for a file with this name.
     bool clickFor(int y, const std::string& name, int copies = 1) {
         click(g_.x + 640, g_.y + kContentTop + y);
@@ -109,6 +142,61 @@ TEST_F(DownloadTest, AFrameOfAnotherOriginWritesNothing) {
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(filesStartingWith("foreign"), 0);
     EXPECT_EQ(names(), std::vector<std::string>{"day summary.txt"});
+}
+
+TEST_F(DownloadTest, AFrameOfAnotherOriginIsRefusedWithANotice) {
+    openEdgePage();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitForNotice("Download refused: http://localhost:47811 is not a Veltrin Delivery page."))
+        << testing::PrintToString(notices());
+    EXPECT_EQ(filesStartingWith("from-foreign-frame"), 0);
+    EXPECT_EQ(filesStartingWith("through-parent"), 0);
+}
+
+TEST_F(DownloadTest, ARevokedBlobEndsInAFailureNotice) {
+    openEdgePage();
+    ASSERT_FALSE(HasFailure());
+    click(g_.x + 640, g_.y + kContentTop + kRevokedY);
+    ASSERT_TRUE(waitForNotice("Download failed: gone.csv: The page could not read the file"))
+        << testing::PrintToString(notices());
+    EXPECT_EQ(filesStartingWith("gone"), 0);
+}
+
+TEST_F(DownloadTest, AReusedLinkSavesEachExportUnderItsOwnName) {
+    openEdgePage();
+    ASSERT_FALSE(HasFailure());
+    click(g_.x + 640, g_.y + kContentTop + kReusedY);
+    ASSERT_TRUE(
+        waitUntil([&] { return filesStartingWith("first export") + filesStartingWith("second export") >= 2; }, 10000ms))
+        << testing::PrintToString(names());
+    EXPECT_EQ(read(downloads() / "first export.txt"), "first export\n");
+    EXPECT_EQ(read(downloads() / "second export.txt"), "second export\n");
+    // Saved from the page: the file carries the page's address as its origin.
+    const std::string page = "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/downloads-edge.html";
+    EXPECT_EQ(attribute(downloads() / "first export.txt", "user.xdg.origin.url"), page);
+    EXPECT_EQ(attribute(downloads() / "first export.txt", "user.xdg.referrer.url"), page);
+}
+
+TEST_F(DownloadTest, ALinkInsideAShadowRootIsTakenByTheBridge) {
+    openEdgePage();
+    ASSERT_FALSE(HasFailure());
+    click(g_.x + 640, g_.y + kContentTop + kShadowY);
+    ASSERT_TRUE(waitUntil([&] { return filesStartingWith("shadow.txt") == 1; }, 10000ms))
+        << testing::PrintToString(names());
+    EXPECT_EQ(read(downloads() / "shadow.txt"), "from the shadow root\n");
+    // The bridge took the click in the capture phase: the page's own listener never saw it.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(site_->count("GET /beacon?pageclick=shadow-host"), 0);
+}
+
+TEST_F(DownloadTest, AServerAttachmentCarriesItsAddressAndThePage) {
+    openDownloadsPage();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(clickFor(kAttachmentY, "loading-manifest.csv"));
+    const std::string site = "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT);
+    EXPECT_EQ(attribute(downloads() / "loading-manifest.csv", "user.xdg.origin.url"),
+              site + "/attachment/loading-manifest.csv");
+    EXPECT_EQ(attribute(downloads() / "loading-manifest.csv", "user.xdg.referrer.url"), site + "/downloads.html");
 }
 
 }  // namespace

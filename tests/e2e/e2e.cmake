@@ -14,7 +14,9 @@ add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/web_view_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/external_links_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/external_links_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shortcuts_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_recovery_test.cpp)
 pkg_check_modules(E2E_CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(e2e_tests PRIVATE GTest::gtest_main PkgConfig::E2E_CAIRO)
 target_compile_definitions(e2e_tests PRIVATE
@@ -32,7 +34,17 @@ add_dependencies(e2e_tests bundle e2e_close_window)
 gtest_discover_tests(e2e_tests PROPERTIES LABELS e2e RESOURCE_LOCK veltrin_e2e_site TIMEOUT 180 DISCOVERY_TIMEOUT 30)
 
 # Portable checks of the Linux backend's own logic, without a display.
-add_executable(linux_backend_tests ${CMAKE_CURRENT_LIST_DIR}/../linux/frame_damage_test.cpp)
-target_include_directories(linux_backend_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src)
-target_link_libraries(linux_backend_tests PRIVATE veltrin::engine PkgConfig::E2E_CAIRO GTest::gtest_main)
+pkg_check_modules(LINUX_TESTS_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+add_executable(linux_backend_tests ${CMAKE_CURRENT_LIST_DIR}/../linux/frame_damage_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/../linux/page_failures_test.cpp
+               ${CMAKE_SOURCE_DIR}/plugins/web_view/linux/page_failures.cpp)
+target_include_directories(linux_backend_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src ${CMAKE_SOURCE_DIR}/plugins)
+target_link_libraries(linux_backend_tests PRIVATE veltrin::engine PkgConfig::E2E_CAIRO PkgConfig::LINUX_TESTS_WEBKIT
+                      GTest::gtest_main)
 gtest_discover_tests(linux_backend_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
+
+# What screen readers see of the real executable, over the accessibility bus (AT-SPI).
+add_test(NAME atspi_accessibility
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/a11y/run.sh ${VELTRIN_E2E_BUNDLE_DIR} ${CMAKE_SOURCE_DIR}/demo/serve.py
+                 ${CMAKE_CURRENT_LIST_DIR}/site ${VELTRIN_E2E_PORT})
+set_tests_properties(atspi_accessibility PROPERTIES LABELS "e2e;a11y" RESOURCE_LOCK veltrin_e2e_site TIMEOUT 300)

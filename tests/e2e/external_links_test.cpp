@@ -92,7 +92,13 @@ TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
         << "the page, its typed text or its frame did not survive";
     EXPECT_EQ(site_->count("GET /beacon?loaded=schemes"), 1) << "the page was loaded again";
     EXPECT_EQ(site_->count("GET /beacon?open=none"), 1) << "window.open returned a window";
-    EXPECT_FALSE(noticeShown("handed-over")) << "a notice came although every program started";
+    // The home page's frame of another origin has its download refused with a notice; nothing
+    // else may have been said.
+    std::vector<std::string> said;
+    std::ifstream log(work_ / "notices.log");
+    for (std::string line; std::getline(log, line);)
+        if (!line.starts_with("Download refused:")) said.push_back(line);
+    EXPECT_TRUE(said.empty()) << "a notice came although every program started: " << said.front();
 }
 
 TEST_F(ExternalLinkTest, LocalFilesAndSchemesWithoutAProgramOpenNothingAndSayWhy) {

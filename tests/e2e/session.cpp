@@ -195,6 +195,8 @@ App::App(const std::filesystem::path& workDirectory, const std::map<std::string,
         {"XDG_DATA_HOME", (home / ".local/share").string()},
         {"XDG_CACHE_HOME", (home / ".cache").string()},
         {"NO_AT_BRIDGE", "1"},
+        // The texts of the notices the application shows.
+        {"VELTRIN_TEST_NOTICE_LOG", (workDirectory / "notices.log").string()},
         // The test site's address is the application's home.
         {"VELTRIN_TEST_HOME_URL", "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/"}};
     // A sanitized build still stops at any memory error, but leaks are not checked at the exit of

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "app_harness.h"
 #include "engine/material/material.h"
+#include "engine/worker_pool.h"
 #include "test_environment.h"
 #include "tree_queries.h"
 
@@ -258,18 +260,23 @@ TEST(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Downloaded to "), nullptr);
 }
 
-TEST(ShellDownloads, FailuresShowANoticeAndForeignPagesAreIgnored) {
+TEST(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
     TemporaryHome home;
     AppHarness app(VELTRIN_BUNDLE_DIR);
     app.start();
     auto& web = app.fakes().webView;
-    // Another site's page: nothing is written and nothing is shown.
-    web.sendMessage(download("evil.txt", "x"), "https://elsewhere.example");
     // Not a download at all: ignored silently.
     web.sendMessage(Json{{"type", "Download"}, {"fileName", "a.txt"}}, homeOrigin());
     app.engine().pump();
     EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Download"), nullptr);
+    // Another site's page: nothing is written, and the user learns why.
+    web.sendMessage(download("evil.txt", "x"), "https://elsewhere.example");
+    app.engine().pump();
+    EXPECT_NE(
+        testkit::findText(app.view(), "Download refused: https://elsewhere.example is not a Veltrin Delivery page."),
+        nullptr);
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "evil.txt"));
+    app.engine().advance(material::ScaffoldState::kNoticeDuration + Milliseconds(1000));
     // Malformed Base64 from the home site: a failure notice.
     web.sendMessage(Json{{"type", "download"}, {"fileName", "b.bin"}, {"encoding", "base64"}, {"content", "abc"}},
                     homeOrigin());
@@ -358,6 +365,12 @@ TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
     EXPECT_EQ(start(2, "evil.exe", "https://elsewhere.example"), "");
     EXPECT_EQ(app.fakes().webView.calls.back().method, "cancelDownload");
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "evil.exe"));
+    ASSERT_TRUE(app.engine().runUntil([&] {
+        return testkit::findText(app.view(),
+                                 "Download refused: https://elsewhere.example is not a Veltrin Delivery page.") !=
+               nullptr;
+    }));
+    app.engine().advance(material::ScaffoldState::kNoticeDuration + Milliseconds(1000));
 
     const std::string destination = start(3, "big.zip", homeOrigin());
     std::ofstream(destination) << "partial";
@@ -367,4 +380,55 @@ TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
         [&] { return testkit::findText(app.view(), "Download failed: The connection was reset") != nullptr; }));
     EXPECT_FALSE(std::filesystem::exists(destination)) << "nothing that looks like the download is left";
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "big.zip"));
+}
+
+TEST(ShellDownloads, APageThatCouldNotReadItsFileSaysSo) {
+    TemporaryHome home;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.start();
+    app.fakes().webView.sendMessage(
+        Json{{"type", "downloadFailed"}, {"fileName", "orders.csv"}, {"reason", "The blob was revoked."}},
+        homeOrigin());
+    app.engine().pump();
+    EXPECT_NE(testkit::findText(app.view(), "Download failed: orders.csv: The blob was revoked."), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(home.downloads()));
+}
+
+TEST(ShellRetry, ADownloadUnderWayDuringARetryNeverReachesTheNewWebView) {
+    ErrorRecorder errors;
+    TemporaryHome home;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    auto& web = app.fakes().webView;
+    web.loadFailure = "The home address could not be loaded";
+    app.start();
+    ASSERT_NE(testkit::findText(app.view(), "Retry"), nullptr);
+    // The failed web view still announces a download; its step waits for the disk (held busy
+    // here) while the user presses Retry, which releases that web view and makes a new one.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    for (int i = 0; i < 16; ++i) WorkerPool::shared().submit([released] { released.wait(); });
+    web.sendDownloadEvent({{"kind", "started"},
+                           {"downloadId", 5},
+                           {"suggestedName", "late.csv"},
+                           {"url", homeOrigin() + "/late.csv"},
+                           {"origin", homeOrigin()}},
+                          1);
+    app.engine().loop().runUntilIdle();
+    web.loadFailure.reset();
+    Element* retry = testkit::findText(app.view(), "Retry");
+    ASSERT_NE(retry, nullptr);
+    tap(app, retry->globalRect().center());
+    release->set_value();
+    app.engine().loop().runUntil([] { return false; }, Milliseconds(300));
+    app.engine().pump();
+    ASSERT_EQ(web.viewsCreated, 2);
+    // The step finished against the released web view, which passes nothing on: no request
+    // about download 5 went to either view after the release.
+    for (const auto& call : web.calls) {
+        if (call.method == "setDownloadDestination" || call.method == "cancelDownload") {
+            EXPECT_NE(call.arguments.value("viewId", 0), 2) << call.arguments.dump();
+        }
+    }
+    EXPECT_TRUE(errors.errors.empty()) << errors.errors.front();
+    EXPECT_EQ(testkit::findText(app.view(), "Retry"), nullptr);
 }

@@ -1,5 +1,7 @@
 #include "fake_plugins.h"
 
+#include <algorithm>
+
 namespace veltrin::testkit {
 
 namespace {
@@ -73,26 +75,26 @@ FakeUrlLauncher::FakeUrlLauncher(PluginRegistry& registry) {
 }
 
 FakeWebView::FakeWebView(PluginRegistry& registry) : registry_(registry) {
-    registry.setMethodHandler("veltrin/web_view",
-                              [this](const std::string& method, const Json& args, MethodReply reply) {
-                                  calls.push_back({method, args});
-                                  if (method == "create") {
-                                      lastViewId = ++viewsCreated;
-                                      return reply.success({{"viewId", lastViewId}});
-                                  }
-                                  if (method == "initialize") {
-                                      if (mode == Mode::fail) return reply.error("initialize-failed", failure);
-                                      if (mode == Mode::wait) {
-                                          held_.push_back(std::move(reply));
-                                          return;
-                                      }
-                                  }
-                                  if (method == "loadUrl" && loadFailure)
-                                      return reply.error("load-failed", *loadFailure);
-                                  if (method == "addScriptToExecuteOnDocumentCreated")
-                                      return reply.success({{"id", calls.size()}});
-                                  reply.success();
-                              });
+    registry.setMethodHandler(
+        "veltrin/web_view", [this](const std::string& method, const Json& args, MethodReply reply) {
+            calls.push_back({method, args});
+            if (method == "create") {
+                lastViewId = ++viewsCreated;
+                return reply.success({{"viewId", lastViewId}});
+            }
+            if (method == "initialize") {
+                if (mode == Mode::fail) return reply.error("initialize-failed", failure);
+                if (mode == Mode::wait) {
+                    held_.push_back(std::move(reply));
+                    return;
+                }
+            }
+            if (std::find(unimplemented.begin(), unimplemented.end(), method) != unimplemented.end())
+                return reply.notImplemented(method);
+            if (method == "loadUrl" && loadFailure) return reply.error("load-failed", *loadFailure);
+            if (method == "addScriptToExecuteOnDocumentCreated") return reply.success({{"id", calls.size()}});
+            reply.success();
+        });
 }
 
 void FakeWebView::release(bool succeed) {
@@ -114,6 +116,11 @@ void FakeWebView::sendLoadingState(const std::string& state, int viewId) {
 void FakeWebView::sendMessage(const Json& data, const std::string& origin, int viewId) {
     registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/messages")
         ->success({{"data", data}, {"origin", origin}});
+}
+
+void FakeWebView::sendEvent(const std::string& channel, const Json& event, int viewId) {
+    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/" + channel)
+        ->success(event);
 }
 
 void FakeWebView::sendDownloadEvent(const Json& event, int viewId) {

@@ -72,6 +72,10 @@ public:
     void sendLoadingState(const std::string& state, int viewId = 0);
     void sendMessage(const Json& data, const std::string& origin, int viewId = 0);
     void sendDownloadEvent(const Json& event, int viewId = 0);
+    // An event on one of the view's other event channels ("shortcut_keys", "load_failed", ...).
+    void sendEvent(const std::string& channel, const Json& event, int viewId = 0);
+    // Methods this web view answers with not-implemented, as an older plug-in would.
+    std::vector<std::string> unimplemented;
     // An address a page tried to leave for, with the target the native side decided on.
     void sendExternalLink(const std::string& url, const std::string& target, int viewId = 0);
     std::vector<std::string> methods() const;

@@ -37,6 +37,16 @@ inline std::vector<Element*> findIcons(View& view, char32_t codepoint) {
     return findAll<Icon>(view, [&](const Icon& i) { return i.codepoint == codepoint; });
 }
 
+// The first live state of type S, or null.
+template <typename S>
+S* findState(View& view) {
+    S* found = nullptr;
+    view.visitAll([&](Element& e) {
+        if (auto* se = dynamic_cast<StatefulElement*>(&e); se && !found) found = dynamic_cast<S*>(&se->state());
+    });
+    return found;
+}
+
 // Whether some pixel of the last frame inside the rectangle has exactly this colour.
 template <typename Backend>
 bool anyPixel(const Backend& backend, const Rect& r, std::uint32_t argb, double step = 1) {

@@ -36,12 +36,14 @@ TEST(EntryText, GivesTheTextFormOfEachKindOfValue) {
 }
 
 TEST(DownloadFileName, UsesTheTextFormOrTheDefault) {
-    EXPECT_EQ(downloadFileName(Json{{"fileName", 42}}, false), "42");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", nullptr}}, false), "download.bin");
-    EXPECT_EQ(downloadFileName(Json::object(), false), "download.bin");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", "  ../a.txt "}}, false), ".._a.txt");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", "nul.txt"}}, true), "_nul.txt");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", "nul.txt"}}, false), "nul.txt");
+    const NameRules posix = NameRules::posix(), windows = NameRules::win32();
+    EXPECT_EQ(downloadFileName(Json{{"fileName", 42}}, posix), "42");
+    EXPECT_EQ(downloadFileName(Json{{"fileName", nullptr}}, posix), "download.bin");
+    EXPECT_EQ(downloadFileName(Json::object(), posix), "download.bin");
+    EXPECT_EQ(downloadFileName(Json{{"fileName", "  ../a.txt "}}, posix), ".._a.txt");
+    EXPECT_EQ(downloadFileName(Json{{"fileName", "nul.txt"}}, windows), "_nul.txt");
+    EXPECT_EQ(downloadFileName(Json{{"fileName", "nul.txt"}}, posix), "nul.txt");
+    EXPECT_EQ(downloadFileName(Json{{"fileName", "nul.txt. . "}}, windows), "_nul.txt");
 }
 
 struct DecodeCase {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -224,18 +225,52 @@ TEST_F(SaveDownload, FailsReadablyWhenTheFolderCannotBeCreated) {
     EXPECT_EQ(readFile(downloads()), "a file where the folder should be");
 }
 
-TEST_F(SaveDownload, FailsReadablyWhenTheNameCannotBeTested) {
-    // No file system takes a name this long; the existence test is where that shows first.
-    const std::string name(300, 'n');
-    Outcome outcome = save(download(name + ".txt", "data"));
-    ASSERT_TRUE(outcome.error);
-    EXPECT_THROW(std::rethrow_exception(outcome.error), FileSystemError);
-    EXPECT_NE(describeDownloadFailure(outcome.error).find(name), std::string::npos);
-    EXPECT_TRUE(entriesOf(downloads()).empty());
+TEST_F(SaveDownload, ANameTooLongIsShortenedKeepingItsExtension) {
+    const std::string path = savedPath(download(std::string(300, 'n') + ".txt", "data"));
+    EXPECT_EQ(fs::path(path).filename().string(), std::string(251, 'n') + ".txt");
+    EXPECT_EQ(readFile(path), "data");
+    // Taken now: the time-stamped name is shortened too, and still fits.
+    const std::string second = savedPath(download(std::string(300, 'n') + ".txt", "more"));
+    const std::string name = fs::path(second).filename().string();
+    EXPECT_EQ(name.size(), 255u);
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(n+_\d+\.txt)"))) << name;
+    EXPECT_EQ(readFile(second), "more");
+}
+
+TEST(PathIsTaken, FailsReadablyWhenTheSystemCannotTell) {
+    // No file system takes a name this long; the error carries the path.
+    const std::string path = (fs::temp_directory_path() / std::string(300, 'n')).string();
+    try {
+        pathIsTaken(path);
+        ADD_FAILURE() << "no error";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.path(), path);
+        EXPECT_NE(std::string(error.what()).find("Cannot check whether the file exists"), std::string::npos);
+    }
 }
 
 // Lowers the largest file this process may write, so that a write fails part way even for
 // root. The signal the kernel sends for it is ignored, which turns it into a write error.
+std::string encodeForTest(const std::string& bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        for (int shift : {18, 12, 6, 0}) out += kAlphabet[(v >> shift) & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
 void limitFileSize(rlim_t bytes) {
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
@@ -264,8 +299,49 @@ TEST_F(SaveDownload, AFailedWriteLeavesNothingBehind) {
         testing::ExitedWithCode(0), "Cannot write the downloaded file \\(path: .*/Downloads/big\\.txt\\)");
 }
 
+TEST_F(SaveDownload, AFullDiskLeavesNothingUnderAnyName) {
+    // As AFailedWriteLeavesNothingBehind, with Base64 content that is decoded and written in
+    // pieces: the limit strikes after some pieces have gone to the disk.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fs::create_directories(downloads());
+            limitFileSize(5u << 20);
+            const std::string content = encodeForTest(std::string(9u << 20, 'y'));
+            Outcome outcome = save(download("big.bin", content, "base64"));
+            const bool failed = outcome.error != nullptr;
+            const bool leftNothing = entriesOf(downloads()).empty();
+            if (failed) std::fprintf(stderr, "%s\n", describeDownloadFailure(outcome.error).c_str());
+            fs::remove_all(root_);
+            std::_Exit(failed && leftNothing ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "Cannot write the downloaded file");
+}
+
+TEST_F(SaveDownload, AReadOnlyDownloadsFolderFailsReadably) {
+    // Run in a child that gives up root's right to write anywhere, so the folder's mode counts.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fs::create_directories(downloads());
+            fs::permissions(downloads(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+            if (::geteuid() == 0) {
+                fs::permissions(root_, fs::perms::all);
+                fs::permissions(home_, fs::perms::all);
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+            }
+            Outcome outcome = save(download("report.pdf", "data"));
+            const bool failed = outcome.error != nullptr;
+            const bool leftNothing = entriesOf(downloads()).empty();
+            if (failed) std::fprintf(stderr, "%s\n", describeDownloadFailure(outcome.error).c_str());
+            std::_Exit(failed && leftNothing ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "Cannot create the downloaded file \\(path: .*/Downloads/report\\.pdf\\)");
+}
+
 TEST_F(SaveDownload, ConcurrentSavesOfOneNameKeepEveryFile) {
-    constexpr int kSaves = 8;
+    constexpr int kSaves = 100;
     std::vector<Json> messages;
     for (int i = 0; i < kSaves; ++i) messages.push_back(download("same.txt", "content " + std::to_string(i)));
     const std::vector<Outcome> outcomes = saveAll(std::move(messages));

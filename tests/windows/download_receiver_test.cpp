@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include <thread>
+
+#include "download_file_store.h"
 #include "download_receiver.h"
 #include "engine/headless_loop.h"
 
@@ -101,7 +104,10 @@ TEST_P(DeviceNames, AreSavedAsOrdinaryFiles) {
 INSTANTIATE_TEST_SUITE_P(Windows, DeviceNames,
                          testing::Values(DeviceCase{"CON", L"_CON"}, DeviceCase{"nul.txt", L"_nul.txt"},
                                          DeviceCase{"com1.csv", L"_com1.csv"}, DeviceCase{"LPT9.log", L"_LPT9.log"},
-                                         DeviceCase{"console.txt", L"console.txt"}));
+                                         DeviceCase{"console.txt", L"console.txt"}, DeviceCase{"COM0", L"_COM0"},
+                                         DeviceCase{"lpt\xC2\xB3.txt", L"_lpt\u00B3.txt"},
+                                         // The system would drop these; the notice shows the real name.
+                                         DeviceCase{"report.pdf. .", L"report.pdf"}, DeviceCase{"CON.", L"_CON"}));
 
 TEST_F(WindowsDownload, ATakenNameGetsATimeStampAndTheFirstFileStays) {
     const std::string first = save("orders.csv", "first");
@@ -115,6 +121,95 @@ TEST_F(WindowsDownload, ATakenNameGetsATimeStampAndTheFirstFileStays) {
 TEST_F(WindowsDownload, WithoutAProfileTheSaveFailsReadably) {
     SetEnvironmentVariableW(L"USERPROFILE", nullptr);
     EXPECT_EQ(save("a.txt", "x"), "failed: Windows user profile was not found.");
+}
+
+// Holds a file open without letting anyone delete or move it, as a virus scanner does for a
+// moment after a file appears; lets go after `hold`.
+class PassingLock {
+public:
+    PassingLock(const fs::path& path, std::chrono::milliseconds hold)
+        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)),
+          release_([this, hold] {
+              std::this_thread::sleep_for(hold);
+              CloseHandle(handle_);
+          }) {}
+    ~PassingLock() { release_.join(); }
+    bool held() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+    std::thread release_;
+};
+
+TEST_F(WindowsDownload, AMomentarySharingViolationIsWaitedOut) {
+    using namespace veltrin::app::internal;
+    const fs::path folder = profile_ / L"Downloads";
+    fs::create_directories(folder);
+    const fs::path temporary = folder / L".veltrin-download-00000000000000aa.part";
+    std::ofstream(temporary, std::ios::binary) << "finished";
+    DownloadNameSequence names(
+        "report.pdf", false, [] { return std::int64_t{1}; }, NameRules::win32());
+    std::string path;
+    {
+        PassingLock lock(temporary, std::chrono::milliseconds(250));
+        ASSERT_TRUE(lock.held());
+        // The move meets the lock first, and succeeds once it is gone.
+        path = adoptFile(utf8(folder.wstring()), utf8(temporary.wstring()), names);
+    }
+    EXPECT_EQ(path, utf8((folder / L"report.pdf").wstring()));
+    EXPECT_EQ(readFile(folder / L"report.pdf"), "finished");
+    EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_F(WindowsDownload, ALockThatStaysFailsReadably) {
+    using namespace veltrin::app::internal;
+    const fs::path folder = profile_ / L"Downloads";
+    fs::create_directories(folder);
+    const fs::path temporary = folder / L".veltrin-download-00000000000000bb.part";
+    std::ofstream(temporary, std::ios::binary) << "finished";
+    DownloadNameSequence names(
+        "report.pdf", false, [] { return std::int64_t{1}; }, NameRules::win32());
+    std::string failure;
+    {
+        PassingLock lock(temporary, std::chrono::milliseconds(3000));
+        ASSERT_TRUE(lock.held());
+        try {
+            adoptFile(utf8(folder.wstring()), utf8(temporary.wstring()), names);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    EXPECT_NE(failure.find("Cannot save the downloaded file"), std::string::npos) << failure;
+    EXPECT_FALSE(fs::exists(folder / L"report.pdf"));
+}
+
+TEST_F(WindowsDownload, ASavedFileIsMarkedAsComingFromTheInternet) {
+    using namespace veltrin::app::internal;
+    const fs::path probe = profile_ / L"probe.txt";
+    std::ofstream(probe) << "x";
+    // The mark is written on the temporary file and must follow it to its name. Where streams do
+    // not follow a moved file (under Wine a stream is a file of its own, named with the colon),
+    // there is nothing to check here.
+    std::ofstream(fs::path(probe.wstring() + L":probe")) << "kept";
+    const fs::path moved = profile_ / L"probe-moved.txt";
+    MoveFileExW(probe.c_str(), moved.c_str(), 0);
+    if (readFile(moved.wstring() + L":probe") != "kept")
+        GTEST_SKIP() << "alternate data streams do not follow a moved file on this file system";
+
+    std::optional<std::string> outcome;
+    auto body = [&]() -> veltrin::Task<void> {
+        auto saving =
+            _saveWindowsDownload(Json{{"type", "download"}, {"fileName", "orders.csv"}, {"content", "a"}},
+                                 FileOrigin{"https://erp.example.com/orders", "https://erp.example.com/orders"});
+        std::string path = co_await saving;
+        outcome = path;
+    };
+    auto task = body();
+    loop().runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(readFile(fs::path(fs::u8path(*outcome)).wstring() + L":Zone.Identifier"),
+              "[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://erp.example.com/orders\r\n"
+              "HostUrl=https://erp.example.com/orders\r\n");
 }
 
 }  // namespace

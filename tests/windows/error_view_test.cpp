@@ -9,73 +9,9 @@
 #include <vector>
 
 #include "app_process.h"
+#include "screen_capture.h"
 
 namespace {
-
-// The window's client area as the screen shows it, 0x00RRGGBB per pixel.
-struct Capture {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; }
-};
-
-Capture capture(HWND hwnd) {
-    Capture c;
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
-    c.width = client.right;
-    c.height = client.bottom;
-    if (c.width <= 0 || c.height <= 0) return c;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = c.width;
-    info.bmiHeader.biHeight = -c.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, c.width, c.height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    auto* p = static_cast<std::uint32_t*>(bits);
-    c.pixels.assign(p, p + static_cast<std::size_t>(c.width) * c.height);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return c;
-}
-
-bool closeTo(std::uint32_t rgb, std::uint32_t expected, int tolerance = 12) {
-    for (int shift : {0, 8, 16}) {
-        int a = static_cast<int>((rgb >> shift) & 0xFF), b = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance) return false;
-    }
-    return true;
-}
-
-// Pixels of one colour inside a region, and where their middle is.
-struct Found {
-    int count = 0;
-    POINT centre{};
-};
-Found find(const Capture& c, std::uint32_t colour, RECT region) {
-    Found f;
-    long sx = 0, sy = 0;
-    for (int y = std::max<int>(0, region.top); y < std::min<int>(c.height, region.bottom); ++y)
-        for (int x = std::max<int>(0, region.left); x < std::min<int>(c.width, region.right); ++x)
-            if (closeTo(c.at(x, y), colour)) {
-                ++f.count;
-                sx += x;
-                sy += y;
-            }
-    if (f.count) f.centre = {static_cast<LONG>(sx / f.count), static_cast<LONG>(sy / f.count)};
-    return f;
-}
 
 constexpr std::uint32_t kToolbarTeal = 0x002F32;
 constexpr std::uint32_t kErrorRed = 0xF44336;

@@ -39,6 +39,7 @@ add_executable(host_app_tests
   ${CMAKE_CURRENT_LIST_DIR}/app_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_app_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_view_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
 target_include_directories(host_app_tests PRIVATE ${_host})
 target_link_libraries(host_app_tests PRIVATE gtest nlohmann_json::nlohmann_json advapi32 user32 gdi32 version)

@@ -130,13 +130,15 @@ TEST_F(Plugins, ScreenInfoReportsTheCursor) {
     EXPECT_EQ(point["y"], 234);
 }
 
-TEST_F(Plugins, WebViewsAreCreatedButCannotBeInitialisedInThisBuild) {
+// Here the plug-in has no engine view to put a web view in, so its start fails (the module's
+// own tests cover the starts that succeed).
+TEST_F(Plugins, WebViewsAreCreatedAndOneThatFailedToStartLoadsNothing) {
     Json created = value("veltrin/web_view", "create");
     ASSERT_TRUE(created["viewId"].is_number_integer());
     const int id = created["viewId"];
     const std::string failure = call("veltrin/web_view", "initialize", {{"viewId", id}});
     EXPECT_EQ(failure.rfind("error:initialize-failed:", 0), 0u) << failure;
-    EXPECT_NE(failure.find("Web view support is not part of this build"), std::string::npos) << failure;
+    EXPECT_GT(failure.size(), std::string("error:initialize-failed:").size()) << failure;
     // Nothing pretends to load a page.
     EXPECT_EQ(
         call("veltrin/web_view", "loadUrl", {{"viewId", id}, {"url", "https://example.invalid/"}}).rfind("error:", 0),
@@ -170,6 +172,42 @@ TEST_F(WindowPlugins, WindowManagerSetsAndReadsBoundsInLogicalPixels) {
     EXPECT_EQ(r.bottom - r.top, 600);
     Json bounds = value("veltrin/window_manager", "getBounds", {{"devicePixelRatio", 1.5}});
     EXPECT_EQ(bounds, Json({{"x", 20.0}, {"y", 30.0}, {"width", 640.0}, {"height", 400.0}}));
+}
+
+// The view's ratio (1.5 here) differs from the monitor's DPI (96 in this prefix), as it does for
+// a moment after the window changes monitors: the cursor, the displays and the window must
+// still be measured alike, so a point under the window's corner reads as that corner and the
+// application's centring lands in the middle of the work area.
+TEST_F(WindowPlugins, DisplaysCursorAndWindowShareOneCoordinateSpace) {
+    ASSERT_TRUE(SetWindowPos(window_, nullptr, 300, 240, 960, 600, SWP_NOZORDER | SWP_NOACTIVATE));
+    ASSERT_TRUE(SetCursorPos(300, 240));
+    const Json ratio{{"devicePixelRatio", 1.5}};
+    Json bounds = value("veltrin/window_manager", "getBounds", ratio);
+    Json cursor = value("veltrin/screen_info", "getCursorScreenPoint", ratio);
+    EXPECT_EQ(cursor["x"], bounds["x"]);
+    EXPECT_EQ(cursor["y"], bounds["y"]);
+    EXPECT_EQ(bounds["width"], 640.0);
+
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &info);
+    Json display = value("veltrin/screen_info", "getPrimaryDisplay", ratio);
+    EXPECT_EQ(display["scaleFactor"], 1.5);
+    EXPECT_DOUBLE_EQ(display["size"]["width"].get<double>(), (info.rcMonitor.right - info.rcMonitor.left) / 1.5);
+
+    // The centring of the application, step by step over the channels.
+    const double x = display["visiblePosition"]["x"].get<double>() + display["visibleSize"]["width"].get<double>() / 2 -
+                     bounds["width"].get<double>() / 2;
+    const double y = display["visiblePosition"]["y"].get<double>() +
+                     (display["visibleSize"]["height"].get<double>() / 2 - bounds["height"].get<double>() / 2);
+    EXPECT_EQ(call("veltrin/window_manager", "setBounds", {{"devicePixelRatio", 1.5}, {"x", x}, {"y", y}}),
+              "value:null");
+    RECT placed{};
+    GetWindowRect(window_, &placed);
+    EXPECT_EQ(placed.right - placed.left, 960);
+    EXPECT_EQ(placed.bottom - placed.top, 600);
+    EXPECT_NEAR((placed.left + placed.right) / 2.0, (info.rcWork.left + info.rcWork.right) / 2.0, 1.0);
+    EXPECT_NEAR((placed.top + placed.bottom) / 2.0, (info.rcWork.top + info.rcWork.bottom) / 2.0, 1.0);
 }
 
 TEST_F(WindowPlugins, WindowManagerShowsTitlesAndReportsTheState) {

@@ -135,6 +135,49 @@ TEST_P(TitleBarTheme, FollowsTheUsersChoiceForApplications) {
     EXPECT_EQ(dwmCalls()[0].second, *expected);
 }
 
+// Windows announces a switch between light and dark apps only as a setting change named
+// "ImmersiveColorSet"; other setting changes leave the title bar alone.
+TEST_P(TitleBarTheme, FollowsTheUsersChoiceWhenTheColourSetChanges) {
+    Win32Window window;
+    ASSERT_TRUE(window.Create(L"Themed", {10, 10}, {300, 200}));
+    const auto& expected = GetParam().dark;
+    struct Announcement {
+        const wchar_t* area;
+        bool applies;
+    };
+    for (const Announcement& a :
+         {Announcement{L"ImmersiveColorSet", true}, Announcement{L"immersivecolorset", true},
+          Announcement{L"WindowsThemeElement", false}, Announcement{L"Policy", false}, Announcement{nullptr, false}}) {
+        SCOPED_TRACE(a.area ? testing::PrintToString(std::wstring(a.area)) : "null");
+        dwmCalls().clear();
+        SendMessageW(window.GetHandle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(a.area));
+        if (!a.applies || !expected) {
+            EXPECT_TRUE(dwmCalls().empty());
+            continue;
+        }
+        ASSERT_EQ(dwmCalls().size(), 1u);
+        EXPECT_EQ(dwmCalls()[0].first, 20u);
+        EXPECT_EQ(dwmCalls()[0].second, *expected);
+    }
+}
+
+// The value changes while the window is open: the next announcement applies the new choice.
+TEST_F(Win32WindowTest, TitleBarFollowsAChangeOfChoiceAnnouncedBySettingChange) {
+    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+    DWORD light = 1;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme", REG_DWORD, &light, sizeof(light));
+    Win32Window window;
+    ASSERT_TRUE(window.Create(L"Themed", {10, 10}, {300, 200}));
+    dwmCalls().clear();
+    DWORD dark = 0;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme", REG_DWORD, &dark, sizeof(dark));
+    SendMessageW(window.GetHandle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"AppsUseLightTheme");
+    ASSERT_EQ(dwmCalls().size(), 1u);
+    EXPECT_EQ(dwmCalls()[0].first, 20u);
+    EXPECT_EQ(dwmCalls()[0].second, TRUE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, TitleBarTheme,
                          testing::Values(ThemeCase{"Dark", 0u, false, TRUE}, ThemeCase{"Light", 1u, false, FALSE},
                                          ThemeCase{"OtherValue", 7u, false, FALSE},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/headless_loop.h"
@@ -27,6 +28,8 @@ public:
     void setCursor(Cursor cursor) override { cursor_ = cursor; }
     void placePlatformView(int viewId, std::optional<Rect> rect) override;
     bool hasNativePlatformViews() const override { return false; }
+    void semanticsChanged(const SemanticsNode&) override { ++semanticsUpdates_; }
+    void announce(const std::string& text) override { announcements_.push_back(text); }
 
     void addPlatformView(int viewId, void*) override { platformViews_[viewId] = std::nullopt; }
     void removePlatformView(int viewId) override { platformViews_.erase(viewId); }
@@ -37,6 +40,10 @@ public:
     Cursor cursor() const { return cursor_; }
     // Where each known platform view was last placed (nullopt: hidden).
     const std::map<int, std::optional<Rect>>& platformViews() const { return platformViews_; }
+    // What the view announced to assistive technology, oldest first, and how often its
+    // semantics tree changed.
+    const std::vector<std::string>& announcements() const { return announcements_; }
+    int semanticsUpdates() const { return semanticsUpdates_; }
 
     // Draws one frame of the view into a fresh surface of its physical size.
     void render(View& view, Milliseconds frameTime);
@@ -52,6 +59,8 @@ private:
     Cursor cursor_ = Cursor::basic;
     double scale_ = 1;
     std::map<int, std::optional<Rect>> platformViews_;
+    std::vector<std::string> announcements_;
+    int semanticsUpdates_ = 0;
 };
 
 // A whole engine without a display: loop, backend and engine together, for tests and the

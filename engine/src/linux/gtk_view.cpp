@@ -24,14 +24,19 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     overlay_ = GObjectPtr<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(overlay)));
     g_object_set_data(G_OBJECT(overlay), kBackendKey, this);
 
-    base_ = gtk_drawing_area_new();
+    base_ = newSemanticsDrawingArea();
     gtk_widget_set_can_focus(base_, TRUE);
     gtk_widget_add_events(base_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                      GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK |
                                      GDK_KEY_RELEASE_MASK);
     gtk_container_add(GTK_CONTAINER(overlay), base_);
 
-    platform_ = gtk_fixed_new();
+    semantics_ = std::make_unique<AtkSemantics>(base_, [this](int viewId) -> GtkWidget* {
+        auto it = platformViews_.find(viewId);
+        return it == platformViews_.end() ? nullptr : it->second;
+    });
+
+    platform_ = newPlatformViewLayer();
     gtk_widget_set_halign(platform_, GTK_ALIGN_FILL);
     gtk_widget_set_valign(platform_, GTK_ALIGN_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), platform_);
@@ -42,6 +47,10 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     gtk_widget_set_valign(top_, GTK_ALIGN_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), top_);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), top_, TRUE);
+    // Both layers above the base carry nothing of their own for assistive technology: what the
+    // top layer paints and the native children are reached through the base's semantics tree.
+    atk_object_set_role(gtk_widget_get_accessible(platform_), ATK_ROLE_REDUNDANT_OBJECT);
+    atk_object_set_role(gtk_widget_get_accessible(top_), ATK_ROLE_REDUNDANT_OBJECT);
 
     g_signal_connect(base_, "draw", G_CALLBACK(&GtkViewBackend::onDrawBase), this);
     g_signal_connect(top_, "draw", G_CALLBACK(&GtkViewBackend::onDrawTop), this);
@@ -63,12 +72,14 @@ GtkViewBackend::~GtkViewBackend() {
     g_object_set_data(G_OBJECT(overlay_.get()), kBackendKey, nullptr);
     g_signal_handlers_disconnect_by_data(base_, this);
     g_signal_handlers_disconnect_by_data(top_, this);
+    semantics_.reset();
     // Takes the view out of the window that holds it; our own reference goes with overlay_.
     gtk_widget_destroy(overlay_.get());
 }
 
 void GtkViewBackend::attach(View& view, Size initialSize) {
     view_ = &view;
+    semantics_->setView(view_);
     size_ = initialSize;
     view_->setSize(size_, scaleFactor());
 }
@@ -79,6 +90,7 @@ void GtkViewBackend::detach() {
     if (hiddenFrame_) g_source_remove(hiddenFrame_);
     hiddenFrame_ = 0;
     view_ = nullptr;
+    if (semantics_) semantics_->setView(nullptr);
     afterFirstFrame_.clear();
 }
 
@@ -291,6 +303,8 @@ gboolean GtkViewBackend::onPointer(GtkWidget* widget, GdkEvent* event, gpointer 
     auto* self = static_cast<GtkViewBackend*>(data);
     if (!self->view_) return FALSE;
     if (event->type == GDK_BUTTON_PRESS && !gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+    if (event->type == GDK_BUTTON_PRESS)
+        if (auto key = keyEventFromButton(event->button)) return self->view_->handleKey(*key) ? TRUE : FALSE;
     auto pointer = pointerEventFrom(*event);
     if (!pointer) return FALSE;
     self->view_->handlePointer(*pointer);
@@ -305,6 +319,10 @@ gboolean GtkViewBackend::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     // Handled keys stop here, so Tab moves the engine's focus rather than GTK's.
     return self->view_->handleKey(*key) ? TRUE : FALSE;
 }
+
+void GtkViewBackend::semanticsChanged(const SemanticsNode& root) { semantics_->update(root); }
+
+void GtkViewBackend::announce(const std::string& text) { semantics_->announce(text); }
 
 void GtkViewBackend::setCursor(Cursor cursor) {
     cursor_ = cursor;

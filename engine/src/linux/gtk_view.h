@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/raii.h"
 #include "engine/widgets/view.h"
+#include "linux/atk_semantics.h"
 
 namespace veltrin {
 
@@ -41,6 +42,8 @@ public:
     void setCursor(Cursor cursor) override;
     void placePlatformView(int viewId, std::optional<Rect> rect) override;
     bool hasNativePlatformViews() const override { return true; }
+    void semanticsChanged(const SemanticsNode& root) override;
+    void announce(const std::string& text) override;
 
     // NativeViewSide
     void addPlatformView(int viewId, void* nativeView) override;
@@ -93,6 +96,7 @@ private:
     Size size_{};
     Cursor cursor_ = Cursor::basic;
     std::map<int, GtkWidget*> platformViews_;  // children of platform_
+    std::unique_ptr<AtkSemantics> semantics_;
     std::uint64_t frames_ = 0;
     std::vector<std::function<void()>> afterFirstFrame_;
 };

@@ -36,8 +36,9 @@ struct Interaction {
 template <typename W>
 class ButtonState : public StateOf<W> {
 protected:
-    // Wraps the button's body so the pointer and the keyboard reach it.
-    WidgetRef interactive(WidgetRef body) {
+    // Wraps the button's body so the pointer, the keyboard and assistive technology reach it.
+    // An empty name is taken from the label inside.
+    WidgetRef interactive(WidgetRef body, std::string name = {}) {
         auto pointer = std::make_shared<PointerListener>(std::move(body), Cursor::click);
         pointer->onEnter = [this] { hoverChanged(true); };
         pointer->onExit = [this] { hoverChanged(false); };
@@ -47,7 +48,11 @@ protected:
         auto focus = std::make_shared<FocusTarget>(pointer);
         focus->onActivate = [this] { press(); };
         focus->onFocusChange = [this](bool f) { this->setState([&] { ui_.focused = f; }); };
-        return focus;
+        auto semantics = SemanticsProperties(SemanticsRole::button, std::move(name))
+                             .asDisabled(!this->widget().onPressed)
+                             .mergingDescendants()
+                             .pressedBy([this] { press(); });
+        return make<Semantics>(std::move(semantics), focus);
     }
     virtual void hoverChanged(bool inside) {
         this->setState([&] { ui_.hovered = inside; });
@@ -96,6 +101,8 @@ public:
         canvas.fillRoundedRect({origin.x, origin.y, self.size().width, self.size().height}, kRadius, background);
         self.paintChildren(canvas, origin);
     }
+    // The tooltip's text is its control's name already.
+    bool excludesSemantics() const override { return true; }
 };
 
 class IconButtonState : public ButtonState<IconButton> {
@@ -122,7 +129,7 @@ public:
             IconButton::kSize, IconButton::kSize,
             make<Stack>(std::vector<Stack::Item>{
                 {layer, 0, 0, true}, {make<Icon>(widget().icon, IconButton::kIconSize, iconColor), 0.5, 0.5, false}}));
-        return interactive(body);
+        return interactive(body, widget().tooltip);
     }
 
 private:

@@ -45,8 +45,14 @@ LinearSegments linearIndeterminateAt(Milliseconds time) {
     };
 }
 
+namespace {
+WidgetRef busyProgress(WidgetRef indicator) {
+    return make<Semantics>(SemanticsProperties(SemanticsRole::progress).asBusy(), std::move(indicator));
+}
+}  // namespace
+
 WidgetRef linearProgressIndicator(double height, Color indicator, Color track) {
-    return make<CustomPaint>(
+    return busyProgress(make<CustomPaint>(
         Size{-1, height},
         [indicator, track](Canvas& canvas, const Rect& r, Milliseconds time) {
             canvas.fillRect(r, track);
@@ -58,12 +64,12 @@ WidgetRef linearProgressIndicator(double height, Color indicator, Color track) {
             segment(s.head1, s.tail1);
             segment(s.head2, s.tail2);
         },
-        true);
+        true));
 }
 
 WidgetRef circularProgressIndicator(BuildContext& context) {
     const Color color(themeOf(context).colors.primary);
-    return make<CustomPaint>(
+    return busyProgress(make<CustomPaint>(
         Size{kCircularIndicatorSize, kCircularIndicatorSize},
         [color](Canvas& canvas, const Rect& r, Milliseconds time) {
             double ms = static_cast<double>(time.count());
@@ -80,7 +86,7 @@ WidgetRef circularProgressIndicator(BuildContext& context) {
             double radius = (r.width - kCircularIndicatorStroke) / 2;
             canvas.strokeArc(r.center(), radius, start, sweep, kCircularIndicatorStroke, color);
         },
-        true);
+        true));
 }
 
 }  // namespace veltrin::material

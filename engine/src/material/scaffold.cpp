@@ -28,6 +28,9 @@ public:
         self.paintChildren(canvas, origin);
     }
     bool paintsAboveNativeViews() const override { return true; }
+    std::optional<SemanticsProperties> semantics(const RenderElement&) const override {
+        return SemanticsProperties(SemanticsRole::status, text->text).mergingDescendants();
+    }
 };
 }  // namespace
 
@@ -40,8 +43,22 @@ ScaffoldState* ScaffoldState::of(BuildContext& context) {
     return nullptr;
 }
 
-void ScaffoldState::showNotice(std::string text) {
-    queue_.push_back(std::move(text));
+void ScaffoldState::showNotice(std::string text, std::string kind) {
+    if (!kind.empty()) {
+        if (current_ && currentKind_ == kind) {
+            if (timer_) EventLoop::current().cancelTimer(timer_);
+            timer_ = 0;
+            queue_.emplace_front(std::move(text), std::move(kind));
+            showNext();
+            return;
+        }
+        for (auto& waiting : queue_)
+            if (waiting.second == kind) {
+                waiting.first = std::move(text);
+                return;
+            }
+    }
+    queue_.emplace_back(std::move(text), std::move(kind));
     if (!current_) showNext();
 }
 
@@ -51,9 +68,10 @@ void ScaffoldState::showNext() {
         setState([&] { current_.reset(); });
         return;
     }
-    std::string next = std::move(queue_.front());
+    std::pair<std::string, std::string> next = std::move(queue_.front());
     queue_.pop_front();
-    setState([&] { current_ = std::move(next); });
+    currentKind_ = std::move(next.second);
+    setState([&] { current_ = std::move(next.first); });
     timer_ = EventLoop::current().startTimer(kNoticeDuration, [this] {
         timer_ = 0;
         showNext();

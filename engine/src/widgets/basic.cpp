@@ -237,6 +237,11 @@ Size Text::layout(RenderElement& self, const BoxConstraints& c) const {
     return c.constrain({std::ceil(s.width), std::ceil(s.height)});
 }
 
+std::optional<SemanticsProperties> Text::semantics(const RenderElement&) const {
+    if (text.empty()) return std::nullopt;
+    return SemanticsProperties(SemanticsRole::text, text);
+}
+
 void Text::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
     auto* cache = std::any_cast<std::shared_ptr<TextCache>>(&self.cache);
     if (!cache || !(*cache)->layout) return;
@@ -281,6 +286,11 @@ void AssetImage::paint(RenderElement& self, Canvas& canvas, Offset origin) const
         canvas.drawImage(*image, {origin.x, origin.y, self.size().width, self.size().height});
 }
 
+std::optional<SemanticsProperties> AssetImage::semantics(const RenderElement&) const {
+    if (description.empty()) return std::nullopt;
+    return SemanticsProperties(SemanticsRole::image, description);
+}
+
 Size CustomPaint::layout(RenderElement&, const BoxConstraints& c) const {
     double w = preferred.width >= 0 ? preferred.width : (c.hasBoundedWidth() ? c.maxWidth : 0);
     double h = preferred.height >= 0 ? preferred.height : (c.hasBoundedHeight() ? c.maxHeight : 0);
@@ -299,6 +309,18 @@ void PlatformView::paint(RenderElement& self, Canvas& canvas, Offset origin) con
     Rect r{origin.x, origin.y, self.size().width, self.size().height};
     self.view()->reportPlatformView(viewId, r);
     if (!self.view()->backend().hasNativePlatformViews()) canvas.fillRect(r, kPlatformViewPlaceholder);
+}
+
+std::optional<SemanticsProperties> PlatformView::semantics(const RenderElement&) const {
+    return SemanticsProperties(SemanticsRole::platformView).forPlatformView(viewId);
+}
+
+Size Semantics::layout(RenderElement& self, const BoxConstraints& c) const {
+    if (auto* e = only(self)) {
+        e->setOffset({});
+        return e->layout(c);
+    }
+    return c.smallest();
 }
 
 Size PointerListener::layout(RenderElement& self, const BoxConstraints& c) const {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/widgets/input.h"
+#include "widgets/semantics_owner.h"
 #include "widgets/top_layer.h"
 
 namespace veltrin {
@@ -44,7 +45,7 @@ const FocusTarget* focusTargetOf(Element* e) { return dynamic_cast<const FocusTa
 
 }  // namespace
 
-View::View(ViewBackend& backend) : backend_(backend) {}
+View::View(ViewBackend& backend) : backend_(backend), semantics_(std::make_unique<SemanticsOwner>()) {}
 
 View::~View() { clear(); }
 
@@ -61,6 +62,7 @@ void View::clear() {
     animations_.clear();
     focusables_.clear();
     rootWidget_.reset();
+    semantics_->clear();
     for (auto& [id, rect] : platformViewsPlaced_) backend_.placePlatformView(id, std::nullopt);
     platformViewsPlaced_.clear();
 }
@@ -163,6 +165,7 @@ void View::drawFrame(Canvas& base, Canvas& top, Milliseconds frameTime) {
     for (auto& [id, rect] : platformViewsPlaced_)
         if (!platformViewsThisFrame_.count(id)) backend_.placePlatformView(id, std::nullopt);
     platformViewsPlaced_ = platformViewsThisFrame_;
+    updateSemantics();
     drawing_ = false;
     ++framesDrawn_;
     updateHover();
@@ -201,6 +204,7 @@ void View::elementUnmounted(Element& element) {
     if (focused_ == &element) focused_ = nullptr;
     animations_.erase(&element);
     focusables_.erase(&element);
+    semantics_->forget(element);
 }
 
 void View::addAnimation(Element& element) {
@@ -232,10 +236,49 @@ void View::requestFocus(Element* element) {
     if (element == focused_) return;
     Element* previous = focused_;
     focused_ = element;
+    // Assistive technology follows keyboard focus: the next frame tells it.
+    scheduleFrame();
     if (previous)
         if (auto* t = focusTargetOf(previous); t && t->onFocusChange) t->onFocusChange(false);
     if (element)
         if (auto* t = focusTargetOf(element); t && t->onFocusChange) t->onFocusChange(true);
+}
+
+void View::updateSemantics() {
+    bool changed = semantics_->update(
+        root_.get(), size_, [this](const Element& e) { return focusables_.count(const_cast<Element*>(&e)) > 0; },
+        focused_);
+    if (changed) backend_.semanticsChanged(semantics_->tree());
+    for (auto& text : semantics_->takeAnnouncements()) backend_.announce(text);
+}
+
+const SemanticsNode& View::semantics() const { return semantics_->tree(); }
+
+bool View::performSemanticsAction(int nodeId, SemanticsAction action) {
+    const SemanticsNode* node = semantics_->tree().find(nodeId);
+    Element* element = semantics_->elementOf(nodeId);
+    if (!node || !element || !node->hasAction(action)) return false;
+    if (action == SemanticsAction::press) {
+        auto props = element->semanticsProperties();
+        if (!props || !props->onPress) return false;
+        auto press = props->onPress;  // the press may rebuild and drop the element
+        press();
+        return true;
+    }
+    // Focus goes to the first element inside the node that takes keyboard focus.
+    Element* target = nullptr;
+    std::function<void(Element&)> walk = [&](Element& e) {
+        if (target) return;
+        if (focusables_.count(&e)) {
+            target = &e;
+            return;
+        }
+        e.visitChildren(walk);
+    };
+    walk(*element);
+    if (!target) return false;
+    requestFocus(target);
+    return true;
 }
 
 bool View::handleKey(const KeyEvent& event) {
@@ -265,7 +308,9 @@ bool View::handleKey(const KeyEvent& event) {
         requestFocus(nullptr);
         return true;
     }
-    return false;
+    if (!keyListener_) return false;
+    auto listener = keyListener_;  // the listener may replace itself
+    return listener(event);
 }
 
 void View::updateHover() {

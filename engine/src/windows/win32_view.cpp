@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/host_api.h"
+#include "engine/windows/win32_keys.h"
 #include "gdiplus_canvas.h"
 
 namespace veltrin {
@@ -43,6 +44,7 @@ Win32View::Win32View(EventLoop& loop, std::wstring fontsDirectory)
 
 Win32View::~Win32View() {
     if (frameTimer_) loop_.cancelTimer(frameTimer_);
+    uia_.reset();
     for (auto& [id, child] : platformViews_) ShowWindow(child, SW_HIDE);
     if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
     overlay_.hide();
@@ -61,11 +63,28 @@ bool Win32View::create(int width, int height) {
                                   GetModuleHandleW(nullptr), nullptr));
     if (!window_) return false;
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    uia_ = std::make_unique<UiaSemantics>(
+        window_.get(),
+        [this](int viewId) -> HWND {
+            auto it = platformViews_.find(viewId);
+            return it == platformViews_.end() ? nullptr : it->second;
+        },
+        [this] { return devicePixelRatio(); });
+    uia_->setView(view_);
     return true;
+}
+
+void Win32View::semanticsChanged(const SemanticsNode& root) {
+    if (uia_) uia_->update(root);
+}
+
+void Win32View::announce(const std::string& text) {
+    if (uia_) uia_->announce(text);
 }
 
 void Win32View::attach(View& view) {
     view_ = &view;
+    if (uia_) uia_->setView(view_);
     updateSize();
 }
 
@@ -292,6 +311,9 @@ bool Win32View::key(WPARAM wParam, bool down) {
     KeyEvent event;
     event.down = down;
     event.shift = GetKeyState(VK_SHIFT) < 0;
+    event.control = GetKeyState(VK_CONTROL) < 0;
+    event.alt = GetKeyState(VK_MENU) < 0;
+    event.name = keyNameOfVirtualKey(static_cast<unsigned>(wParam));
     switch (wParam) {
         case VK_TAB:
             event.key = Key::tab;
@@ -356,8 +378,31 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KEYUP:
             if (key(wParam, message == WM_KEYDOWN)) return 0;
             break;
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            // Alt combinations; those nobody takes (Alt+F4, the system menu) go on to Windows.
+            if (key(wParam, message == WM_SYSKEYDOWN)) return 0;
+            break;
+        case WM_XBUTTONDOWN:
+            // The pointer's back and forward buttons are keys to the application, as in browsers.
+            if (view_) {
+                KeyEvent event;
+                event.name = GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? "BrowserBack" : "BrowserForward";
+                event.control = GetKeyState(VK_CONTROL) < 0;
+                event.alt = GetKeyState(VK_MENU) < 0;
+                event.shift = GetKeyState(VK_SHIFT) < 0;
+                if (view_->handleKey(event)) return TRUE;
+            }
+            break;
         case WM_CHAR:
             return 0;  // keys are handled as key events; no beep for Enter and Space
+        case WM_GETOBJECT:
+            if (uia_)
+                if (auto answer = uia_->handleGetObject(wParam, lParam)) return *answer;
+            break;
+        case WM_DESTROY:
+            if (uia_) uia_->disconnect();
+            break;
         default:
             break;
     }

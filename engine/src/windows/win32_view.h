@@ -13,6 +13,7 @@
 #include "engine/top_level_messages.h"
 #include "gdiplus_text.h"
 #include "overlay_window.h"
+#include "uia_provider.h"
 #include "win32_handles.h"
 
 namespace veltrin {
@@ -39,6 +40,8 @@ public:
     void setCursor(Cursor cursor) override;
     void placePlatformView(int viewId, std::optional<Rect> rect) override;
     bool hasNativePlatformViews() const override { return true; }
+    void semanticsChanged(const SemanticsNode& root) override;
+    void announce(const std::string& text) override;
 
     void addPlatformView(int viewId, void* nativeView) override;
     void removePlatformView(int viewId) override;
@@ -83,6 +86,7 @@ private:
     std::map<int, bool> platformViewShown_;
     std::vector<std::pair<int, TopLevelMessageDelegate>> delegates_;
     int nextDelegate_ = 1;
+    std::unique_ptr<UiaSemantics> uia_;
 };
 
 }  // namespace veltrin

@@ -2,14 +2,16 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "engine/host_api.h"
+#include "desktop_space/windows/system_desktop.h"
 
 namespace {
 
 using veltrin::Json;
+using veltrin::plugins::SystemDesktop;
 
 std::string narrow(const wchar_t* text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -19,64 +21,63 @@ std::string narrow(const wchar_t* text) {
     return out;
 }
 
-double scaleOf(HMONITOR monitor) { return veltrin::engineMonitorDpi(monitor) / 96.0; }
-
-// A monitor in logical pixels of its own DPI: the monitor rectangle is the display's size, the
-// work area (without the taskbar) its visible position and size.
-Json displayJson(HMONITOR monitor) {
+// The monitor rectangle is the display's size, the work area (without the taskbar) its visible
+// position and size, all in the desktop space the window manager uses too.
+Json displayJson(const SystemDesktop& desktop, std::size_t index) {
     MONITORINFOEXW info{};
     info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(monitor, &info)) return nullptr;
-    const double scale = scaleOf(monitor);
-    const RECT& full = info.rcMonitor;
-    const RECT& work = info.rcWork;
+    GetMonitorInfoW(desktop.handles[index], &info);
+    const auto bounds = desktop.space.logicalBounds(index);
+    const auto work = desktop.space.logicalWorkArea(index);
     const std::string name = narrow(info.szDevice);
-    return {
-        {"id", name},
-        {"name", name},
-        {"scaleFactor", scale},
-        {"primary", (info.dwFlags & MONITORINFOF_PRIMARY) != 0},
-        {"size", {{"width", (full.right - full.left) / scale}, {"height", (full.bottom - full.top) / scale}}},
-        {"visiblePosition", {{"x", work.left / scale}, {"y", work.top / scale}}},
-        {"visibleSize", {{"width", (work.right - work.left) / scale}, {"height", (work.bottom - work.top) / scale}}}};
+    return {{"id", name},
+            {"name", name},
+            {"scaleFactor", desktop.space.scaleOf(index)},
+            {"primary", (info.dwFlags & MONITORINFOF_PRIMARY) != 0},
+            {"size", {{"width", bounds.width}, {"height", bounds.height}}},
+            {"visiblePosition", {{"x", work.x}, {"y", work.y}}},
+            {"visibleSize", {{"width", work.width}, {"height", work.height}}}};
 }
 
-BOOL CALLBACK collectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-    reinterpret_cast<std::vector<HMONITOR>*>(data)->push_back(monitor);
-    return TRUE;
-}
-
-std::vector<HMONITOR> allMonitors() {
-    std::vector<HMONITOR> monitors;
-    EnumDisplayMonitors(nullptr, nullptr, &collectMonitor, reinterpret_cast<LPARAM>(&monitors));
-    return monitors;
+double viewRatio(veltrin::PluginRegistrar& registrar, const Json& args) {
+    if (args.is_object() && args.contains("devicePixelRatio") && args["devicePixelRatio"].is_number()) {
+        const double r = args["devicePixelRatio"].get<double>();
+        if (r > 0) return r;
+    }
+    return registrar.devicePixelRatio();
 }
 
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
     registrar->registry().setMethodHandler(
-        "veltrin/screen_info", [](const std::string& method, const Json&, veltrin::MethodReply reply) {
+        "veltrin/screen_info", [registrar](const std::string& method, const Json& args, veltrin::MethodReply reply) {
+            if (method != "getPrimaryDisplay" && method != "getAllDisplays" && method != "getCursorScreenPoint") {
+                return reply.notImplemented(method);
+            }
+            std::optional<SystemDesktop> desktop;
+            try {
+                desktop.emplace(veltrin::plugins::readSystemDesktop(static_cast<HWND>(registrar->topLevelWindow()),
+                                                                    viewRatio(*registrar, args)));
+            } catch (const std::exception& e) {
+                return reply.error("no-display", e.what());
+            }
             if (method == "getPrimaryDisplay") {
                 // The primary monitor is the one holding the desktop's origin.
-                Json display = displayJson(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
-                if (display.is_null()) return reply.error("no-display", "The primary display cannot be read");
-                return reply.success(display);
+                const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+                for (std::size_t i = 0; i < desktop->handles.size(); ++i) {
+                    if (desktop->handles[i] == primary) return reply.success(displayJson(*desktop, i));
+                }
+                return reply.error("no-display", "The primary display cannot be read");
             }
             if (method == "getAllDisplays") {
                 Json list = Json::array();
-                for (HMONITOR monitor : allMonitors()) {
-                    Json display = displayJson(monitor);
-                    if (!display.is_null()) list.push_back(std::move(display));
-                }
+                for (std::size_t i = 0; i < desktop->handles.size(); ++i) list.push_back(displayJson(*desktop, i));
                 return reply.success({{"displays", list}});
             }
-            if (method == "getCursorScreenPoint") {
-                POINT cursor{};
-                if (!GetCursorPos(&cursor)) return reply.error("no-cursor", "The cursor position cannot be read");
-                const double scale = scaleOf(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST));
-                return reply.success({{"x", cursor.x / scale}, {"y", cursor.y / scale}});
-            }
-            reply.notImplemented(method);
+            POINT cursor{};
+            if (!GetCursorPos(&cursor)) return reply.error("no-cursor", "The cursor position cannot be read");
+            const auto point = desktop->space.toLogical({cursor.x, cursor.y});
+            reply.success({{"x", point.x}, {"y", point.y}});
         });
 }

@@ -33,7 +33,7 @@ const char* isolatedWorldScript() {
   document.addEventListener('veltrin-web-view-message', function (event) {
     if (typeof event.detail !== 'string') return;
     // An object, not JSON of JSON: a download of tens of megabytes is escaped only once.
-    handler.postMessage({ json: event.detail, origin: String(window.origin) });
+    handler.postMessage({ json: event.detail, origin: String(window.origin), url: String(location.href) });
   }, true);
 })();)js";
 }

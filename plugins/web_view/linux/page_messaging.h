@@ -18,5 +18,6 @@ const char* isolatedWorldScript();
 // the document's origin ("origin").
 inline constexpr const char* kPostedJson = "json";
 inline constexpr const char* kPostedOrigin = "origin";
+inline constexpr const char* kPostedUrl = "url";
 
 }  // namespace veltrin::webview

@@ -28,6 +28,10 @@ WebKitWebContext* sharedWebContext() {
         std::string cache = std::string(g_get_user_cache_dir()) + "/" + kProfileDirectory;
         auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+        // Cookies stay in memory unless given a file: a sign-in must survive a restart.
+        const std::string cookies = data + "/cookies.sqlite";
+        webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                                     cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
         auto made =
             GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
         g_signal_connect(made.get(), "download-started", G_CALLBACK(&onDownloadStarted), nullptr);

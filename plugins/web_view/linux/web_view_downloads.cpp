@@ -77,7 +77,8 @@ gboolean DownloadBroker::onDecideDestination(WebKitDownload* download, gchar* su
                              {"downloadId", d->id},
                              {"suggestedName", suggested ? suggested : ""},
                              {"url", request ? webkit_uri_request_get_uri(request) : ""},
-                             {"origin", originOf(view ? webkit_web_view_get_uri(view) : nullptr)}});
+                             {"origin", originOf(view ? webkit_web_view_get_uri(view) : nullptr)},
+                             {"pageUrl", view && webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : ""}});
     // Handled: the download waits until the application sets its destination or cancels it.
     return TRUE;
 }

@@ -45,6 +45,8 @@ WebViewInstance::~WebViewInstance() {
         webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kMessageHandler,
                                                                                kIsolatedWorld);
     }
+    controls_.reset();
+    failures_.reset();
     if (view_) {
         g_signal_handlers_disconnect_by_data(view_.get(), this);
         registrar_.platformViews().removePlatformView(id_);
@@ -78,6 +80,11 @@ bool WebViewInstance::initialize(std::string* error) {
     g_signal_connect(widget, "load-failed", G_CALLBACK(&WebViewInstance::onLoadFailed), this);
     g_signal_connect(widget, "create", G_CALLBACK(&WebViewInstance::onCreate), this);
     g_signal_connect(widget, "decide-policy", G_CALLBACK(&WebViewInstance::onDecidePolicy), this);
+    // After onLoadFailed, which must see every failure first.
+    auto& registry = registrar_.registry();
+    controls_ = std::make_unique<PageControls>(view_.get(), registry.eventSink(channelPrefix(id_) + "/shortcut_keys"));
+    failures_ = std::make_unique<PageFailures>(view_.get(), registry.eventSink(channelPrefix(id_) + "/load_failed"),
+                                               registry.eventSink(channelPrefix(id_) + "/process_failed"));
     registrar_.platformViews().addPlatformView(id_, widget);
     return true;
 }
@@ -123,10 +130,15 @@ void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascrip
     if (!json || !origin || !jsc_value_is_string(json.get()) || !jsc_value_is_string(origin.get())) return;
     std::unique_ptr<char, decltype(&g_free)> jsonText(jsc_value_to_string(json.get()), &g_free);
     std::unique_ptr<char, decltype(&g_free)> originText(jsc_value_to_string(origin.get()), &g_free);
-    if (jsonText && originText) static_cast<WebViewInstance*>(data)->deliverMessage(jsonText.get(), originText.get());
+    Property url = Property::adopt(jsc_value_object_get_property(posted, kPostedUrl));
+    std::unique_ptr<char, decltype(&g_free)> urlText(
+        url && jsc_value_is_string(url.get()) ? jsc_value_to_string(url.get()) : nullptr, &g_free);
+    if (jsonText && originText)
+        static_cast<WebViewInstance*>(data)->deliverMessage(jsonText.get(), originText.get(),
+                                                            urlText ? urlText.get() : "");
 }
 
-void WebViewInstance::deliverMessage(std::string_view valueJson, std::string origin) {
+void WebViewInstance::deliverMessage(std::string_view valueJson, std::string origin, std::string url) {
     // Parsed straight from the text the web view handed over: a large download is held once
     // as text and once as its value, and from here on only moved.
     Json value = Json::parse(valueJson.begin(), valueJson.end(), nullptr, false);
@@ -134,6 +146,7 @@ void WebViewInstance::deliverMessage(std::string_view valueJson, std::string ori
     Json event = Json::object();
     event["data"] = std::move(value);
     event["origin"] = std::move(origin);
+    event["url"] = std::move(url);
     messages_->success(std::move(event));
 }
 
@@ -151,12 +164,11 @@ void WebViewInstance::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
     }
 }
 
-gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+gboolean WebViewInstance::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
     auto* self = static_cast<WebViewInstance*>(data);
-    self->navigationCancelled_ =
-        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    // WebKit shows its own error page for the others.
+    // No failed navigation brings a page: a cancelled one leaves the view as it was, and for the
+    // others the application shows its own error view in place of WebKit's error page.
+    self->navigationCancelled_ = true;
     return FALSE;
 }
 

@@ -9,6 +9,8 @@
 #include "engine/channels.h"
 #include "engine/plugin_registrar.h"
 #include "engine/raii.h"
+#include "web_view/linux/page_controls.h"
+#include "web_view/linux/page_failures.h"
 
 namespace veltrin::webview {
 
@@ -37,6 +39,8 @@ public:
     bool loadUrl(const std::string& url, std::string* error);
     void goBack();
     void reload();
+    // Shortcut keys, zoom and printing (null before initialize).
+    PageControls* controls() const { return controls_.get(); }
 
 private:
     static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
@@ -53,7 +57,7 @@ private:
     static void onRefusedLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     void reportExternalLink(const char* uri, const char* target);
 
-    void deliverMessage(std::string_view valueJson, std::string origin);
+    void deliverMessage(std::string_view valueJson, std::string origin, std::string url);
     void sendLoadingState(const char* state);
 
     int id_;
@@ -61,6 +65,8 @@ private:
     std::shared_ptr<EventSink> messages_, loadingStates_;
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<WebKitWebView> view_;
+    std::unique_ptr<PageControls> controls_;
+    std::unique_ptr<PageFailures> failures_;
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     bool navigationCancelled_ = false;
 };

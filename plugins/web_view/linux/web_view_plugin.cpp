@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/channels.h"
 #include "web_view/linux/web_view_downloads.h"
@@ -88,6 +89,24 @@ public:
                                    : downloads_.setDestination(download, arguments.value("path", std::string()));
             if (!known)
                 return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
+            return reply.success();
+        }
+        if (method == "setZoomFactor") {
+            const Json& factor = arguments.is_object() && arguments.contains("factor") ? arguments["factor"] : Json();
+            if (!factor.is_number() || factor.get<double>() <= 0)
+                return reply.error("invalid-argument", "The zoom factor must be a positive number");
+            view.controls()->setZoomFactor(factor.get<double>());
+            return reply.success();
+        }
+        if (method == "print") return view.controls()->print(), reply.success();
+        if (method == "setShortcutKeys") {
+            std::vector<veltrin::webview::PageControls::Chord> chords;
+            if (arguments.contains("keys") && arguments["keys"].is_array())
+                for (const Json& key : arguments["keys"])
+                    if (key.is_object() && key.value("key", std::string()).size())
+                        chords.push_back(
+                            {key.value("key", std::string()), key.value("control", false), key.value("alt", false)});
+            view.controls()->setShortcutKeys(std::move(chords));
             return reply.success();
         }
         if (method == "goBack") return view.goBack(), reply.success();

@@ -1,42 +1,9 @@
 #include "web_view/windows/web_view_plugin.h"
 
-#include <memory>
-#include <set>
-#include <string>
-
-namespace {
-
-constexpr const char* kChannel = "veltrin/web_view";
-constexpr const char* kNotInThisBuild =
-    "Web view support is not part of this build of Veltrin Delivery: it was built without the WebView2 SDK.";
-
-struct Views {
-    int lastId = 0;
-    std::set<int> ids;
-};
-
-}  // namespace
+#include "web_view/windows/web_view2_plugin.h"
 
 VELTRIN_PLUGIN_REGISTER(WebViewPluginRegister) {
-    auto views = std::make_shared<Views>();
-    registrar->registry().setMethodHandler(kChannel, [views](const std::string& method, const veltrin::Json& args,
-                                                             veltrin::MethodReply reply) {
-        if (method == "create") {
-            int id = ++views->lastId;
-            views->ids.insert(id);
-            return reply.success({{"viewId", id}});
-        }
-        const int id = args.is_object() ? args.value("viewId", 0) : 0;
-        if (!views->ids.count(id)) return reply.error("unknown-view", "No web view " + std::to_string(id));
-        if (method == "initialize") return reply.error("initialize-failed", kNotInThisBuild);
-        if (method == "dispose") {
-            views->ids.erase(id);
-            return reply.success();
-        }
-        // Every other request needs an initialised view, which this build never has.
-        if (method == "goBack" || method == "reload" || method == "setBackgroundColor" ||
-            method == "setPopupWindowPolicy" || method == "addScriptToExecuteOnDocumentCreated" || method == "loadUrl")
-            return reply.error("not-initialized", kNotInThisBuild);
-        reply.notImplemented(method);
-    });
+    using namespace veltrin::webview;
+    registerWebView2Plugin(
+        *registrar, std::make_shared<WebView2Plugin>(*registrar, makeLoaderStarter(), [] { return userDataFolder(); }));
 }

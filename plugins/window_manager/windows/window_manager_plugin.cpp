@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "desktop_space/windows/system_desktop.h"
 #include "engine/event_loop.h"
 #include "engine/top_level_messages.h"
 
@@ -65,19 +67,26 @@ public:
                              physical(args["height"].get<double>(), r), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
             if (args.contains("x") && args.contains("y")) {
-                SetWindowPos(hwnd, nullptr, physical(args["x"].get<double>(), r), physical(args["y"].get<double>(), r),
-                             0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                try {
+                    moveTo(hwnd, args["x"].get<double>(), args["y"].get<double>(), r);
+                } catch (const std::exception& e) {
+                    return reply.error("no-display", e.what());
+                }
             }
             return reply.success();
         }
         if (method == "getBounds") {
             RECT bounds{};
             GetWindowRect(hwnd, &bounds);
-            const double r = ratio(args);
-            return reply.success({{"x", bounds.left / r},
-                                  {"y", bounds.top / r},
-                                  {"width", (bounds.right - bounds.left) / r},
-                                  {"height", (bounds.bottom - bounds.top) / r}});
+            veltrin::plugins::LogicalRect logical;
+            try {
+                const auto desktop = veltrin::plugins::readSystemDesktop(hwnd, ratio(args));
+                logical = desktop.space.windowToLogical({bounds.left, bounds.top, bounds.right, bounds.bottom});
+            } catch (const std::exception& e) {
+                return reply.error("no-display", e.what());
+            }
+            return reply.success(
+                {{"x", logical.x}, {"y", logical.y}, {"width", logical.width}, {"height", logical.height}});
         }
         if (method == "setMinimumSize") {
             const double r = ratio(args);
@@ -117,6 +126,28 @@ public:
     }
 
 private:
+    // The window keeps its logical size and goes where the desktop space puts that position. On
+    // a monitor of another DPI Windows rescales the window on arrival (WM_DPICHANGED, with a
+    // rectangle of its own choosing), so the frame is set once more after it has arrived.
+    void moveTo(HWND hwnd, double x, double y, double r) {
+        RECT bounds{};
+        GetWindowRect(hwnd, &bounds);
+        const auto desktop = veltrin::plugins::readSystemDesktop(hwnd, r);
+        auto frame = desktop.space.windowToLogical({bounds.left, bounds.top, bounds.right, bounds.bottom});
+        frame.x = x;
+        frame.y = y;
+        const veltrin::plugins::PixelRect target = desktop.space.placeWindow(frame);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SetWindowPos(hwnd, nullptr, target.left, target.top, target.width(), target.height(),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            GetWindowRect(hwnd, &bounds);
+            if (bounds.left == target.left && bounds.top == target.top && bounds.right == target.right &&
+                bounds.bottom == target.bottom) {
+                break;
+            }
+        }
+    }
+
     // The host embeds the view right after registering the plug-ins; a request that comes
     // before asks again a little later.
     void waitForWindow(veltrin::MethodReply reply, int attempt) {

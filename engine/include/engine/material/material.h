@@ -68,8 +68,10 @@ public:
     // How long a notice stays before it closes by itself.
     static constexpr Milliseconds kNoticeDuration{4000};
 
-    // Shows a text notice; notices that come while one shows wait their turn.
-    void showNotice(std::string text);
+    // Shows a text notice; notices that come while one shows wait their turn. A notice with a
+    // kind takes the place of one of the same kind that shows or waits (a newer zoom level
+    // over the last one), so quick repeats do not pile up.
+    void showNotice(std::string text, std::string kind = {});
     std::optional<std::string> currentNotice() const { return current_; }
     std::size_t queuedNotices() const { return queue_.size(); }
 
@@ -82,7 +84,8 @@ public:
 private:
     void showNext();
     std::optional<std::string> current_;
-    std::deque<std::string> queue_;
+    std::string currentKind_;
+    std::deque<std::pair<std::string, std::string>> queue_;  // text, kind
     TimerId timer_ = 0;
 };
 

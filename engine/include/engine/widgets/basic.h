@@ -124,6 +124,7 @@ public:
     bool softWrap;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
     void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    std::optional<SemanticsProperties> semantics(const RenderElement& self) const override;
 };
 
 // A glyph of the Material Icons font in a square box.
@@ -145,14 +146,18 @@ inline constexpr char32_t error_outline = 0xE001;
 }  // namespace Icons
 
 // A picture from the application's assets at a fixed height; its width follows the picture's
-// aspect ratio. Drawn as it is, untinted.
+// aspect ratio. Drawn as it is, untinted. With a description it is an image to assistive
+// technology; without one it is decoration and left out.
 class AssetImage : public RenderWidget {
 public:
-    AssetImage(std::string assetPath, double height) : assetPath(std::move(assetPath)), height(height) {}
+    AssetImage(std::string assetPath, double height, std::string description = {})
+        : assetPath(std::move(assetPath)), height(height), description(std::move(description)) {}
     std::string assetPath;
     double height;
+    std::string description;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
     void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    std::optional<SemanticsProperties> semantics(const RenderElement& self) const override;
 };
 
 // Free-form painting into the box it is given.
@@ -177,6 +182,19 @@ public:
     int viewId;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
     void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    std::optional<SemanticsProperties> semantics(const RenderElement& self) const override;
+};
+
+// Says what its child is to assistive technology (a heading, a progress indicator, a button).
+class Semantics : public RenderWidget {
+public:
+    Semantics(SemanticsProperties properties, WidgetRef child)
+        : properties(std::move(properties)), child(std::move(child)) {}
+    SemanticsProperties properties;
+    WidgetRef child;
+    std::vector<WidgetRef> children() const override { return {child}; }
+    Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
+    std::optional<SemanticsProperties> semantics(const RenderElement&) const override { return properties; }
 };
 
 // Placeholder colour of a platform view where no native child can be shown (off-screen).

@@ -3,12 +3,14 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
 
 #include "engine/canvas.h"
 #include "engine/geometry.h"
+#include "engine/widgets/semantics.h"
 
 namespace veltrin {
 
@@ -62,6 +64,12 @@ public:
     virtual bool hitTest(Offset local, HitTestResult& result);
 
     virtual void visitChildren(const std::function<void(Element&)>& visitor) = 0;
+
+    // What this element tells assistive technology about itself: nothing (the default) makes
+    // no node, and its descendants' nodes join the nearest node above.
+    virtual std::optional<SemanticsProperties> semanticsProperties() const { return std::nullopt; }
+    // Hides this element and everything below it from assistive technology.
+    virtual bool excludesSemantics() const { return false; }
 
     // The nearest ancestor (or this) whose element has the given type.
     template <typename E>
@@ -219,6 +227,10 @@ public:
     virtual bool animates() const { return false; }
     // Takes part in keyboard focus.
     virtual bool focusable() const { return false; }
+    // Its node in the semantics tree, if it makes one.
+    virtual std::optional<SemanticsProperties> semantics(const RenderElement& /*self*/) const { return std::nullopt; }
+    // Hidden, with its subtree, from assistive technology (it repeats what a node says already).
+    virtual bool excludesSemantics() const { return false; }
     std::unique_ptr<Element> createElement() const override;
 };
 
@@ -233,6 +245,8 @@ public:
     void update(WidgetRef newWidget) override;
     void unmount() override;
     void paintChildren(Canvas& canvas, Offset origin);
+    std::optional<SemanticsProperties> semanticsProperties() const override { return renderWidget().semantics(*this); }
+    bool excludesSemantics() const override { return renderWidget().excludesSemantics(); }
 
     std::any cache;  // free for the widget's use
 

@@ -11,6 +11,7 @@
 #include "engine/canvas.h"
 #include "engine/event_loop.h"
 #include "engine/widgets/framework.h"
+#include "engine/widgets/semantics.h"
 
 namespace veltrin {
 
@@ -28,6 +29,10 @@ public:
     virtual void placePlatformView(int viewId, std::optional<Rect> rect) = 0;
     // Whether native children cover their rectangles (false: the view paints a placeholder).
     virtual bool hasNativePlatformViews() const = 0;
+    // The semantics tree changed (after a frame); platforms expose it to assistive technology.
+    virtual void semanticsChanged(const SemanticsNode& /*root*/) {}
+    // A short text for assistive technology to speak when the user is not busy (a notice).
+    virtual void announce(const std::string& /*text*/) {}
 };
 
 struct PointerEvent {
@@ -40,7 +45,18 @@ struct KeyEvent {
     Key key = Key::other;
     bool shift = false;
     bool down = true;
+    bool control = false;
+    bool alt = false;
+    // The key as the web names it (a KeyboardEvent's `key`), the same on every platform:
+    // printable keys by their character, letters in lower case whatever Shift or Caps Lock say
+    // ("r", "0", "=", "+"), others by name ("F5", "ArrowLeft", "Home", "BrowserBack"). The
+    // pointer's back and forward buttons arrive as "BrowserBack" and "BrowserForward", as
+    // browsers treat them alike. Empty for keys nobody asks for.
+    std::string name{};
 };
+
+// Offered the keys that the view's own focus handling leaves alone; true when it used one.
+using KeyListener = std::function<bool(const KeyEvent&)>;
 
 // Something above the whole tree: a tooltip or a notice. The widget is laid out against the
 // whole view.
@@ -52,6 +68,8 @@ public:
 
 // The portable core of the engine's view: the element tree, layout, painting, input, focus,
 // frames and animations. Backends feed it events and call drawFrame when asked.
+class SemanticsOwner;
+
 class View {
 public:
     explicit View(ViewBackend& backend);
@@ -86,6 +104,9 @@ public:
     // Input.
     void handlePointer(const PointerEvent& event);
     bool handleKey(const KeyEvent& event);
+    // One listener for the keys the focused control does not take (the application's
+    // shortcuts); an empty one removes it.
+    void setKeyListener(KeyListener listener) { keyListener_ = std::move(listener); }
     Offset pointerPosition() const { return pointer_; }
 
     // Overlay above everything.
@@ -107,6 +128,12 @@ public:
     void requestFocus(Element* element);
     void reportPlatformView(int viewId, const Rect& rect);
 
+    // What assistive technology sees, as of the last frame: the view is the root node.
+    const SemanticsNode& semantics() const;
+    // Runs an action of a node as assistive technology asks; false when the node is gone or
+    // has no such action.
+    bool performSemanticsAction(int nodeId, SemanticsAction action);
+
     // Every element in paint order (for tests).
     void visitAll(const std::function<void(Element&)>& visitor);
 
@@ -116,6 +143,7 @@ private:
     void updateHover();
     std::vector<Element*> focusOrder();
     void rebuildOverlayRoot();
+    void updateSemantics();
 
     ViewBackend& backend_;
     std::function<std::string(const std::string&)> assetResolver_;
@@ -136,6 +164,7 @@ private:
     std::set<Element*> animations_;
     std::set<Element*> focusables_;
     Element* focused_ = nullptr;
+    KeyListener keyListener_;
     Offset pointer_{-1, -1};
     bool pointerInside_ = false;
     std::vector<Element*> hovered_;  // deepest first
@@ -143,6 +172,7 @@ private:
     Cursor cursor_ = Cursor::basic;
     std::map<int, Rect> platformViewsThisFrame_;
     std::map<int, Rect> platformViewsPlaced_;
+    std::unique_ptr<SemanticsOwner> semantics_;
 };
 
 }  // namespace veltrin

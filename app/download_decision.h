@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "download_receiver.h"
+#include "trusted_origins.h"
+
+namespace veltrin::app::internal {
+
+// What the shell does with one message a page posted: nothing, save the download it carries, or
+// show a notice at once (a refusal, or a failure the page itself reports).
+struct PageMessageDecision {
+    enum class Action { ignore, save, notify };
+    Action action = Action::ignore;
+    Json download;       // for save: the message map
+    std::string notice;  // for notify: the whole notice text
+};
+
+// Decides on a message as the web view delivered it (a value, or the JSON text of one) from a
+// document of `origin`. Download messages ("type" "download") are saved, page-side failures
+// ("type" "downloadFailed", with "fileName" and "reason") become a failure notice, and either kind
+// from an origin that is not trusted becomes a refusal notice. Everything else is ignored, except
+// that text which is not JSON from a trusted page is reported as a failed download. Never throws.
+PageMessageDecision decidePageMessage(Json data, const std::string& origin, const TrustedOrigins& trusted);
+
+// "Download refused: <origin> is not a Veltrin Delivery page."
+std::string refusedNotice(const std::string& origin);
+
+// The text of a notice made from what a page wrote: control and invisible format characters
+// become spaces or go, and it is cut at `maxBytes` (on a character boundary, with an ellipsis).
+std::string noticeSafeText(const std::string& text, std::size_t maxBytes);
+
+}  // namespace veltrin::app::internal

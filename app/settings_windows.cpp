@@ -1,0 +1,68 @@
+#include <windows.h>
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "download_file_store.h"
+#include "file_system_error.h"
+#include "settings.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+
+std::optional<std::string> environment(const wchar_t* name) {
+    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    size = GetEnvironmentVariableW(name, value.data(), size);
+    value.resize(size);
+    const std::u8string utf8 = std::filesystem::path(value).u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+std::error_code lastWindowsError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
+
+struct FileHandle {
+    HANDLE handle;
+    ~FileHandle() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> settingsFolder() {
+    return windowsSettingsFolder(environment(L"APPDATA"), environment(L"USERPROFILE"));
+}
+
+void replaceFile(const std::string& path, const std::string& content) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::wstring target = pathFromUtf8(path).wstring();
+    const std::wstring temporary = target + L"." + std::to_wstring(random()) + L".tmp";
+    {
+        FileHandle file{
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (file.handle == INVALID_HANDLE_VALUE)
+            throw FileSystemError("Cannot write the settings", path, lastWindowsError());
+        DWORD written = 0;
+        const bool ok = WriteFile(file.handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+                        written == content.size() && FlushFileBuffers(file.handle);
+        if (!ok) {
+            auto error = lastWindowsError();
+            CloseHandle(file.handle);
+            file.handle = INVALID_HANDLE_VALUE;
+            DeleteFileW(temporary.c_str());
+            throw FileSystemError("Cannot write the settings", path, error);
+        }
+    }
+    // Replaces the old file in one step; the new one was flushed first.
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        auto error = lastWindowsError();
+        DeleteFileW(temporary.c_str());
+        throw FileSystemError("Cannot write the settings", path, error);
+    }
+}
+
+}  // namespace veltrin::app::internal

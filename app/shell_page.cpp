@@ -1,0 +1,111 @@
+// The shell's safety nets around the page: the window's shortcut keys, the page's zoom, and what
+// happens when the page cannot be loaded or its process dies.
+#include "engine/material/material.h"
+#include "home_address.h"
+#include "page_failure_text.h"
+#include "shell.h"
+#include "zoom_levels.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+constexpr const char* kZoomNotice = "zoom";
+
+// For requests whose outcome changes nothing: a web view that cannot zoom or print (an older
+// plug-in) is no failure worth a word.
+Task<void> quietly(Task<void> request) {
+    try {
+        co_await request;
+    } catch (...) {}
+}
+}  // namespace
+
+void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) {
+    pageSubscriptions_.push_back(controller.pageKeys().listen([this](const plugins::PageKey& key) {
+        if (!mounted()) return;
+        if (auto action = shortcutFor(key.key, key.control, key.alt)) runShortcut(*action);
+    }));
+    pageSubscriptions_.push_back(controller.loadFailures().listen([this](const plugins::LoadFailure& failure) {
+        if (!mounted()) return;
+        std::string text = describeLoadFailure(failure);
+        setState([&] { pageFailure_ = PageFailure{std::move(text), failure.url}; });
+    }));
+    pageSubscriptions_.push_back(controller.processFailures().listen([this](plugins::ProcessFailure) {
+        if (!mounted()) return;
+        if (crashes_.onProcessFailed(EventLoop::current().now()) == CrashRecovery::Step::reload) {
+            detach(quietly(_controller->reload()));
+            return;
+        }
+        setState([&] { pageFailure_ = PageFailure{kPageStoppedText, std::nullopt}; });
+    }));
+}
+
+Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& controller) {
+    auto keepAlive = shared_from_this();
+    auto settled = settings_->whenLoaded();
+    co_await settled;
+    // Optional steps: a web view without them still shows the page.
+    auto keys = quietly(controller.setShortcutKeys(shortcutChords()));
+    co_await keys;
+    auto zooming = quietly(controller.setZoomFactor(settings_->current().zoomFactor));
+    co_await zooming;
+}
+
+void WindowsErpShellState::forgetPage() {
+    for (auto& subscription : pageSubscriptions_) subscription.cancel();
+    pageSubscriptions_.clear();
+    if (pageFailure_ && mounted()) setState([&] { pageFailure_.reset(); });
+}
+
+void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
+    setState([&] {
+        _isLoading = state == plugins::LoadingState::loading;
+        // A page arrived (Retry, Back or a shortcut got one): the failure is over. A load that
+        // fails ends in "none", so the error view stays for it.
+        if (state == plugins::LoadingState::navigationCompleted) pageFailure_.reset();
+    });
+}
+
+void WindowsErpShellState::refresh() {
+    if (!pageFailure_) {
+        detach(_controller->reload());
+        return;
+    }
+    if (pageFailure_->url && _controller->isInitialized()) {
+        detach(quietly(_controller->loadUrl(*pageFailure_->url)));
+    } else {
+        detach(_controller->reload());
+    }
+}
+
+void WindowsErpShellState::setZoom(double zoom) {
+    zoom = clampZoom(zoom);
+    settings_->setZoomFactor(zoom);
+    detach(quietly(_controller->setZoomFactor(zoom)));
+    // One zoom notice at a time: quick steps show the latest level, not a queue of them.
+    if (auto* scaffold = findStateBelow<material::ScaffoldState>())
+        scaffold->showNotice("Zoom " + zoomPercent(zoom), kZoomNotice);
+}
+
+void WindowsErpShellState::runShortcut(ShortcutAction action) {
+    const double zoom = settings_->current().zoomFactor;
+    switch (action) {
+        case ShortcutAction::reload:
+            return refresh();
+        case ShortcutAction::back:
+            return detach(_controller->goBack());
+        case ShortcutAction::home:
+            if (_controller->isInitialized()) detach(quietly(_controller->loadUrl(kHomeAddress)));
+            return;
+        case ShortcutAction::zoomIn:
+            return setZoom(zoomedIn(zoom));
+        case ShortcutAction::zoomOut:
+            return setZoom(zoomedOut(zoom));
+        case ShortcutAction::zoomReset:
+            return setZoom(kDefaultZoom);
+        case ShortcutAction::print:
+            return detach(quietly(_controller->print()));
+    }
+}
+
+}  // namespace veltrin::app::internal

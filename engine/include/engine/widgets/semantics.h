@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/geometry.h"
+
+namespace veltrin {
+
+// What a node is to assistive technology; each backend maps it to its platform's roles.
+enum class SemanticsRole {
+    group,         // the view itself, or a container with no meaning of its own
+    button,        // pressed by its press action
+    image,         // a picture with a description
+    text,          // static text (a heading when marked so)
+    progress,      // a progress indicator (busy while indeterminate)
+    status,        // a short notice; its text is announced politely when it appears or changes
+    platformView,  // a native child view (the web view) whose own accessible tree lies below
+};
+
+enum class SemanticsAction { press, focus };
+
+// What a widget says about itself to assistive technology.
+struct SemanticsProperties {
+    SemanticsRole role = SemanticsRole::group;
+    std::string name;
+    bool heading = false;
+    bool busy = false;
+    bool disabled = false;
+    // Descendants make no nodes of their own; their texts make this node's name when it has none
+    // (a button's label).
+    bool mergesDescendants = false;
+    int platformViewId = -1;
+    std::function<void()> onPress;
+
+    explicit SemanticsProperties(SemanticsRole role = SemanticsRole::group, std::string name = {})
+        : role(role), name(std::move(name)) {}
+    // Chained settings, so a widget states its semantics in one expression.
+    SemanticsProperties& asHeading() { return heading = true, *this; }
+    SemanticsProperties& asBusy() { return busy = true, *this; }
+    SemanticsProperties& asDisabled(bool value = true) { return disabled = value, *this; }
+    SemanticsProperties& mergingDescendants() { return mergesDescendants = true, *this; }
+    SemanticsProperties& forPlatformView(int viewId) { return platformViewId = viewId, *this; }
+    SemanticsProperties& pressedBy(std::function<void()> action) { return onPress = std::move(action), *this; }
+};
+
+// One node of the semantics tree the view builds after each layout. Bounds are in the view's
+// logical pixels; ids stay the same for as long as the element that made the node is mounted.
+struct SemanticsNode {
+    int id = 0;
+    SemanticsRole role = SemanticsRole::group;
+    std::string name;
+    Rect rect;
+    bool heading = false;
+    bool busy = false;
+    bool disabled = false;
+    bool focusable = false;  // takes keyboard focus (it or an element inside it)
+    bool focused = false;    // has keyboard focus, which is also the accessibility focus
+    int platformViewId = -1;
+    std::vector<SemanticsNode> children;
+
+    bool hasAction(SemanticsAction action) const {
+        return action == SemanticsAction::press ? role == SemanticsRole::button && !disabled : focusable && !disabled;
+    }
+    // This node or the first descendant with the id, else null.
+    const SemanticsNode* find(int nodeId) const;
+    // The focused node of this subtree, else null.
+    const SemanticsNode* focusedNode() const;
+    bool operator==(const SemanticsNode& other) const;
+};
+
+const char* semanticsRoleName(SemanticsRole role);
+
+}  // namespace veltrin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/raii.h"
+#include "engine/widgets/semantics.h"
+
+namespace veltrin {
+
+class View;
+
+// Widgets whose accessible objects carry the engine's semantics: the drawing area of the base
+// layer (its children are the semantics tree's nodes) and the layer of native children (which
+// lists none: each native child is reached through its platform-view node instead, so reading
+// order follows the engine's tree).
+GtkWidget* newSemanticsDrawingArea();
+GtkWidget* newPlatformViewLayer();
+
+// The engine's semantics tree as ATK objects below the drawing area's accessible: roles,
+// names, states, actions and screen bounds, updated as the tree changes.
+class AtkSemantics {
+public:
+    // nativeChild gives the native widget shown for a platform view id (or null).
+    AtkSemantics(GtkWidget* drawingArea, std::function<GtkWidget*(int)> nativeChild);
+    ~AtkSemantics();
+    AtkSemantics(const AtkSemantics&) = delete;
+    AtkSemantics& operator=(const AtkSemantics&) = delete;
+
+    void setView(View* view) { view_ = view; }
+    void update(const SemanticsNode& root);
+    // Announces a short text through a transient notification object.
+    void announce(const std::string& text);
+
+    // For the accessible objects.
+    static AtkSemantics* of(GtkWidget* drawingArea);
+    const SemanticsNode& root() const { return root_; }
+    const SemanticsNode* node(int id) const;
+    int parentOf(int id) const;
+    AtkObject* objectFor(int id);  // new reference; the drawing area's accessible for id 0
+    GtkWidget* nativeChild(int platformViewId) const { return nativeChild_ ? nativeChild_(platformViewId) : nullptr; }
+    GtkWidget* drawingArea() const { return area_; }
+    bool perform(int id, SemanticsAction action);
+
+private:
+    void index(const SemanticsNode& node, int parent);
+
+    GtkWidget* area_;
+    std::function<GtkWidget*(int)> nativeChild_;
+    View* view_ = nullptr;
+    SemanticsNode root_;
+    std::map<int, const SemanticsNode*> nodes_;
+    std::map<int, int> parents_;
+    std::map<int, GObjectPtr<AtkObject>> objects_;
+};
+
+}  // namespace veltrin

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/widgets/semantics.h"
+
+namespace veltrin {
+
+class View;
+class UiaElement;
+
+// The engine's semantics tree as UI Automation providers for the view's window: the window's
+// element is the fragment root, each node a fragment (Button, Text, Image, ProgressBar, ...)
+// with its name, screen bounds, keyboard focus and, for buttons, the Invoke pattern. A
+// platform-view node hosts its native child window, so the web view's own tree lies below it.
+// UIAutomationCore.dll is loaded at run time: it is part of every Windows, but its newer entry
+// points (notifications) are not.
+class UiaSemantics {
+public:
+    // nativeChild: the window shown for a platform view id (or null); scale: device pixels per
+    // logical pixel.
+    UiaSemantics(HWND window, std::function<HWND(int)> nativeChild, std::function<double()> scale);
+    ~UiaSemantics();
+    UiaSemantics(const UiaSemantics&) = delete;
+    UiaSemantics& operator=(const UiaSemantics&) = delete;
+
+    void setView(View* view) { view_ = view; }
+    void update(const SemanticsNode& root);
+    void announce(const std::string& text);
+    // The answer to WM_GETOBJECT when it asks for UI Automation's root object.
+    std::optional<LRESULT> handleGetObject(WPARAM wParam, LPARAM lParam);
+    // The window is going: clients are told the providers are gone.
+    void disconnect();
+
+    // For the providers.
+    const SemanticsNode* node(int id) const;
+    int parentOf(int id) const;
+    UiaElement* element(int id);  // not add-refed; null for unknown ids
+    HWND window() const { return window_; }
+    HWND nativeChild(int platformViewId) const { return nativeChild_ ? nativeChild_(platformViewId) : nullptr; }
+    RECT screenRect(const Rect& logical) const;
+    bool perform(int id, SemanticsAction action);
+    HRESULT hostProvider(HWND window, void** provider) const;
+
+private:
+    void index(const SemanticsNode& node);
+    void raiseEvent(int id, int eventId);
+
+    HWND window_;
+    std::function<HWND(int)> nativeChild_;
+    std::function<double()> scale_;
+    View* view_ = nullptr;
+    HMODULE core_ = nullptr;
+    SemanticsNode root_;
+    std::map<int, const SemanticsNode*> nodes_;
+    std::map<int, int> parents_;
+    std::map<int, UiaElement*> elements_;  // each holds one reference
+    bool connected_ = false;
+};
+
+}  // namespace veltrin

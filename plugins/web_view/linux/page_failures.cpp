@@ -1,0 +1,69 @@
+#include "web_view/linux/page_failures.h"
+
+#include <string>
+
+namespace veltrin::webview {
+
+PageFailures::PageFailures(WebKitWebView* view, std::shared_ptr<EventSink> loadFailures,
+                           std::shared_ptr<EventSink> processFailures)
+    : view_(GObjectPtr<WebKitWebView>::retain(view)),
+      loadFailures_(std::move(loadFailures)),
+      processFailures_(std::move(processFailures)) {
+    g_signal_connect(view, "load-failed", G_CALLBACK(&PageFailures::onLoadFailed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(&PageFailures::onProcessTerminated), this);
+}
+
+PageFailures::~PageFailures() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
+
+bool PageFailures::worthReporting(const GError* error) {
+    if (!error) return false;
+    return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+           !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+           !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) &&
+           !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE) &&
+           !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
+const char* PageFailures::kindOf(const GError* error) {
+    if (error->domain == G_RESOLVER_ERROR) return "nameNotResolved";
+    if (error->domain == G_TLS_ERROR) return "certificate";
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+            case G_IO_ERROR_CONNECTION_REFUSED:
+                return "connectionRefused";
+            case G_IO_ERROR_TIMED_OUT:
+                return "timeout";
+            case G_IO_ERROR_NETWORK_UNREACHABLE:
+            case G_IO_ERROR_HOST_UNREACHABLE:
+            case G_IO_ERROR_NOT_CONNECTED:
+            case G_IO_ERROR_CONNECTION_CLOSED:
+                return "disconnected";
+            default:
+                break;
+        }
+    }
+    return "other";
+}
+
+gboolean PageFailures::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<PageFailures*>(data);
+    if (!worthReporting(error)) return FALSE;
+    self->loadFailures_->success(Json{{"url", uri ? uri : ""},
+                                      {"kind", kindOf(error)},
+                                      {"message", error->message ? error->message : ""},
+                                      {"domain", g_quark_to_string(error->domain)},
+                                      {"code", error->code}});
+    // The application shows its own error view; WebKit's error page would only flash under it.
+    return TRUE;
+}
+
+void PageFailures::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<PageFailures*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
+                                                                           : nullptr;
+    // Ending it by API is ours to ask for, not a failure.
+    if (why) self->processFailures_->success(Json{{"reason", why}});
+}
+
+}  // namespace veltrin::webview

@@ -1,0 +1,89 @@
+#include "web_view/windows/web_view2_plugin.h"
+
+namespace veltrin::webview {
+
+WebView2Plugin::WebView2Plugin(PluginRegistrar& registrar, std::unique_ptr<EnvironmentStarter> starter,
+                               DataFolder dataFolder)
+    : registrar_(registrar), starter_(std::move(starter)), dataFolder_(std::move(dataFolder)) {}
+
+WebView2Plugin::~WebView2Plugin() { views_.clear(); }
+
+WebView2Instance* WebView2Plugin::instance(int id) const {
+    auto it = views_.find(id);
+    return it == views_.end() ? nullptr : it->second.get();
+}
+
+void WebView2Plugin::handle(const std::string& method, const Json& arguments, MethodReply reply) {
+    if (method == "create") {
+        const int id = nextId_++;
+        views_[id] = std::make_unique<WebView2Instance>(id, registrar_, *starter_, dataFolder_);
+        return reply.success(Json{{"viewId", id}});
+    }
+    const int id = arguments.is_object() ? arguments.value("viewId", -1) : -1;
+    auto it = views_.find(id);
+    if (method == "dispose") {
+        // Disposing twice, or a view that never was, is nothing to fail over.
+        if (it != views_.end()) views_.erase(it);
+        return reply.success();
+    }
+    if (it == views_.end()) return reply.error("unknown-view", "No web view has the id " + std::to_string(id));
+    WebView2Instance& view = *it->second;
+    if (method == "initialize") {
+        auto shared = std::make_shared<MethodReply>(std::move(reply));
+        return view.initialize([shared](const std::string& error) {
+            if (error.empty())
+                shared->success();
+            else
+                shared->error("initialize-failed", error);
+        });
+    }
+    if (!view.initialized()) return reply.error("not-initialized", "The web view is not initialised");
+    if (method == "setBackgroundColor") {
+        view.setBackgroundColor(arguments.value("argb", 0xFFFFFFFFu));
+        return reply.success();
+    }
+    if (method == "setPopupWindowPolicy") {
+        const std::string policy = arguments.value("policy", std::string("allow"));
+        view.setPopupPolicy(policy == "deny"         ? PopupPolicy::deny
+                            : policy == "sameWindow" ? PopupPolicy::sameWindow
+                                                     : PopupPolicy::allow);
+        return reply.success();
+    }
+    if (method == "addScriptToExecuteOnDocumentCreated") {
+        auto shared = std::make_shared<MethodReply>(std::move(reply));
+        const int scriptId = scriptIds_++;
+        return view.addDocumentCreatedScript(arguments.value("script", std::string()),
+                                             [shared, scriptId](const std::string& error) {
+                                                 if (error.empty())
+                                                     shared->success(Json{{"id", scriptId}});
+                                                 else
+                                                     shared->error("script-failed", error);
+                                             });
+    }
+    if (method == "loadUrl") {
+        std::string error;
+        if (!view.loadUrl(arguments.value("url", std::string()), &error)) return reply.error("load-failed", error);
+        return reply.success();
+    }
+    if (method == "setDownloadDestination" || method == "cancelDownload") {
+        const int download = arguments.value("downloadId", -1);
+        const bool known = method == "cancelDownload"
+                               ? view.downloads()->cancel(download)
+                               : view.downloads()->setDestination(download, arguments.value("path", std::string()));
+        if (!known) return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
+        return reply.success();
+    }
+    if (method == "goBack") return view.goBack(), reply.success();
+    if (method == "reload") return view.reload(), reply.success();
+    reply.notImplemented(method);
+}
+
+void registerWebView2Plugin(PluginRegistrar& registrar, std::shared_ptr<WebView2Plugin> plugin) {
+    registrar.onShutdown([plugin] { plugin->shutDown(); });
+    registrar.registry().setMethodHandler(
+        "veltrin/web_view", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
+            plugin->handle(method, arguments, std::move(reply));
+        });
+}
+
+}  // namespace veltrin::webview

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/channels.h"
+#include "engine/plugin_registrar.h"
+#include "web_view/windows/web_view2_instance.h"
+#include "web_view/windows/web_view2_loader.h"
+
+namespace veltrin::webview {
+
+// The channel veltrin/web_view on WebView2: one WebView2Instance per `create`.
+class WebView2Plugin {
+public:
+    using DataFolder = std::function<std::wstring()>;
+    WebView2Plugin(PluginRegistrar& registrar, std::unique_ptr<EnvironmentStarter> starter, DataFolder dataFolder);
+    ~WebView2Plugin();
+    WebView2Plugin(const WebView2Plugin&) = delete;
+    WebView2Plugin& operator=(const WebView2Plugin&) = delete;
+
+    void handle(const std::string& method, const Json& arguments, MethodReply reply);
+    void shutDown() { views_.clear(); }
+    // The instance behind a view id, or null.
+    WebView2Instance* instance(int id) const;
+
+private:
+    PluginRegistrar& registrar_;
+    std::unique_ptr<EnvironmentStarter> starter_;
+    DataFolder dataFolder_;
+    std::map<int, std::unique_ptr<WebView2Instance>> views_;
+    int nextId_ = 1;
+    int scriptIds_ = 1;
+};
+
+// Answers the channel with `plugin` until the engine shuts down.
+void registerWebView2Plugin(PluginRegistrar& registrar, std::shared_ptr<WebView2Plugin> plugin);
+
+}  // namespace veltrin::webview

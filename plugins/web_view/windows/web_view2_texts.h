@@ -1,0 +1,25 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace veltrin::webview {
+
+// What the loader starter answers when WebView2Loader.dll is not beside the plug-in (a broken
+// installation), told apart from every code the runtime itself gives.
+inline constexpr HRESULT kLoaderMissing = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x0A01);
+
+// The text the user reads when the web view could not start with this code.
+std::string describeStartFailure(HRESULT code);
+
+// The text the user reads when the runtime's browser process went away under a running view,
+// or when its pages kept failing.
+std::string describeProcessFailure();
+
+// UTF-8 <-> UTF-16.
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+std::string narrow(const wchar_t* wide);
+
+}  // namespace veltrin::webview

@@ -1,0 +1,99 @@
+// When the page is lost in the real executable: a home server that is down at the start, and a
+// web process that is killed.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+
+#include "edition_fixture.h"
+
+namespace e2e {
+namespace {
+
+using PageRecoveryTest = EditionTest;
+
+bool portRefuses(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+    ::close(fd);
+    return refused;
+}
+
+// The error view's icon in the content area.
+bool errorViewShown(const Geometry& g, const std::string& name) {
+    auto shot = Screenshot::take(name);
+    return shot.count(g.x, g.y + kContentTop, g.width, g.height - kContentTop, kErrorRed) > 100;
+}
+
+// Presses the error view's Retry button: the first pixel of its fill below the content's middle.
+void pressRetry(const Geometry& g) {
+    auto shot = Screenshot::take("retry");
+    int top = -1;
+    for (int y = g.y + 400; y < g.y + g.height && top < 0; ++y)
+        if (shot.rgb(g.x + 640, y) == kFilledButton) top = y;
+    ASSERT_GT(top, 0) << "no Retry button: " << shot.path();
+    click(g.x + 640, top + 10);
+}
+
+std::vector<pid_t> webProcesses(App& app) {
+    std::vector<pid_t> pids;
+    std::istringstream in(run("pgrep -g " + std::to_string(app.process().pid()) + " WebKitWebProces"));
+    pid_t p;
+    while (in >> p) pids.push_back(p);
+    return pids;
+}
+
+TEST_F(PageRecoveryTest, HomeServerDownAtTheStartShowsTheErrorViewAndRetryBringsThePage) {
+    // Another run's site may hold the fixed port for a while.
+    ASSERT_TRUE(waitUntil([] { return portRefuses(VELTRIN_E2E_PORT); }, 90000ms, 500ms)) << "the port stays taken";
+    auto window = startApp().findWindow(kStartLimit);
+    ASSERT_TRUE(window);
+    Geometry g = shownWindow(*window);
+    ASSERT_TRUE(waitUntil([&] { return errorViewShown(g, "server_down"); }, 20000ms, 250ms))
+        << "no error view while the home server is down";
+
+    // Refresh while still down keeps the error view.
+    click(g.x + kRefreshX, g.y + kToolbarMiddle);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(errorViewShown(g, "still_down"));
+
+    startSite();
+    pressRetry(g);
+    waitForHome();
+    EXPECT_TRUE(waitUntil([&] { return !errorViewShown(g, "server_up"); }, 5000ms, 200ms))
+        << "the error view stayed after a successful retry";
+}
+
+TEST_F(PageRecoveryTest, AKilledWebProcessIsReplacedOnceThenTheErrorViewOffersRetry) {
+    Geometry g = startAtHome();
+    ASSERT_FALSE(HasFailure());
+    auto& app = *app_;
+
+    auto killWebProcess = [&] {
+        std::vector<pid_t> pids;
+        ASSERT_TRUE(waitUntil([&] { return !(pids = webProcesses(app)).empty(); }, 10000ms)) << "no web process";
+        for (pid_t pid : pids) ::kill(pid, SIGKILL);
+    };
+    killWebProcess();
+    waitForHome(2);
+    EXPECT_FALSE(errorViewShown(g, "after_first_kill"));
+
+    killWebProcess();
+    EXPECT_TRUE(waitUntil([&] { return errorViewShown(g, "after_second_kill"); }, 10000ms, 250ms))
+        << "no error view after the second failure within a minute";
+    EXPECT_TRUE(app.process().running());
+
+    pressRetry(g);
+    waitForHome(3);
+    EXPECT_TRUE(waitUntil([&] { return !errorViewShown(g, "recovered"); }, 5000ms, 200ms));
+}
+
+}  // namespace
+}  // namespace e2e

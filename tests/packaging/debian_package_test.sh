@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The Debian package, end to end: built by CPack from this build tree, checked by lintian and
+# desktop-file-validate, installed by dpkg into a throwaway root, started under Xvfb (its window
+# seen, its WM_CLASS the desktop entry's StartupWMClass), removed, and nothing of it left.
+#   debian_package_test.sh BUILD_DIR OUTPUT_DIR
+set -euo pipefail
+build=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/veltrin-deb.XXXXXX")
+xvfb_pid="" app_pid=""
+cleanup() {
+  for pid in $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$out/cpack" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack"; }
+deb=$(ls "$out"/cpack/veltrin-delivery_*_amd64.deb)
+[ "$(basename "$deb")" = "veltrin-delivery_1.2.0.3_amd64.deb" ] || fail "package named $(basename "$deb")"
+
+# The control fields; Depends worked out from the libraries, plus the font packages.
+dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends | tee "$out/control.txt"
+[ "$(dpkg-deb -f "$deb" Version)" = "1.2.0.3" ] || fail "version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libcairo2 libpango-1.0-0 fonts-roboto-unhinted \
+              fonts-material-design-icons-iconfont; do
+  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
+done
+
+# lintian: no errors (warnings are listed in the log).
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1 || { cat "$out/lintian.txt"; fail "lintian"; }
+cat "$out/lintian.txt"
+
+# A throwaway root with its own dpkg database.
+root=$work/root
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$root/usr/share"
+touch "$admin/status"
+# The package links its fonts into the system's font packages: the throwaway root sees those.
+ln -s /usr/share/fonts "$root/usr/share/fonts"
+# CPack's maintainer scripts only run ldconfig: run outside the throwaway root, which has no shell.
+dpkg_root() {
+  dpkg --instdir="$root" --admindir="$admin" --log=/dev/null --force-not-root --force-depends \
+    --force-script-chrootless "$@"
+}
+dpkg_root -i "$deb" >"$out/install.log" 2>&1 || { cat "$out/install.log"; fail "dpkg -i"; }
+
+lib=$root/usr/lib/veltrin-delivery
+for f in usr/bin/veltrin-delivery usr/lib/veltrin-delivery/veltrin_delivery_app usr/lib/veltrin-delivery/libveltrin_engine.so \
+         usr/lib/veltrin-delivery/data/app.so usr/lib/veltrin-delivery/data/engine_assets/assets/icons/desktop_logo.png \
+         usr/lib/veltrin-delivery/data/engine_assets/fonts/Roboto-Regular.ttf \
+         usr/lib/veltrin-delivery/data/engine_assets/fonts/MaterialIcons-Regular.ttf \
+         usr/share/applications/veltrin-delivery.desktop usr/share/icons/hicolor/256x256/apps/veltrin-delivery.png \
+         usr/share/icons/hicolor/16x16/apps/veltrin-delivery.png usr/share/doc/veltrin-delivery/copyright; do
+  [ -e "$root/$f" ] || fail "$f not installed (or a dangling link)"
+done
+for plugin in screen_info url_launcher web_view window_manager; do
+  [ -e "$lib/libveltrin_${plugin}_plugin.so" ] || fail "plug-in $plugin not installed"
+done
+desktop=$root/usr/share/applications/veltrin-delivery.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+[ "$(identify -format %wx%h "$root/usr/share/icons/hicolor/48x48/apps/veltrin-delivery.png")" = 48x48 ] || fail "icon size"
+file -L "$lib/veltrin_delivery_app" | grep -q "stripped" && ! file -L "$lib/veltrin_delivery_app" | grep -q "not stripped" \
+  || fail "the executable is not stripped"
+
+# Started by its command under Xvfb: the window comes up and carries the desktop entry's class.
+# Xvfb picks a free display itself (-displayfd), so tests started at the same time never share one.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 100); do
+  display=$(cat "$work/display" 2>/dev/null || true)
+  [ -n "$display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$out/xvfb.log"; fail "Xvfb did not start"; }
+  sleep 0.1
+done
+[ -n "$display" ] || fail "Xvfb gave no display"
+export DISPLAY=":$display"
+mkdir -p "$work/home" "$work/run"
+chmod 700 "$work/run"
+# The test build is sanitized: a memory error still fails the start, but the toolkit's and the web
+# engine's allocations kept for the life of the process are not reported as leaks at its exit.
+HOME=$work/home XDG_RUNTIME_DIR=$work/run ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$root/usr/bin/veltrin-delivery" >"$out/app.log" 2>&1 &
+app_pid=$!
+window=""
+for _ in $(seq 600); do
+  window=$(xdotool search --onlyvisible --pid "$app_pid" --name '^Veltrin Delivery$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    cat "$out/app.log"
+    code=0
+    wait "$app_pid" || code=$?
+    fail "the program ended (exit code $code) before showing its window"
+  fi
+  sleep 0.1
+done
+[ -n "$window" ] || { cat "$out/app.log"; fail "no window"; }
+sleep 2
+import -window root "$out/installed-window.png"
+wm_class=$(xprop -id "$window" WM_CLASS)
+echo "$wm_class"
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[ "$wm_class" = "WM_CLASS(STRING) = \"$startup_class\", \"$startup_class\"" ] || fail "WM_CLASS $wm_class, desktop entry $startup_class"
+kill -TERM "$app_pid"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status after closing"
+
+# Removed: nothing of it left but dpkg's own database and what the test put there.
+dpkg_root --purge veltrin-delivery >"$out/remove.log" 2>&1 || { cat "$out/remove.log"; fail "dpkg --purge"; }
+rm "$root/usr/share/fonts"
+left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o \( -type f -o -type l \) -print)
+[ -z "$left" ] || fail "left behind after removal: $left"
+[ ! -e "$root/usr/lib/veltrin-delivery" ] || fail "/usr/lib/veltrin-delivery left behind"
+! ls "$admin/info" | grep -q veltrin-delivery || fail "dpkg still lists files of the package"
+echo "PASS: $(basename "$deb") built, installed, started and removed"

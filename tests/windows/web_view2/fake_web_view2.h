@@ -1,0 +1,268 @@
+#pragma once
+
+// Stand-ins for the WebView2 runtime's objects, built on the SDK's own interfaces (through the
+// generated E_NOTIMPL stubs): they record what the plug-in asks of them and let a test raise
+// the runtime's events. Used by the plug-in's tests and by the fake runtime DLL.
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "web_view/windows/com_ptr.h"
+#include "web_view2_stubs.h"
+
+namespace fakewv2 {
+
+using veltrin::webview::ComPtr;
+
+// A copy the caller frees with CoTaskMemFree, as the runtime hands out strings.
+LPWSTR coTaskCopy(const std::wstring& text);
+
+// The handlers of one event, by registration token.
+template <class Handler>
+class Handlers {
+public:
+    HRESULT add(Handler* handler, EventRegistrationToken* token) {
+        if (!handler || !token) return E_POINTER;
+        token->value = next_++;
+        byToken_[token->value] = ComPtr<Handler>::retain(handler);
+        return S_OK;
+    }
+    HRESULT remove(EventRegistrationToken token) {
+        byToken_.erase(token.value);
+        return S_OK;
+    }
+    std::size_t count() const { return byToken_.size(); }
+    template <class Sender, class Args>
+    void fire(Sender* sender, Args* args) {
+        // A handler may remove itself (or others) while it runs.
+        std::vector<ComPtr<Handler>> now;
+        for (auto& [token, handler] : byToken_) now.push_back(handler);
+        for (auto& handler : now) handler->Invoke(sender, args);
+    }
+
+private:
+    std::map<std::int64_t, ComPtr<Handler>> byToken_;
+    std::int64_t next_ = 1;
+};
+
+class Deferral final : public StubICoreWebView2Deferral {
+public:
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        ++completions;
+        if (onComplete) onComplete();
+        return S_OK;
+    }
+    int completions = 0;
+    std::function<void()> onComplete;
+};
+
+class NavigationStartingArgs final : public StubICoreWebView2NavigationStartingEventArgs {
+public:
+    explicit NavigationStartingArgs(std::wstring uri) : uri(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return *out = cancel, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override { return cancel = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = FALSE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return *out = FALSE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return *out = 1, S_OK; }
+    std::wstring uri;
+    BOOL cancel = FALSE;
+};
+
+class NavigationCompletedArgs final : public StubICoreWebView2NavigationCompletedEventArgs {
+public:
+    NavigationCompletedArgs(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) : success(success), status(status) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override { return *out = success, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
+        return *out = status, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return *out = 1, S_OK; }
+    BOOL success;
+    COREWEBVIEW2_WEB_ERROR_STATUS status;
+};
+
+class WebMessageArgs final : public StubICoreWebView2WebMessageReceivedEventArgs {
+public:
+    WebMessageArgs(std::wstring source, std::wstring json) : source(std::move(source)), json(std::move(json)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return *out = coTaskCopy(source), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override { return *out = coTaskCopy(json), S_OK; }
+    std::wstring source, json;
+};
+
+class NewWindowArgs final : public StubICoreWebView2NewWindowRequestedEventArgs {
+public:
+    explicit NewWindowArgs(std::wstring uri) : uri(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return *out = handled, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = TRUE, S_OK; }
+    std::wstring uri;
+    BOOL handled = FALSE;
+};
+
+class ProcessFailedArgs final : public StubICoreWebView2ProcessFailedEventArgs {
+public:
+    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind(kind) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+        return *out = kind, S_OK;
+    }
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+class MoveFocusArgs final : public StubICoreWebView2MoveFocusRequestedEventArgs {
+public:
+    explicit MoveFocusArgs(COREWEBVIEW2_MOVE_FOCUS_REASON reason) : reason(reason) {}
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* out) override { return *out = reason, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return *out = handled, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled = value, S_OK; }
+    COREWEBVIEW2_MOVE_FOCUS_REASON reason;
+    BOOL handled = FALSE;
+};
+
+// One download: written to its result path when the test (or the fake runtime) says so.
+class DownloadOperation final : public StubICoreWebView2DownloadOperation {
+public:
+    explicit DownloadOperation(std::wstring uri) : uri(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* h,
+                                               EventRegistrationToken* t) override {
+        return stateChanged.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken t) override { return stateChanged.remove(t); }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* out) override { return *out = state, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* out) override {
+        return *out = reason, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return *out = coTaskCopy(resultPath), S_OK; }
+    HRESULT STDMETHODCALLTYPE Cancel() override {
+        ++cancels;
+        interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED);
+        return S_OK;
+    }
+    // Writes the bytes to the result path and reports completion; false when it cannot.
+    bool finish(const std::string& bytes);
+    void interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON why);
+
+    Handlers<ICoreWebView2StateChangedEventHandler> stateChanged;
+    std::wstring uri, resultPath;
+    COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    int cancels = 0;
+};
+
+class DownloadStartingArgs final : public StubICoreWebView2DownloadStartingEventArgs {
+public:
+    DownloadStartingArgs(ComPtr<DownloadOperation> operation, std::wstring proposedPath);
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override;
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return *out = cancel, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override { return cancel = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return *out = coTaskCopy(resultPath), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override;
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return *out = handled, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override;
+
+    ComPtr<DownloadOperation> operation;
+    ComPtr<Deferral> deferral;
+    std::wstring resultPath;
+    BOOL cancel = FALSE, handled = FALSE;
+};
+
+class FakeWebView final : public StubICoreWebView2_4 {
+public:
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return *out = coTaskCopy(source), S_OK; }
+    HRESULT STDMETHODCALLTYPE Reload() override { return ++reloads, S_OK; }
+    HRESULT STDMETHODCALLTYPE GoBack() override { return ++backs, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* out) override { return *out = canGoBack, S_OK; }
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
+
+#define FAKE_EVENT(Name, Handler)                                                                                   \
+    HRESULT STDMETHODCALLTYPE add_##Name(Handler* h, EventRegistrationToken* t) override { return Name.add(h, t); } \
+    HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken t) override { return Name.remove(t); }           \
+    Handlers<Handler> Name;
+    FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
+    FAKE_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
+    FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
+    FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
+    FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
+    FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+#undef FAKE_EVENT
+
+    // Completes the scripts added so far with this result (when they are held).
+    void completeScripts(HRESULT result);
+
+    std::vector<std::wstring> navigated, scripts;
+    // Told of each navigation and script ("navigate", "script") as it comes.
+    std::function<void(const std::wstring& kind, const std::wstring& text)> record;
+    std::vector<ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> heldScripts;
+    bool holdScripts = false;
+    std::wstring source = L"about:blank";
+    int reloads = 0, backs = 0;
+    BOOL canGoBack = FALSE;
+};
+
+class FakeController final : public StubICoreWebView2Controller2 {
+public:
+    explicit FakeController(ComPtr<FakeWebView> webView) : webView(std::move(webView)) {}
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override;
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override;
+    HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override { return *out = bounds, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override { return *out = visible, S_OK; }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return ++parentMoves, S_OK; }
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+    HRESULT STDMETHODCALLTYPE Close() override;
+    HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* out) override { return *out = parent, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override;
+    HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* out) override {
+        return *out = background, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* h,
+                                                     EventRegistrationToken* t) override {
+        return MoveFocusRequested.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken t) override {
+        return MoveFocusRequested.remove(t);
+    }
+
+    ComPtr<FakeWebView> webView;
+    Handlers<ICoreWebView2MoveFocusRequestedEventHandler> MoveFocusRequested;
+    HWND parent = nullptr;
+    // A real child window of the parent that shows the page area (the fake runtime's), or null.
+    HWND window = nullptr;
+    RECT bounds{};
+    BOOL visible = FALSE;
+    COREWEBVIEW2_COLOR background{255, 255, 255, 255};
+    int parentMoves = 0, focusMoves = 0;
+    bool closed = false;
+};
+
+class FakeEnvironment final : public StubICoreWebView2Environment {
+public:
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+    // Ends a held controller creation with this result (and the controller when it succeeded).
+    void completeController(HRESULT result);
+
+    // Hands the controller over at once unless held; the result it reports, and one returned
+    // by the call itself.
+    bool holdController = false;
+    HRESULT controllerResult = S_OK;
+    HRESULT callResult = S_OK;
+    HWND parent = nullptr;
+    ComPtr<FakeController> controller;
+    ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> held;
+    // Called with the new controller before it is handed over (the fake runtime gives it a window).
+    std::function<void(FakeController&)> onCreate;
+};
+
+}  // namespace fakewv2

@@ -1,0 +1,695 @@
+// The WebView2 module over its channel, against fake runtime objects built on the SDK's own
+// interfaces: what the application sees for each thing the runtime does or fails to do.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "download_receiver.h"
+#include "engine/channels.h"
+#include "engine/headless_loop.h"
+#include "engine/plugin_registrar.h"
+#include "fake_web_view2.h"
+#include "web_view/windows/uri_origin.h"
+#include "web_view/windows/web_view2_plugin.h"
+#include "web_view/windows/web_view2_texts.h"
+
+namespace {
+
+using fakewv2::ComPtr;
+using veltrin::Json;
+using namespace veltrin::webview;
+namespace fs = std::filesystem;
+
+constexpr const char* kChannel = "veltrin/web_view";
+constexpr HRESULT kNoRuntime = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+const std::string kRuntimeText =
+    "Veltrin Delivery needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. "
+    "Install it, then press Retry.";
+
+// The runtime's entry point as the tests want it to behave.
+class FakeStarter : public EnvironmentStarter {
+public:
+    HRESULT start(const std::wstring& dataFolder,
+                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) override {
+        ++starts;
+        folders.push_back(dataFolder);
+        if (FAILED(returned)) return returned;
+        held = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
+        if (!holdEnvironment) completeEnvironment();
+        return S_OK;
+    }
+    void completeEnvironment() {
+        auto handler = std::move(held);
+        held.reset();
+        if (!handler) return;
+        if (FAILED(reported)) {
+            handler->Invoke(reported, nullptr);
+            return;
+        }
+        environment = ComPtr<fakewv2::FakeEnvironment>::adopt(new fakewv2::FakeEnvironment);
+        if (prepare) prepare(*environment);
+        handler->Invoke(S_OK, environment.get());
+    }
+
+    HRESULT returned = S_OK;  // what start itself answers
+    HRESULT reported = S_OK;  // what the completion handler gets
+    bool holdEnvironment = false;
+    int starts = 0;
+    std::vector<std::wstring> folders;
+    std::function<void(fakewv2::FakeEnvironment&)> prepare;
+    ComPtr<fakewv2::FakeEnvironment> environment;
+    ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> held;
+};
+
+class RecordingPlatformViews : public veltrin::PlatformViewRegistry {
+public:
+    void addPlatformView(int id, void* native) override { added[id] = static_cast<HWND>(native); }
+    void removePlatformView(int id) override {
+        added.erase(id);
+        removed.push_back(id);
+    }
+    std::map<int, HWND> added;
+    std::vector<int> removed;
+};
+
+class TestRegistrar : public veltrin::PluginRegistrar {
+public:
+    TestRegistrar(veltrin::PluginRegistry& registry, HWND top, HWND view)
+        : registry_(registry), top_(top), view_(view) {}
+    const std::string& pluginName() const override { return name_; }
+    veltrin::PluginRegistry& registry() override { return registry_; }
+    veltrin::PlatformViewRegistry& platformViews() override { return views; }
+    void* topLevelWindow() override { return top_; }
+    void* view() override { return view_; }
+    double devicePixelRatio() override { return 1; }
+    void onShutdown(std::function<void()>) override {}
+    RecordingPlatformViews views;
+
+private:
+    std::string name_ = "web_view";
+    veltrin::PluginRegistry& registry_;
+    HWND top_, view_;
+};
+
+class WebView2Module : public testing::Test {
+protected:
+    void SetUp() override {
+        top_ = CreateWindowExW(0, L"STATIC", L"Web view test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50, 50, 900, 700,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(top_, nullptr);
+        view_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 900, 700, top_,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+        registrar_ = std::make_unique<TestRegistrar>(registry_, top_, view_);
+        auto starter = std::make_unique<FakeStarter>();
+        starter_ = starter.get();
+        plugin_ = std::make_shared<WebView2Plugin>(*registrar_, std::move(starter), [this] { return dataFolder_; });
+        registerWebView2Plugin(*registrar_, plugin_);
+    }
+    void TearDown() override {
+        plugin_->shutDown();
+        loop().runUntilIdle();
+        if (top_) DestroyWindow(top_);
+    }
+
+    // "value:<json>" or "error:<code>:<text>"; "pending" when no reply came.
+    std::string call(const std::string& method, Json args = Json::object()) {
+        std::string outcome;
+        auto body = [&]() -> veltrin::Task<void> {
+            try {
+                auto reply = registry_.invoke(kChannel, method, std::move(args));
+                Json v = co_await reply;
+                outcome = "value:" + v.dump();
+            } catch (const veltrin::ChannelError& e) {
+                outcome = "error:" + e.code() + ":" + e.what();
+            }
+        };
+        auto task = body();
+        loop().runUntil([&] { return !outcome.empty(); }, veltrin::Milliseconds(2000));
+        return outcome.empty() ? "pending" : outcome;
+    }
+    int create() { return Json::parse(call("create").substr(6))["viewId"]; }
+    // A view whose start succeeded, with its fakes.
+    int started() {
+        const int id = create();
+        EXPECT_EQ(call("initialize", {{"viewId", id}}), "value:null");
+        return id;
+    }
+    fakewv2::FakeController& controller() { return *starter_->environment->controller; }
+    fakewv2::FakeWebView& page() { return *controller().webView; }
+
+    // Every event of one of the view's event channels, as it arrives.
+    std::vector<Json>& listen(int id, const std::string& name) {
+        auto& into = events_[name];
+        subscriptions_.push_back(registry_.events(std::string(kChannel) + "/" + std::to_string(id) + "/" + name)
+                                     .listen([&into](const Json& e) { into.push_back(e); },
+                                             [&into](std::exception_ptr) { into.push_back("error"); }));
+        return into;
+    }
+    void settle() { loop().runUntilIdle(); }
+
+    static veltrin::HeadlessLoop& loop() {
+        // Workers may still post to the loop as a test ends, so it outlives every test.
+        static auto* loop = [] {
+            auto* l = new veltrin::HeadlessLoop();
+            veltrin::EventLoop::setCurrent(l);
+            return l;
+        }();
+        return *loop;
+    }
+
+    veltrin::PluginRegistry registry_{loop()};
+    HWND top_ = nullptr, view_ = nullptr;
+    std::unique_ptr<TestRegistrar> registrar_;
+    FakeStarter* starter_ = nullptr;
+    std::shared_ptr<WebView2Plugin> plugin_;
+    std::wstring dataFolder_ = L"C:\\users\\test\\Local\\Veltrin Delivery\\WebView2";
+    std::map<std::string, std::vector<Json>> events_;
+    std::vector<veltrin::Subscription> subscriptions_;
+};
+
+// --- Texts --------------------------------------------------------------------------------
+
+struct TextCase {
+    HRESULT code;
+    std::vector<std::string> contains;
+};
+
+TEST(StartFailureTexts, SayWhatTheUserCanDo) {
+    const TextCase cases[] = {
+        {kNoRuntime, {kRuntimeText}},
+        {kLoaderMissing, {"WebView2Loader.dll is missing", "Reinstall Veltrin Delivery"}},
+        {E_ACCESSDENIED, {"The web view could not start (error 0x80070005: ", ")."}},
+        {E_OUTOFMEMORY, {"0x8007000E"}},
+        {static_cast<HRESULT>(0x80AB1234), {"The web view could not start (error 0x80AB1234)."}},
+    };
+    for (const auto& c : cases)
+        for (const auto& part : c.contains)
+            EXPECT_NE(describeStartFailure(c.code).find(part), std::string::npos)
+                << std::hex << c.code << ": " << describeStartFailure(c.code);
+    // The system's words stand without its trailing full stop and line break.
+    const std::string denied = describeStartFailure(E_ACCESSDENIED);
+    EXPECT_EQ(denied.find('\n'), std::string::npos);
+    EXPECT_EQ(denied.find(".)."), std::string::npos) << denied;
+}
+
+// --- Origins ------------------------------------------------------------------------------
+
+TEST(Origins, AreSchemeHostAndPortOfTheSource) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://erp.veltrin-delivery.com/orders?week=3#top", "https://erp.veltrin-delivery.com"},
+        {"HTTPS://ERP.Example.COM:443/", "https://erp.example.com"},
+        {"http://example.com:80/x", "http://example.com"},
+        {"https://example.com:8443/x", "https://example.com:8443"},
+        {"https://example.com:0443/", "https://example.com"},
+        {"http://127.0.0.1:47800/", "http://127.0.0.1:47800"},
+        {"http://[::1]:8080/page", "http://[::1]:8080"},
+        {"https://user:secret@example.com/", "https://example.com"},
+        {"https://evil.example@erp.veltrin-delivery.com/", "https://erp.veltrin-delivery.com"},
+        {"https://erp.veltrin-delivery.com.evil.example/", "https://erp.veltrin-delivery.com.evil.example"},
+        {"about:blank", ""},
+        {"data:text/html,<p>hi</p>", ""},
+        {"file:///C:/Users/test/page.html", ""},
+        {"https://", ""},
+        {"https://host:12ab/", ""},
+        {"not a uri", ""},
+        {"", ""},
+    };
+    for (const auto& [uri, origin] : cases) EXPECT_EQ(originOf(uri), origin) << uri;
+}
+
+// --- Starting -----------------------------------------------------------------------------
+
+struct StartCase {
+    const char* name;
+    std::function<void(FakeStarter&, std::wstring& folder)> arrange;
+    std::string text;  // part of the initialise error
+};
+
+TEST_F(WebView2Module, EveryWayTheStartFailsEndsTheInitialiseWithItsText) {
+    const StartCase cases[] = {
+        {"no runtime, told at once and never through the handler",
+         [](FakeStarter& s, std::wstring&) { s.returned = kNoRuntime; }, kRuntimeText},
+        {"no runtime, told through the handler", [](FakeStarter& s, std::wstring&) { s.reported = kNoRuntime; },
+         kRuntimeText},
+        {"loader missing", [](FakeStarter& s, std::wstring&) { s.returned = kLoaderMissing; }, "Reinstall"},
+        {"environment refused", [](FakeStarter& s, std::wstring&) { s.reported = E_ACCESSDENIED; }, "0x80070005"},
+        {"controller call refused",
+         [](FakeStarter& s, std::wstring&) { s.prepare = [](fakewv2::FakeEnvironment& e) { e.callResult = E_FAIL; }; },
+         "0x80004005"},
+        {"controller failed later",
+         [](FakeStarter& s, std::wstring&) {
+             s.prepare = [](fakewv2::FakeEnvironment& e) { e.controllerResult = E_OUTOFMEMORY; };
+         },
+         "0x8007000E"},
+        {"no data folder", [](FakeStarter&, std::wstring& folder) { folder.clear(); }, "data folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        *starter_ = FakeStarter();
+        dataFolder_ = L"C:\\data";
+        c.arrange(*starter_, dataFolder_);
+        const int id = create();
+        const std::string outcome = call("initialize", {{"viewId", id}});
+        EXPECT_EQ(outcome.rfind("error:initialize-failed:", 0), 0u) << outcome;
+        EXPECT_NE(outcome.find(c.text), std::string::npos) << outcome;
+        EXPECT_TRUE(registrar_->views.added.empty());
+        // The view answers as one that never started.
+        EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "https://example.com/"}}).rfind("error:not-initialized", 0),
+                  0u);
+        EXPECT_EQ(call("dispose", {{"viewId", id}}), "value:null");
+    }
+}
+
+TEST_F(WebView2Module, ARetryStartsTheRuntimeAgainInTheUsersDataFolder) {
+    starter_->returned = kNoRuntime;
+    const int id = create();
+    EXPECT_NE(call("initialize", {{"viewId", id}}).find(kRuntimeText), std::string::npos);
+    starter_->returned = S_OK;
+    EXPECT_EQ(call("initialize", {{"viewId", id}}), "value:null");
+    EXPECT_EQ(starter_->starts, 2);
+    EXPECT_EQ(starter_->folders.back(), dataFolder_);
+}
+
+TEST_F(WebView2Module, TheInitialiseWaitsForTheRuntimeAndADisposeEndsIt) {
+    starter_->holdEnvironment = true;
+    const int id = create();
+    std::string outcome;
+    auto body = [&]() -> veltrin::Task<void> {
+        try {
+            auto reply = registry_.invoke(kChannel, "initialize", Json{{"viewId", id}});
+            co_await reply;
+            outcome = "value";
+        } catch (const veltrin::ChannelError& e) {
+            outcome = e.code();
+        }
+    };
+    auto task = body();
+    settle();
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(call("dispose", {{"viewId", id}}), "value:null");
+    settle();
+    EXPECT_EQ(outcome, "initialize-failed");
+    // The runtime answering late reaches nothing.
+    starter_->completeEnvironment();
+    settle();
+    EXPECT_FALSE(starter_->environment->controller);
+}
+
+TEST_F(WebView2Module, TheControllerLivesInAHostWindowThatTheEngineFits) {
+    const int id = started();
+    ASSERT_EQ(registrar_->views.added.count(id), 1u);
+    HWND host = registrar_->views.added[id];
+    EXPECT_EQ(controller().parent, host);
+    EXPECT_EQ(GetParent(host), view_);
+    EXPECT_FALSE(controller().visible);  // hidden until the engine lays it out
+
+    // The engine places the host window in physical pixels; the controller follows it.
+    SetWindowPos(host, nullptr, 0, 64, 640, 410, SWP_NOZORDER | SWP_SHOWWINDOW);
+    EXPECT_EQ(controller().bounds.right, 640);
+    EXPECT_EQ(controller().bounds.bottom, 410);
+    EXPECT_EQ(controller().bounds.left, 0);
+    EXPECT_EQ(controller().bounds.top, 0);
+    EXPECT_TRUE(controller().visible);
+    SetWindowPos(host, nullptr, 0, 96, 960, 615, SWP_NOZORDER);  // the same rectangle at 150 %
+    EXPECT_EQ(controller().bounds.right, 960);
+    EXPECT_EQ(controller().bounds.bottom, 615);
+    ShowWindow(host, SW_HIDE);
+    EXPECT_FALSE(controller().visible);
+
+    // The top-level window's moves are told to the runtime.
+    const int movesBefore = controller().parentMoves;
+    SetWindowPos(top_, nullptr, 120, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_GT(controller().parentMoves, movesBefore);
+}
+
+TEST_F(WebView2Module, BackgroundColoursAreOpaqueOrTransparent) {
+    const int id = started();
+    const std::pair<std::uint32_t, COREWEBVIEW2_COLOR> cases[] = {
+        {0xFFFFFFFFu, {255, 255, 255, 255}},    {0xFF102030u, {255, 0x10, 0x20, 0x30}}, {0x00000000u, {0, 0, 0, 0}},
+        {0x80102030u, {255, 0x10, 0x20, 0x30}}, {0x7F102030u, {0, 0x10, 0x20, 0x30}},
+    };
+    for (const auto& [argb, color] : cases) {
+        EXPECT_EQ(call("setBackgroundColor", {{"viewId", id}, {"argb", argb}}), "value:null");
+        const COREWEBVIEW2_COLOR set = controller().background;
+        EXPECT_EQ(set.A, color.A) << std::hex << argb;
+        EXPECT_EQ(set.R, color.R) << std::hex << argb;
+        EXPECT_EQ(set.G, color.G) << std::hex << argb;
+        EXPECT_EQ(set.B, color.B) << std::hex << argb;
+    }
+}
+
+TEST_F(WebView2Module, TheScriptIsAddedOnceTheRuntimeSaysSo) {
+    const int id = started();
+    page().holdScripts = true;
+    std::string outcome;
+    auto body = [&]() -> veltrin::Task<void> {
+        auto reply = registry_.invoke(kChannel, "addScriptToExecuteOnDocumentCreated",
+                                      Json{{"viewId", id}, {"script", "window.bridge = 'ü';"}});
+        Json v = co_await reply;
+        outcome = v.dump();
+    };
+    auto task = body();
+    settle();
+    EXPECT_EQ(outcome, "");
+    ASSERT_EQ(page().scripts.size(), 1u);
+    EXPECT_EQ(page().scripts[0], L"window.bridge = '\u00fc';");
+    page().completeScripts(S_OK);
+    settle();
+    EXPECT_EQ(Json::parse(outcome).count("id"), 1u) << outcome;
+
+    page().holdScripts = false;
+    page().holdScripts = true;
+    std::string failed;
+    auto second = [&]() -> veltrin::Task<void> {
+        try {
+            auto reply = registry_.invoke(kChannel, "addScriptToExecuteOnDocumentCreated",
+                                          Json{{"viewId", id}, {"script", "x"}});
+            co_await reply;
+        } catch (const veltrin::ChannelError& e) {
+            failed = e.code();
+        }
+    };
+    auto task2 = second();
+    page().completeScripts(E_ACCESSDENIED);
+    settle();
+    EXPECT_EQ(failed, "script-failed");
+}
+
+TEST_F(WebView2Module, LoadsAddressesAndRefusesWhatIsNone) {
+    const int id = started();
+    EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "https://erp.veltrin-delivery.com/"}}), "value:null");
+    ASSERT_EQ(page().navigated.size(), 1u);
+    EXPECT_EQ(page().navigated[0], L"https://erp.veltrin-delivery.com/");
+    EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "no address"}}).rfind("error:load-failed:", 0), 0u);
+    EXPECT_EQ(page().navigated.size(), 1u);
+
+    EXPECT_EQ(call("goBack", {{"viewId", id}}), "value:null");
+    EXPECT_EQ(page().backs, 0);  // nothing to go back to
+    page().canGoBack = TRUE;
+    EXPECT_EQ(call("goBack", {{"viewId", id}}), "value:null");
+    EXPECT_EQ(page().backs, 1);
+    EXPECT_EQ(call("reload", {{"viewId", id}}), "value:null");
+    EXPECT_EQ(page().reloads, 1);
+}
+
+// The SDK's own loader, copied beside this program, on a machine without the runtime (as Wine
+// is): it answers at once and never calls back; a second try answers the same.
+TEST_F(WebView2Module, TheRealLoaderWithoutARuntimeSaysToInstallIt) {
+    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    auto real = std::make_shared<WebView2Plugin>(*registrar_, makeLoaderStarter(), [this] { return dataFolder_; });
+    registerWebView2Plugin(*registrar_, real);
+    const int id = create();
+    EXPECT_EQ(call("initialize", {{"viewId", id}}), "error:initialize-failed:" + kRuntimeText);
+    EXPECT_EQ(call("initialize", {{"viewId", id}}), "error:initialize-failed:" + kRuntimeText);
+    EXPECT_TRUE(registrar_->views.added.empty());
+    real->shutDown();
+}
+
+// --- Events -------------------------------------------------------------------------------
+
+enum class Step { start, done, failed, cancelled };
+
+TEST_F(WebView2Module, NavigationEventsBecomeLoadingStates) {
+    const std::pair<std::vector<Step>, std::vector<std::string>> cases[] = {
+        {{Step::start, Step::done}, {"loading", "navigationCompleted"}},
+        {{Step::start, Step::failed}, {"loading", "navigationCompleted"}},
+        {{Step::start, Step::cancelled}, {"loading", "none"}},
+        {{Step::start, Step::start, Step::done}, {"loading", "loading", "navigationCompleted"}},
+    };
+    const int id = started();
+    auto& states = listen(id, "loading_state");
+    for (const auto& [steps, expected] : cases) {
+        states.clear();
+        for (Step s : steps) {
+            if (s == Step::start) {
+                auto args = ComPtr<fakewv2::NavigationStartingArgs>::adopt(
+                    new fakewv2::NavigationStartingArgs(L"https://erp.veltrin-delivery.com/"));
+                page().NavigationStarting.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+                EXPECT_FALSE(args->cancel);
+            } else {
+                const BOOL ok = s == Step::done;
+                auto status = s == Step::cancelled ? COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+                              : ok                 ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                                                   : COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+                auto args =
+                    ComPtr<fakewv2::NavigationCompletedArgs>::adopt(new fakewv2::NavigationCompletedArgs(ok, status));
+                page().NavigationCompleted.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+            }
+        }
+        settle();
+        std::vector<std::string> got;
+        for (const auto& e : states) got.push_back(e.get<std::string>());
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_F(WebView2Module, WebMessagesCarryTheirValueAndTheSendersOrigin) {
+    const int id = started();
+    auto& messages = listen(id, "messages");
+    const std::tuple<const wchar_t*, const wchar_t*, Json> cases[] = {
+        {L"https://erp.veltrin-delivery.com/orders", LR"({"type":"download","fileName":"a.csv"})",
+         Json{{"data", {{"type", "download"}, {"fileName", "a.csv"}}},
+              {"origin", "https://erp.veltrin-delivery.com"},
+              {"url", "https://erp.veltrin-delivery.com/orders"}}},
+        {L"https://other.example:8443/x", L"\"text\"",
+         Json{{"data", "text"}, {"origin", "https://other.example:8443"}, {"url", "https://other.example:8443/x"}}},
+        {L"about:blank", L"[1,2]", Json{{"data", {1, 2}}, {"origin", ""}, {"url", "about:blank"}}},
+    };
+    for (const auto& [source, json, expected] : cases) {
+        auto args = ComPtr<fakewv2::WebMessageArgs>::adopt(new fakewv2::WebMessageArgs(source, json));
+        page().WebMessageReceived.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+    }
+    auto bad = ComPtr<fakewv2::WebMessageArgs>::adopt(new fakewv2::WebMessageArgs(L"https://a.example/", L"{nope"));
+    page().WebMessageReceived.fire(static_cast<ICoreWebView2*>(&page()), bad.get());
+    settle();
+    ASSERT_EQ(messages.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(messages[i], std::get<2>(cases[i]));
+    EXPECT_EQ(messages[3], "error");
+}
+
+TEST_F(WebView2Module, PopUpsFollowThePolicy) {
+    const int id = started();
+    struct Case {
+        const char* policy;
+        BOOL handled;
+        std::size_t navigations;
+    };
+    const Case cases[] = {{"deny", TRUE, 0}, {"sameWindow", TRUE, 1}, {"allow", FALSE, 0}};
+    for (const auto& c : cases) {
+        page().navigated.clear();
+        EXPECT_EQ(call("setPopupWindowPolicy", {{"viewId", id}, {"policy", c.policy}}), "value:null");
+        auto args = ComPtr<fakewv2::NewWindowArgs>::adopt(new fakewv2::NewWindowArgs(L"https://pop.example/up"));
+        page().NewWindowRequested.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        EXPECT_EQ(args->handled, c.handled) << c.policy;
+        EXPECT_EQ(page().navigated.size(), c.navigations) << c.policy;
+    }
+}
+
+TEST_F(WebView2Module, APageProcessGoneIsReloadedOnceAndTwiceInAMinuteIsAFailure) {
+    const int id = started();
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    plugin_->instance(id)->setClock([&] { return now; });
+    auto& failures = listen(id, "stopped");
+    auto fail = [&](COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+        auto args = ComPtr<fakewv2::ProcessFailedArgs>::adopt(new fakewv2::ProcessFailedArgs(kind));
+        page().ProcessFailed.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        settle();
+    };
+    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    EXPECT_EQ(page().reloads, 1);
+    EXPECT_TRUE(failures.empty());
+    now += std::chrono::seconds(61);
+    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+    EXPECT_EQ(page().reloads, 2);
+    EXPECT_TRUE(failures.empty());
+    now += std::chrono::seconds(30);
+    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    EXPECT_EQ(page().reloads, 2);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0]["message"], describeProcessFailure());
+    // Helper processes come back by themselves; the browser process does not.
+    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
+    EXPECT_EQ(failures.size(), 1u);
+    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    EXPECT_EQ(failures.size(), 2u);
+}
+
+TEST_F(WebView2Module, TabOutOfThePageReturnsFocusToTheApplication) {
+    const int id = started();
+    HWND host = registrar_->views.added[id];
+    ShowWindow(top_, SW_SHOWNOACTIVATE);
+    ShowWindow(host, SW_SHOWNA);
+    SetFocus(host);
+    EXPECT_EQ(controller().focusMoves, 1);  // focus given to the page area goes into the page
+    const std::pair<COREWEBVIEW2_MOVE_FOCUS_REASON, BOOL> cases[] = {
+        {COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT, TRUE},
+        {COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS, TRUE},
+        {COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC, FALSE},
+    };
+    for (const auto& [reason, handled] : cases) {
+        auto args = ComPtr<fakewv2::MoveFocusArgs>::adopt(new fakewv2::MoveFocusArgs(reason));
+        controller().MoveFocusRequested.fire(static_cast<ICoreWebView2Controller*>(&controller()), args.get());
+        EXPECT_EQ(args->handled, handled) << reason;
+    }
+    EXPECT_EQ(GetFocus(), view_);
+}
+
+TEST_F(WebView2Module, DisposeRemovesEverythingAndNothingArrivesAfterwards) {
+    const int id = started();
+    auto keepPage = ComPtr<fakewv2::FakeWebView>::retain(&page());
+    auto keepController = ComPtr<fakewv2::FakeController>::retain(&controller());
+    auto& states = listen(id, "loading_state");
+    EXPECT_EQ(call("dispose", {{"viewId", id}}), "value:null");
+    EXPECT_TRUE(keepController->closed);
+    EXPECT_EQ(registrar_->views.removed, std::vector<int>{id});
+    EXPECT_EQ(keepPage->NavigationStarting.count() + keepPage->NavigationCompleted.count() +
+                  keepPage->WebMessageReceived.count() + keepPage->NewWindowRequested.count() +
+                  keepPage->ProcessFailed.count() + keepPage->DownloadStarting.count() +
+                  keepController->MoveFocusRequested.count(),
+              0u);
+    EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "https://example.com/"}}).rfind("error:unknown-view", 0), 0u);
+    settle();
+    EXPECT_TRUE(states.empty());
+}
+
+// --- Downloads ----------------------------------------------------------------------------
+
+class WebView2Downloads : public WebView2Module {
+protected:
+    void SetUp() override {
+        WebView2Module::SetUp();
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        profile_ = fs::path(temp) /
+                   (L"wv2-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter_));
+        fs::remove_all(profile_);
+        fs::create_directories(profile_);
+        SetEnvironmentVariableW(L"USERPROFILE", profile_.c_str());
+        id_ = started();
+        page().source = L"https://erp.veltrin-delivery.com/orders";
+        downloads_ = &listen(id_, "downloads");
+    }
+    void TearDown() override {
+        WebView2Module::TearDown();
+        std::error_code ignored;
+        fs::remove_all(profile_, ignored);
+    }
+    ComPtr<fakewv2::DownloadStartingArgs> startDownload(const std::wstring& proposed) {
+        auto op = ComPtr<fakewv2::DownloadOperation>::adopt(
+            new fakewv2::DownloadOperation(L"https://erp.veltrin-delivery.com/files/7"));
+        auto args = ComPtr<fakewv2::DownloadStartingArgs>::adopt(new fakewv2::DownloadStartingArgs(op, proposed));
+        auto* webView4 = static_cast<ICoreWebView2_4*>(&page());
+        page().DownloadStarting.fire(static_cast<ICoreWebView2*>(webView4), args.get());
+        settle();
+        return args;
+    }
+    // Runs one of the application's steps to its end on the test's loop.
+    std::string await(std::function<veltrin::Task<std::string>()> step) {
+        std::optional<std::string> out;
+        auto body = [&]() -> veltrin::Task<void> {
+            auto running = step();
+            std::string v = co_await running;
+            out = std::move(v);
+        };
+        auto task = body();
+        loop().runUntil([&] { return out.has_value(); }, veltrin::Milliseconds(20000));
+        return out.value_or("did not finish");
+    }
+    fs::path profile_;
+    int id_ = 0;
+    std::vector<Json>* downloads_ = nullptr;
+    static inline int counter_ = 0;
+};
+
+TEST_F(WebView2Downloads, AnAttachmentWaitsHiddenForItsDestinationAndLandsUnderItsSafeName) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"C:\\Users\\u\\Downloads\\report.csv", L"report.csv"},
+        {L"C:\\Users\\u\\Downloads\\CON", L"_CON"},
+        {L"C:\\Users\\u\\Downloads\\nul.txt", L"_nul.txt"},
+        {L"C:\\Users\\u\\Downloads\\..\\", L"download.bin"},
+        {L"C:\\Users\\u\\Downloads\\" + std::wstring(180, L'n') + L".pdf", std::wstring(180, L'n') + L".pdf"},
+    };
+    for (const auto& [proposed, finalName] : cases) {
+        downloads_->clear();
+        auto args = startDownload(proposed);
+        ASSERT_EQ(downloads_->size(), 1u);
+        const Json started = downloads_->at(0);
+        EXPECT_EQ(started["kind"], "started");
+        EXPECT_EQ(started["origin"], "https://erp.veltrin-delivery.com");
+        EXPECT_EQ(started["url"], "https://erp.veltrin-delivery.com/files/7");
+        EXPECT_TRUE(args->handled);  // the runtime's own download UI stays hidden
+        EXPECT_EQ(args->deferral->completions, 0);
+
+        // The application's own steps, as the shell takes them.
+        const std::string temporary = await([] { return veltrin::app::internal::prepareWebViewDownload(); });
+        EXPECT_EQ(call("setDownloadDestination",
+                       {{"viewId", id_}, {"downloadId", started["downloadId"]}, {"path", temporary}}),
+                  "value:null");
+        EXPECT_EQ(args->deferral->completions, 1);
+        EXPECT_FALSE(args->cancel);
+        EXPECT_EQ(args->resultPath, fs::u8path(temporary).wstring());
+        ASSERT_TRUE(args->operation->finish("bytes of the attachment"));
+        settle();
+        ASSERT_EQ(downloads_->size(), 2u);
+        EXPECT_EQ(downloads_->at(1), (Json{{"kind", "finished"}, {"downloadId", started["downloadId"]}}));
+        const std::string path = await([&] {
+            return veltrin::app::internal::finishWebViewDownload(temporary,
+                                                                 started["suggestedName"].get<std::string>());
+        });
+        EXPECT_EQ(fs::u8path(path), profile_ / L"Downloads" / finalName);
+        {
+            std::ifstream in(fs::u8path(path), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), "bytes of the attachment");
+        }
+        std::error_code ignored;
+        fs::remove(fs::u8path(path), ignored);
+    }
+}
+
+TEST_F(WebView2Downloads, ACancelledOrInterruptedDownloadEndsAsFailed) {
+    auto waiting = startDownload(L"C:\\D\\a.csv");
+    const int first = downloads_->at(0)["downloadId"];
+    EXPECT_EQ(call("cancelDownload", {{"viewId", id_}, {"downloadId", first}}), "value:null");
+    EXPECT_TRUE(waiting->cancel);
+    EXPECT_EQ(waiting->deferral->completions, 1);
+    settle();
+    ASSERT_EQ(downloads_->size(), 2u);
+    EXPECT_EQ(downloads_->at(1)["kind"], "failed");
+    EXPECT_EQ(call("cancelDownload", {{"viewId", id_}, {"downloadId", first}}).rfind("error:unknown-download", 0), 0u);
+
+    downloads_->clear();
+    auto running = startDownload(L"C:\\D\\b.csv");
+    const int second = downloads_->at(0)["downloadId"];
+    EXPECT_NE(second, first);
+    EXPECT_EQ(call("setDownloadDestination", {{"viewId", id_}, {"downloadId", second}, {"path", "C:\\D\\.b.part"}}),
+              "value:null");
+    running->operation->interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED);
+    settle();
+    ASSERT_EQ(downloads_->size(), 2u);
+    EXPECT_EQ(downloads_->at(1)["kind"], "failed");
+    EXPECT_EQ(downloads_->at(1)["message"], "The network connection failed");
+    // A destination given twice, or for a download that never was, is refused.
+    EXPECT_EQ(call("setDownloadDestination", {{"viewId", id_}, {"downloadId", second}, {"path", "C:\\x"}})
+                  .rfind("error:unknown-download", 0),
+              0u);
+}
+
+TEST_F(WebView2Downloads, ADisposedViewGivesUpItsDownloads) {
+    auto waiting = startDownload(L"C:\\D\\a.csv");
+    EXPECT_EQ(call("dispose", {{"viewId", id_}}), "value:null");
+    EXPECT_TRUE(waiting->cancel);
+    EXPECT_EQ(waiting->deferral->completions, 1);
+    settle();
+    EXPECT_EQ(downloads_->size(), 1u);  // nothing after the dispose
+}
+
+}  // namespace
