@@ -211,10 +211,16 @@ TEST(ShellRemoval, LoadingStatesAfterRemovalAreIgnored) {
     EXPECT_EQ(app.fakes().webView.methods().back(), "dispose");
 }
 
-TEST(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
+// Messages from the page bridge to a started shell, with the Downloads folder in a home of its own.
+class ShellDownloads : public ::testing::Test {
+protected:
+    ShellDownloads() { app.start(); }
+    ErrorRecorder errors;
     TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+    AppHarness app{VELTRIN_BUNDLE_DIR};
+};
+
+TEST_F(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
     auto& web = app.fakes().webView;
     web.sendMessage(download("first.csv", "a,b\n"), homeOrigin());
     web.sendMessage(Json(download("second.txt", "two").dump()), homeOrigin());  // JSON text works too
@@ -240,10 +246,7 @@ TEST(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
     EXPECT_EQ(scaffold->queuedNotices(), 1u);
 }
 
-TEST(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+TEST_F(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     app.fakes().webView.sendLoadingState("navigationCompleted");
     app.fakes().webView.sendMessage(download("report.pdf", "%PDF"), homeOrigin());
     ASSERT_TRUE(
@@ -260,10 +263,7 @@ TEST(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Downloaded to "), nullptr);
 }
 
-TEST(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+TEST_F(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
     auto& web = app.fakes().webView;
     // Not a download at all: ignored silently.
     web.sendMessage(Json{{"type", "Download"}, {"fileName", "a.txt"}}, homeOrigin());
@@ -285,11 +285,7 @@ TEST(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "b.bin"));
 }
 
-TEST(ShellDownloads, ScreenRemovedWhileSavingWritesTheFileWithoutNotice) {
-    ErrorRecorder errors;
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+TEST_F(ShellDownloads, ScreenRemovedWhileSavingWritesTheFileWithoutNotice) {
     app.fakes().webView.sendMessage(download("late.txt", "still saved"), homeOrigin());
     app.engine().loop().runUntilIdle();  // the message is in hand, its save under way
     app.view().clear();
@@ -382,10 +378,7 @@ TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "big.zip"));
 }
 
-TEST(ShellDownloads, APageThatCouldNotReadItsFileSaysSo) {
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+TEST_F(ShellDownloads, APageThatCouldNotReadItsFileSaysSo) {
     app.fakes().webView.sendMessage(
         Json{{"type", "downloadFailed"}, {"fileName", "orders.csv"}, {"reason", "The blob was revoked."}},
         homeOrigin());

@@ -279,16 +279,31 @@ void limitFileSize(rlim_t bytes) {
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
-TEST_F(SaveDownload, AFailedWriteLeavesNothingBehind) {
+// A write that the disk cuts short: the limit on a file's size stands in for a full disk.
+struct FullDiskCase {
+    const char* label;
+    rlim_t limit;
+    const char* fileName;
+    std::size_t size;
+    bool base64;  // decoded and written in pieces: the limit strikes after some have gone to the disk
+    const char* expected;
+};
+
+class SaveDownloadOnAFullDisk : public SaveDownload, public testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(SaveDownloadOnAFullDisk, LeavesNothingUnderAnyName) {
     // The limit holds for the whole process, so the save runs in a child of its own where it
     // cannot cut short anything else this test run writes. The child reports on its stderr and
     // in its exit code.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FullDiskCase& c = GetParam();
     EXPECT_EXIT(
         {
             fs::create_directories(downloads());
-            limitFileSize(4096);
-            Outcome outcome = save(download("big.txt", std::string(64 * 1024, 'x')));
+            limitFileSize(c.limit);
+            const std::string bytes(c.size, 'y');
+            Outcome outcome =
+                save(c.base64 ? download(c.fileName, encodeForTest(bytes), "base64") : download(c.fileName, bytes));
             const bool failed = outcome.error != nullptr;
             const bool leftNothing = entriesOf(downloads()).empty();
             if (failed) std::fprintf(stderr, "%s\n", describeDownloadFailure(outcome.error).c_str());
@@ -296,27 +311,16 @@ TEST_F(SaveDownload, AFailedWriteLeavesNothingBehind) {
             fs::remove_all(root_);
             std::_Exit(failed && leftNothing ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "Cannot write the downloaded file \\(path: .*/Downloads/big\\.txt\\)");
+        testing::ExitedWithCode(0), c.expected);
 }
 
-TEST_F(SaveDownload, AFullDiskLeavesNothingUnderAnyName) {
-    // As AFailedWriteLeavesNothingBehind, with Base64 content that is decoded and written in
-    // pieces: the limit strikes after some pieces have gone to the disk.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            fs::create_directories(downloads());
-            limitFileSize(5u << 20);
-            const std::string content = encodeForTest(std::string(9u << 20, 'y'));
-            Outcome outcome = save(download("big.bin", content, "base64"));
-            const bool failed = outcome.error != nullptr;
-            const bool leftNothing = entriesOf(downloads()).empty();
-            if (failed) std::fprintf(stderr, "%s\n", describeDownloadFailure(outcome.error).c_str());
-            fs::remove_all(root_);
-            std::_Exit(failed && leftNothing ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "Cannot write the downloaded file");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SaveDownloadOnAFullDisk,
+    testing::Values(FullDiskCase{"TextInOneWrite", 4096, "big.txt", 64 * 1024, false,
+                                 "Cannot write the downloaded file \\(path: .*/Downloads/big\\.txt\\)"},
+                    FullDiskCase{"Base64InPieces", 5u << 20, "big.bin", 9u << 20, true,
+                                 "Cannot write the downloaded file"}),
+    [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SaveDownload, AReadOnlyDownloadsFolderFailsReadably) {
     // Run in a child that gives up root's right to write anywhere, so the folder's mode counts.
