@@ -9,6 +9,10 @@
 
 namespace veltrin::plugins {
 
+// The screen-information plug-in's registrar name and method channel, the same on every edition.
+inline constexpr const char* kScreenInfoRegistrarName = "ScreenInfoPlugin";
+inline constexpr const char* kScreenInfoChannel = "veltrin/screen_info";
+
 struct Display {
     std::string id, name;
     double scaleFactor = 1;
@@ -35,7 +39,7 @@ struct Display {
 // The application's side of the screen-information plug-in (logical pixels).
 class ScreenInfo {
 public:
-    static constexpr const char* kChannel = "veltrin/screen_info";
+    static constexpr const char* kChannel = kScreenInfoChannel;
     explicit ScreenInfo(PluginRegistry& registry) : channel_(registry, kChannel) {}
     ScreenInfo() : ScreenInfo(Engine::current().registry()) {}
 

@@ -9,6 +9,10 @@
 
 namespace veltrin::plugins {
 
+// The URL-launcher plug-in's registrar name and method channel, the same on every edition.
+inline constexpr const char* kUrlLauncherRegistrarName = "UrlLauncherPlugin";
+inline constexpr const char* kUrlLauncherChannel = "veltrin/url_launcher";
+
 enum class LaunchMode { platformDefault, externalApplication };
 
 // Opens addresses outside the program. The active implementation is chosen at start-up by the
@@ -31,7 +35,7 @@ private:
 // The native plug-in, reached over its channel.
 class NativeUrlLauncher : public UrlLauncherPlatform {
 public:
-    static constexpr const char* kChannel = "veltrin/url_launcher";
+    static constexpr const char* kChannel = kUrlLauncherChannel;
     explicit NativeUrlLauncher(PluginRegistry& registry) : channel_(registry, kChannel) {}
 
     // Makes the native plug-in the active implementation. Fails when the host has not

@@ -12,6 +12,10 @@
 
 namespace veltrin::plugins {
 
+// The web-view plug-in's registrar name and method channel, the same on every edition.
+inline constexpr const char* kWebViewRegistrarName = "WebViewPlugin";
+inline constexpr const char* kWebViewChannel = "veltrin/web_view";
+
 enum class LoadingState { none, loading, navigationCompleted };
 enum class PopupWindowPolicy { allow, deny, sameWindow };
 
@@ -22,6 +26,38 @@ struct WebMessage {
     Json data;
     std::string origin;
     std::string url;
+};
+
+// One event of the web view's own downloads (plugins/CHANNELS.md): announced and waiting for a
+// destination, written in full, or given up. An event of a kind this client does not know is
+// `other`, for the application to pass over.
+struct DownloadEvent {
+    enum class Kind { started, finished, failed, other };
+    Kind kind = Kind::other;
+    int downloadId = -1;
+    // started: the name the server or page suggests, the download's address, and the origin and
+    // (where the edition tells it) the address of the page shown when it started.
+    std::string suggestedName, url, origin;
+    std::optional<std::string> pageUrl;
+    // failed: why, where the web view says.
+    std::optional<std::string> message;
+
+    static DownloadEvent fromJson(const Json& e) {
+        DownloadEvent event;
+        if (!e.is_object()) return event;
+        const std::string kind = e.value("kind", std::string());
+        event.kind = kind == "started"    ? Kind::started
+                     : kind == "finished" ? Kind::finished
+                     : kind == "failed"   ? Kind::failed
+                                          : Kind::other;
+        event.downloadId = e.value("downloadId", -1);
+        event.suggestedName = e.value("suggestedName", std::string());
+        event.url = e.value("url", std::string());
+        event.origin = e.value("origin", std::string());
+        if (e.contains("pageUrl") && e["pageUrl"].is_string()) event.pageUrl = e["pageUrl"].get<std::string>();
+        if (e.contains("message") && e["message"].is_string()) event.message = e["message"].get<std::string>();
+        return event;
+    }
 };
 
 // An address a page tried to leave for that the web view does not show: the navigation was
@@ -64,7 +100,7 @@ enum class ProcessFailure { crashed, memory, other };
 // mishandles temporaries that live inside a co_await expression.
 class WebViewController {
 public:
-    static constexpr const char* kChannel = "veltrin/web_view";
+    static constexpr const char* kChannel = kWebViewChannel;
 
     explicit WebViewController(PluginRegistry& registry) : core_(std::make_shared<Core>(registry)) {}
     WebViewController() : WebViewController(Engine::current().registry()) {}
@@ -115,7 +151,7 @@ public:
     // Loading states; any number of subscribers.
     Stream<LoadingState> loadingState() const { return core_->loading.stream(); }
     // The web view's own downloads (see plugins/CHANNELS.md); any number of subscribers.
-    Stream<Json> downloadEvents() const { return core_->downloads.stream(); }
+    Stream<DownloadEvent> downloadEvents() const { return core_->downloads.stream(); }
     // Addresses pages tried to open that are not for the web view; any number of subscribers.
     Stream<ExternalLink> externalLinks() const { return core_->externalLinks.stream(); }
 
@@ -179,7 +215,7 @@ private:
         bool disposed = false;
         StreamController<WebMessage> messages;
         StreamController<LoadingState> loading;
-        StreamController<Json> downloads{true};
+        StreamController<DownloadEvent> downloads{true};
         StreamController<PageKey> keys{true};
         StreamController<LoadFailure> loadFailures{true};
         StreamController<ProcessFailure> processFailures{true};
@@ -206,8 +242,9 @@ private:
                                          messages.add(std::move(m));
                                      },
                                      [this](std::exception_ptr error) { messages.addError(error); });
-            nativeDownloads =
-                registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });
+            nativeDownloads = registry.events(prefix() + "/downloads").listen([this](const Json& e) {
+                downloads.add(DownloadEvent::fromJson(e));
+            });
             nativeKeys = registry.events(prefix() + "/shortcut_keys").listen([this](const Json& e) {
                 if (!e.is_object()) return;
                 keys.add(PageKey{e.value("key", std::string()), e.value("control", false), e.value("alt", false),

@@ -8,11 +8,15 @@
 
 namespace veltrin::plugins {
 
+// The window-manager plug-in's registrar name and method channel, the same on every edition.
+inline constexpr const char* kWindowManagerRegistrarName = "WindowManagerPlugin";
+inline constexpr const char* kWindowManagerChannel = "veltrin/window_manager";
+
 // The application's side of the window-manager plug-in. Lengths are logical pixels; each call
 // that carries lengths also tells the native side the view's device pixel ratio.
 class WindowManager {
 public:
-    static constexpr const char* kChannel = "veltrin/window_manager";
+    static constexpr const char* kChannel = kWindowManagerChannel;
     explicit WindowManager(PluginRegistry& registry) : channel_(registry, kChannel) {}
     WindowManager() : WindowManager(Engine::current().registry()) {}
 

@@ -2,7 +2,7 @@
 // leaves stale pixels on screen, so its edges are what these cases pin down.
 #include <gtest/gtest.h>
 
-#include "engine/raii.h"
+#include "engine/linux/cairo_ptr.h"
 #include "linux/frame_damage.h"
 
 namespace veltrin {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/channels.h"
+#include "screen_info/screen_info_client.h"
 
 namespace {
 
@@ -70,5 +71,5 @@ void handle(const std::string& method, const Json& arguments, veltrin::MethodRep
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
-    registrar->registry().setMethodHandler("veltrin/screen_info", &handle);
+    registrar->registry().setMethodHandler(veltrin::plugins::kScreenInfoChannel, &handle);
 }

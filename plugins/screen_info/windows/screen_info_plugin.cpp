@@ -7,19 +7,13 @@
 #include <string>
 
 #include "desktop_space/windows/system_desktop.h"
+#include "engine/windows/text.h"
+#include "screen_info/screen_info_client.h"
 
 namespace {
 
 using veltrin::Json;
 using veltrin::plugins::SystemDesktop;
-
-std::string narrow(const wchar_t* text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string out(static_cast<std::size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 // The monitor rectangle is the display's size, the work area (without the taskbar) its visible
 // position and size, all in the desktop space the window manager uses too.
@@ -29,7 +23,7 @@ Json displayJson(const SystemDesktop& desktop, std::size_t index) {
     GetMonitorInfoW(desktop.handles[index], &info);
     const auto bounds = desktop.space.logicalBounds(index);
     const auto work = desktop.space.logicalWorkArea(index);
-    const std::string name = narrow(info.szDevice);
+    const std::string name = veltrin::win32::narrow(info.szDevice);
     return {{"id", name},
             {"name", name},
             {"scaleFactor", desktop.space.scaleOf(index)},
@@ -51,7 +45,8 @@ double viewRatio(veltrin::PluginRegistrar& registrar, const Json& args) {
 
 VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
     registrar->registry().setMethodHandler(
-        "veltrin/screen_info", [registrar](const std::string& method, const Json& args, veltrin::MethodReply reply) {
+        veltrin::plugins::kScreenInfoChannel,
+        [registrar](const std::string& method, const Json& args, veltrin::MethodReply reply) {
             if (method != "getPrimaryDisplay" && method != "getAllDisplays" && method != "getCursorScreenPoint") {
                 return reply.notImplemented(method);
             }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/channels.h"
+#include "url_launcher/url_launcher_client.h"
 
 namespace {
 
@@ -32,5 +33,5 @@ void handle(const std::string& method, const Json& arguments, veltrin::MethodRep
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(UrlLauncherPluginRegister) {
-    registrar->registry().setMethodHandler("veltrin/url_launcher", &handle);
+    registrar->registry().setMethodHandler(veltrin::plugins::kUrlLauncherChannel, &handle);
 }

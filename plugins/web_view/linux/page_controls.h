@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/channels.h"
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
 
 namespace veltrin::webview {
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "engine/channels.h"
+#include "plugin_channel.h"
 #include "web_view/linux/web_view_downloads.h"
 #include "web_view/linux/web_view_instance.h"
+#include "web_view/web_view_client.h"
 
 namespace {
 
@@ -133,10 +135,6 @@ private:
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(WebViewPluginRegister) {
-    auto plugin = std::make_shared<WebViewPlugin>(*registrar);
-    registrar->onShutdown([plugin] { plugin->shutDown(); });
-    registrar->registry().setMethodHandler(
-        "veltrin/web_view", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
-            plugin->handle(method, arguments, std::move(reply));
-        });
+    veltrin::plugins::registerChannelPlugin(*registrar, veltrin::plugins::kWebViewChannel,
+                                            std::make_shared<WebViewPlugin>(*registrar));
 }

@@ -4,9 +4,11 @@
 #include <set>
 #include <string>
 
+#include "web_view/web_view_client.h"
+
 namespace {
 
-constexpr const char* kChannel = "veltrin/web_view";
+constexpr const char* kChannel = veltrin::plugins::kWebViewChannel;
 constexpr const char* kNotInThisBuild =
     "Web view support is not part of this build of Veltrin Delivery: it was built without the WebView2 SDK.";
 

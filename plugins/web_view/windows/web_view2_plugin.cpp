@@ -1,5 +1,8 @@
 #include "web_view/windows/web_view2_plugin.h"
 
+#include "plugin_channel.h"
+#include "web_view/web_view_client.h"
+
 namespace veltrin::webview {
 
 WebView2Plugin::WebView2Plugin(PluginRegistrar& registrar, std::unique_ptr<EnvironmentStarter> starter,
@@ -79,11 +82,7 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
 }
 
 void registerWebView2Plugin(PluginRegistrar& registrar, std::shared_ptr<WebView2Plugin> plugin) {
-    registrar.onShutdown([plugin] { plugin->shutDown(); });
-    registrar.registry().setMethodHandler(
-        "veltrin/web_view", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
-            plugin->handle(method, arguments, std::move(reply));
-        });
+    plugins::registerChannelPlugin(registrar, plugins::kWebViewChannel, std::move(plugin));
 }
 
 }  // namespace veltrin::webview

@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "engine/channels.h"
+#include "engine/linux/glib_ptr.h"
 #include "engine/linux/gtk_view.h"
-#include "engine/raii.h"
+#include "plugin_channel.h"
 #include "window_manager/linux/window_geometry.h"
+#include "window_manager/window_manager_client.h"
 
 namespace {
 
@@ -161,10 +163,6 @@ private:
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(WindowManagerPluginRegister) {
-    auto plugin = std::make_shared<WindowManagerPlugin>(*registrar);
-    registrar->onShutdown([plugin] { plugin->shutDown(); });
-    registrar->registry().setMethodHandler(
-        "veltrin/window_manager", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
-            plugin->handle(method, arguments, std::move(reply));
-        });
+    veltrin::plugins::registerChannelPlugin(*registrar, veltrin::plugins::kWindowManagerChannel,
+                                            std::make_shared<WindowManagerPlugin>(*registrar));
 }

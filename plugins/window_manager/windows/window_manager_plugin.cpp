@@ -10,19 +10,13 @@
 
 #include "desktop_space/windows/system_desktop.h"
 #include "engine/event_loop.h"
-#include "engine/top_level_messages.h"
+#include "engine/windows/text.h"
+#include "engine/windows/top_level_messages.h"
+#include "window_manager/window_manager_client.h"
 
 namespace {
 
 using veltrin::Json;
-
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-    return out;
-}
 
 int physical(double logical, double ratio) { return static_cast<int>(std::lround(logical * ratio)); }
 
@@ -99,7 +93,7 @@ public:
             return reply.success();
         }
         if (method == "setTitle") {
-            SetWindowTextW(hwnd, widen(args.value("title", std::string())).c_str());
+            SetWindowTextW(hwnd, veltrin::win32::widen(args.value("title", std::string())).c_str());
             return reply.success();
         }
         if (method == "show") {
@@ -195,7 +189,8 @@ private:
 VELTRIN_PLUGIN_REGISTER(WindowManagerPluginRegister) {
     auto manager = std::make_shared<WindowManager>(*registrar);
     registrar->registry().setMethodHandler(
-        "veltrin/window_manager", [manager](const std::string& method, const Json& args, veltrin::MethodReply reply) {
+        veltrin::plugins::kWindowManagerChannel,
+        [manager](const std::string& method, const Json& args, veltrin::MethodReply reply) {
             manager->handle(method, args, std::move(reply));
         });
     const int delegate = veltrin::engineAddTopLevelMessageDelegate(
