@@ -16,6 +16,10 @@ window.NativeDownloads = {
     window.chrome.webview.postMessage(payload);
   }
 };
+// Marks this entry point as the bridge's own, so the bridge can hand it a message as the value
+// itself: text that this function would only parse again costs a large download two whole
+// copies in the page. A page's own entry point still gets the JSON text.
+Object.defineProperty(window.NativeDownloads.postMessage, 'takesValues', { value: true });
 
 (function () {
   'use strict';
@@ -28,10 +32,15 @@ window.NativeDownloads = {
 
   // Looked up at every call: a page that replaces or deletes the entry point is honoured.
   function postDownload(payload) {
-    if (!window.NativeDownloads || typeof window.NativeDownloads.postMessage !== 'function') {
+    var entryPoint = window.NativeDownloads;
+    if (!entryPoint || typeof entryPoint.postMessage !== 'function') {
       return false;
     }
-    window.NativeDownloads.postMessage(JSON.stringify(payload));
+    if (entryPoint.postMessage.takesValues === true) {
+      entryPoint.postMessage(payload);
+    } else {
+      entryPoint.postMessage(JSON.stringify(payload));
+    }
     return true;
   }
 
