@@ -77,6 +77,31 @@ long statusKiB(pid_t pid, const char* key) {
     return 0;
 }
 
+// User and system CPU time (s) of a process, or of one of its threads.
+double cpuSeconds(const std::string& statPath) {
+    std::ifstream in(statPath);
+    std::string stat;
+    if (!std::getline(in, stat)) return 0;
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; rest >> field; ++i) {
+        if (i == 14) user = std::stod(field);
+        if (i == 15) {
+            system = std::stod(field);
+            break;
+        }
+    }
+    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double processCpu(pid_t pid) { return cpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+double mainThreadCpu(pid_t pid) {
+    return cpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+}
+
 std::string processName(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
@@ -147,6 +172,15 @@ public:
         return out;
     }
     bool ok() const { return ok_; }
+    // The pings sent after `from` that waited longer than `ms`: (when sent, s after from; ms).
+    std::vector<std::pair<double, double>> stalls(Clock::time_point from, double ms) const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<double, double>> out;
+        for (const auto& [sent, trip] : trips_)
+            if (sent >= from && trip > ms)
+                out.emplace_back(std::chrono::duration<double>(sent - from).count(), trip);
+        return out;
+    }
 
 private:
     void run() {
@@ -206,6 +240,10 @@ struct Run {
     double treeGrowthMiB = 0;
     double hwmGrowthMiB = 0;  // the sum of each process's own peak growth
     std::map<std::string, double> hwmGrowthByProcess;
+    std::map<std::string, double> cpuByProcess;  // CPU seconds spent during the download
+    double mainThreadCpu = 0;
+    double writingFrom = -1;  // when the receiver's temporary file showed (s after the click)
+    std::vector<std::pair<double, double>> stalls;
     double longestPingMs = 0, p99PingMs = 0, medianPingMs = 0;
     int pings = 0;
     bool aliveAfter = false;
@@ -255,12 +293,20 @@ bool oneRun(int mib, Run& result) {
         const auto notices = work / "notices.log";
         const auto target = work / "home" / "Downloads" / "big.bin";
         std::this_thread::sleep_for(300ms);
+        const auto tree = processTree(app.process().pid());
+        std::map<pid_t, double> cpuBefore;
+        for (pid_t pid : tree) cpuBefore[pid] = processCpu(pid);
+        const double mainBefore = mainThreadCpu(app.process().pid());
         const auto start = Clock::now();
         click(g.x + 640, g.y + 54 + 100);
         bool noticeShown = false;
         waitUntil(
             [&] {
                 std::error_code ec;
+                if (result.writingFrom < 0)
+                    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec))
+                        if (entry.path().filename().string().rfind(".veltrin-download-", 0) == 0)
+                            result.writingFrom = secondsSince(start);
                 if (std::filesystem::file_size(target, ec) == size) result.saved = true;
                 noticeShown = !lastLine(notices).empty();
                 return result.saved || noticeShown || !app.process().running();
@@ -270,7 +316,10 @@ bool oneRun(int mib, Run& result) {
         waitUntil([&] { return !lastLine(notices).empty() || !app.process().running(); }, 60000ms);
         std::this_thread::sleep_for(500ms);
         memory.stop();
+        for (pid_t pid : tree) result.cpuByProcess[processName(pid)] += processCpu(pid) - cpuBefore[pid];
+        result.mainThreadCpu = mainThreadCpu(app.process().pid()) - mainBefore;
         const auto trips = probe.roundTrips(start);
+        result.stalls = probe.stalls(start, 100);
         probe.stop();
 
         result.notice = lastLine(notices);
@@ -315,10 +364,16 @@ int main(int argc, char** argv) {
             i + 1, r.saved ? "saved" : "NOT saved", r.seconds, r.treeGrowthMiB, r.treeGrowthMiB / mib, r.hwmGrowthMiB,
             r.hwmGrowthMiB / mib);
         for (const auto& [name, m] : r.hwmGrowthByProcess) std::printf(" %s %.0f", name.c_str(), m);
-        std::printf(" ]; main loop: %d pings, median %.1f ms, p99 %.1f ms, longest %.1f ms; alive after: %s (%.1f ms)\n",
+        std::printf(" ]; CPU s [");
+        for (const auto& [name, c] : r.cpuByProcess) std::printf(" %s %.2f", name.c_str(), c);
+        std::printf(" ] of which the application's main thread %.2f", r.mainThreadCpu);
+        std::printf("; main loop: %d pings, median %.1f ms, p99 %.1f ms, longest %.1f ms; alive after: %s (%.1f ms)\n",
                     r.pings, r.medianPingMs, r.p99PingMs, r.longestPingMs, r.aliveAfter ? "yes" : "NO",
                     r.pingAfterMs);
-        std::printf("       notice: %s\n", r.notice.c_str());
+        std::printf("       the receiver's file from %.2f s; main loop waits over 100 ms (s after the click: ms):",
+                    r.writingFrom);
+        for (const auto& [at, ms] : r.stalls) std::printf(" %.2f: %.0f", at, ms);
+        std::printf("\n       notice: %s\n", r.notice.c_str());
         std::fflush(stdout);
         results.push_back(r);
     }
@@ -333,6 +388,12 @@ int main(int argc, char** argv) {
     summary("click to file in place", [](const Run& r) { return r.seconds; }, "s");
     summary("tree resident growth / file", [&](const Run& r) { return r.treeGrowthMiB / mib; }, "x");
     summary("sum of per-process peak growth / file", [&](const Run& r) { return r.hwmGrowthMiB / mib; }, "x");
+    summary("CPU time of the whole tree", [](const Run& r) {
+        double sum = 0;
+        for (const auto& [name, c] : r.cpuByProcess) sum += c;
+        return sum;
+    }, "s");
+    summary("CPU time of the application's main thread", [](const Run& r) { return r.mainThreadCpu; }, "s");
     summary("longest main-loop round trip", [](const Run& r) { return r.longestPingMs; }, "ms");
     summary("p99 main-loop round trip", [](const Run& r) { return r.p99PingMs; }, "ms");
     return 0;
