@@ -177,8 +177,7 @@ public:
         std::lock_guard lock(mutex_);
         std::vector<std::pair<double, double>> out;
         for (const auto& [sent, trip] : trips_)
-            if (sent >= from && trip > ms)
-                out.emplace_back(std::chrono::duration<double>(sent - from).count(), trip);
+            if (sent >= from && trip > ms) out.emplace_back(std::chrono::duration<double>(sent - from).count(), trip);
         return out;
     }
 
@@ -368,8 +367,7 @@ int main(int argc, char** argv) {
         for (const auto& [name, c] : r.cpuByProcess) std::printf(" %s %.2f", name.c_str(), c);
         std::printf(" ] of which the application's main thread %.2f", r.mainThreadCpu);
         std::printf("; main loop: %d pings, median %.1f ms, p99 %.1f ms, longest %.1f ms; alive after: %s (%.1f ms)\n",
-                    r.pings, r.medianPingMs, r.p99PingMs, r.longestPingMs, r.aliveAfter ? "yes" : "NO",
-                    r.pingAfterMs);
+                    r.pings, r.medianPingMs, r.p99PingMs, r.longestPingMs, r.aliveAfter ? "yes" : "NO", r.pingAfterMs);
         std::printf("       the receiver's file from %.2f s; main loop waits over 100 ms (s after the click: ms):",
                     r.writingFrom);
         for (const auto& [at, ms] : r.stalls) std::printf(" %.2f: %.0f", at, ms);
@@ -385,16 +383,25 @@ int main(int argc, char** argv) {
                     v.back(), v.size());
     };
     std::printf("\n%d MiB blob, Linux edition, click to file in place:\n", mib);
-    summary("click to file in place", [](const Run& r) { return r.seconds; }, "s");
-    summary("tree resident growth / file", [&](const Run& r) { return r.treeGrowthMiB / mib; }, "x");
-    summary("sum of per-process peak growth / file", [&](const Run& r) { return r.hwmGrowthMiB / mib; }, "x");
-    summary("CPU time of the whole tree", [](const Run& r) {
-        double sum = 0;
-        for (const auto& [name, c] : r.cpuByProcess) sum += c;
-        return sum;
-    }, "s");
-    summary("CPU time of the application's main thread", [](const Run& r) { return r.mainThreadCpu; }, "s");
-    summary("longest main-loop round trip", [](const Run& r) { return r.longestPingMs; }, "ms");
-    summary("p99 main-loop round trip", [](const Run& r) { return r.p99PingMs; }, "ms");
+    summary(
+        "click to file in place", [](const Run& r) { return r.seconds; }, "s");
+    summary(
+        "tree resident growth / file", [&](const Run& r) { return r.treeGrowthMiB / mib; }, "x");
+    summary(
+        "sum of per-process peak growth / file", [&](const Run& r) { return r.hwmGrowthMiB / mib; }, "x");
+    summary(
+        "CPU time of the whole tree",
+        [](const Run& r) {
+            double sum = 0;
+            for (const auto& [name, c] : r.cpuByProcess) sum += c;
+            return sum;
+        },
+        "s");
+    summary(
+        "CPU time of the application's main thread", [](const Run& r) { return r.mainThreadCpu; }, "s");
+    summary(
+        "longest main-loop round trip", [](const Run& r) { return r.longestPingMs; }, "ms");
+    summary(
+        "p99 main-loop round trip", [](const Run& r) { return r.p99PingMs; }, "ms");
     return 0;
 }

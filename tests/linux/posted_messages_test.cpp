@@ -93,7 +93,8 @@ TEST(PostedMessages, ReachTheChannelInTheOrderTheyWerePostedWithOriginAndAddress
     EXPECT_EQ(events[0]["data"]["content"].get_ref<const std::string&>().size(), 8u << 20);
     for (int n = 0; n < 40; ++n) {
         if (n == 20) {
-            EXPECT_EQ(events[n], (Json{{"error", "invalid-message"}, {"message", "The page posted a value that is not JSON"}}));
+            EXPECT_EQ(events[n],
+                      (Json{{"error", "invalid-message"}, {"message", "The page posted a value that is not JSON"}}));
             continue;
         }
         EXPECT_EQ(events[n]["data"]["n"], n);
