@@ -74,7 +74,7 @@ private:
 
 std::shared_ptr<const char> owned(const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    std::memcpy(copy, text.c_str(), text.size() + 1);
+    std::memcpy(copy, text.data(), text.size() + 1);
     return std::shared_ptr<const char>(copy, &std::free);
 }
 
@@ -86,7 +86,7 @@ TEST(PostedMessages, ReachTheChannelInTheOrderTheyWerePostedWithOriginAndAddress
     messages.add(owned(large), large.size(), "http://a.test", "http://a.test/page");
     for (int n = 1; n < 40; ++n) {
         const std::string text = n == 20 ? "{not json" : "{\"n\":" + std::to_string(n) + "}";
-        messages.add(owned(text), text.size(), "http://a.test", "http://a.test/" + std::to_string(n));
+        messages.add({owned(text), text.size()}, {}, "http://a.test", "http://a.test/" + std::to_string(n));
     }
     const auto events = sink->waitFor(40);
     ASSERT_EQ(events.size(), 40u);
@@ -100,6 +100,38 @@ TEST(PostedMessages, ReachTheChannelInTheOrderTheyWerePostedWithOriginAndAddress
         EXPECT_EQ(events[n]["data"]["n"], n);
         EXPECT_EQ(events[n]["origin"], "http://a.test");
         EXPECT_EQ(events[n]["url"], n == 0 ? "http://a.test/page" : "http://a.test/" + std::to_string(n));
+    }
+}
+
+TEST(PostedMessages, AContentSentBesideTheJsonTakesItsEmptyPlace) {
+    const std::string withNul("a\0b\xC3\xA9", 5);
+    struct Case {
+        const char* json;
+        std::string content;
+        Json expected;  // null: refused as invalid
+    };
+    const Case cases[] = {
+        {R"({"type":"download","content":"","encoding":"base64"})", "QUJD",
+         Json{{"type", "download"}, {"content", "QUJD"}, {"encoding", "base64"}}},
+        {R"({"content":""})", withNul, Json{{"content", withNul}}},
+        // No empty place for it: something other than our page script sent it.
+        {R"({"content":"x"})", "QUJD", nullptr},
+        {R"({"other":""})", "QUJD", nullptr},
+        {R"(["content",""])", "QUJD", nullptr},
+        {R"("")", "QUJD", nullptr},
+        {R"({"content":""})", "", Json{{"content", ""}}},
+    };
+    auto sink = std::make_shared<RecordingSink>();
+    PostedMessages messages(sink);
+    for (const auto& c : cases)
+        messages.add({owned(c.json), std::strlen(c.json)}, {owned(c.content), c.content.size()}, "o", "u");
+    const auto events = sink->waitFor(std::size(cases));
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].expected.is_null())
+            EXPECT_EQ(events[i].value("error", ""), "invalid-message") << cases[i].json;
+        else
+            EXPECT_EQ(events[i]["data"], cases[i].expected) << cases[i].json;
     }
 }
 

@@ -83,8 +83,7 @@ Json parseMessageJson(const char* first, const char* last) {
 
 struct PostedMessages::Queue {
     struct Message {
-        std::shared_ptr<const char> json;
-        std::size_t length;
+        Text json, content;
         std::string origin, url;
     };
     std::shared_ptr<EventSink> sink;
@@ -105,8 +104,17 @@ struct PostedMessages::Queue {
                 message = std::move(waiting.front());
                 waiting.pop_front();
             }
-            Json value = parseMessageJson(message.json.get(), message.json.get() + message.length);
-            message.json.reset();  // the text is not needed beside its value
+            Json value = parseMessageJson(message.json.text.get(), message.json.text.get() + message.json.length);
+            message.json.text.reset();  // the text is not needed beside its value
+            if (message.content.text && !value.is_discarded()) {
+                auto place = value.is_object() ? value.find("content") : value.end();
+                if (place != value.end() && *place == "") {
+                    *place = std::string(message.content.text.get(), message.content.length);
+                } else {
+                    value = Json(Json::value_t::discarded);
+                }
+                message.content.text.reset();
+            }
             if (value.is_discarded()) {
                 sink->error("invalid-message", "The page posted a value that is not JSON");
                 continue;
@@ -124,10 +132,10 @@ PostedMessages::PostedMessages(std::shared_ptr<EventSink> sink) : queue_(std::ma
     queue_->sink = std::move(sink);
 }
 
-void PostedMessages::add(std::shared_ptr<const char> json, std::size_t length, std::string origin, std::string url) {
+void PostedMessages::add(Text json, Text content, std::string origin, std::string url) {
     {
         std::lock_guard lock(queue_->mutex);
-        queue_->waiting.push_back({std::move(json), length, std::move(origin), std::move(url)});
+        queue_->waiting.push_back({std::move(json), std::move(content), std::move(origin), std::move(url)});
         if (queue_->draining) return;
         queue_->draining = true;
     }

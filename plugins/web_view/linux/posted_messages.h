@@ -15,10 +15,17 @@ class PostedMessages {
 public:
     explicit PostedMessages(std::shared_ptr<EventSink> sink);
 
-    // `json` is the page's value as JSON text (UTF-8, `length` bytes), owned from here on; the
-    // event carries the value as "data", with "origin" and "url". Text that is not JSON becomes
-    // an "invalid-message" error on the channel.
-    void add(std::shared_ptr<const char> json, std::size_t length, std::string origin, std::string url);
+    // A text handed over from the web view (UTF-8, `length` bytes), owned from here on.
+    struct Text {
+        std::shared_ptr<const char> text;
+        std::size_t length = 0;
+    };
+
+    // `json` is the page's value as JSON text; `content`, when it has a text, is the value's
+    // "content" text sent beside it (the JSON then holds "" in its place). The event carries the
+    // value as "data", with "origin" and "url". Text that is not JSON, or a content text without
+    // its empty place in a map, becomes an "invalid-message" error on the channel.
+    void add(Text json, Text content, std::string origin, std::string url);
 
 private:
     struct Queue;

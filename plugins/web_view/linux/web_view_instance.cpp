@@ -137,9 +137,20 @@ void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascrip
     std::unique_ptr<char, decltype(&g_free)> urlText(
         url && jsc_value_is_string(url.get()) ? jsc_value_to_string(url.get()) : nullptr, &g_free);
     if (!jsonText || !originText) return;
+    PostedMessages::Text aside;
+    Property content = Property::adopt(jsc_value_object_get_property(posted, kPostedContent));
+    if (content && jsc_value_is_string(content.get())) {
+        // As bytes: a text may hold U+0000, which a C string would end at.
+        GBytes* bytes = jsc_value_to_string_as_bytes(content.get());
+        if (!bytes) return;
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        aside.text = std::shared_ptr<const char>(data ? data : "", [bytes](const char*) { g_bytes_unref(bytes); });
+        aside.length = size;
+    }
     const std::size_t length = std::strlen(jsonText.get());
-    static_cast<WebViewInstance*>(data)->postedMessages_.add(std::move(jsonText), length, originText.get(),
-                                                             urlText ? urlText.get() : "");
+    static_cast<WebViewInstance*>(data)->postedMessages_.add({std::move(jsonText), length}, std::move(aside),
+                                                             originText.get(), urlText ? urlText.get() : "");
 }
 
 void WebViewInstance::sendLoadingState(const char* state) { loadingStates_->success(state); }
