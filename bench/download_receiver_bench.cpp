@@ -101,11 +101,12 @@ int main(int argc, char** argv) {
         receiver.push_back(seconds(Clock::now() - start));
         ratio.push_back(receiver.back() / floor.back());
         growth.push_back((statusKiB("VmHWM:") - before) / 1024.0);
+        const std::string path = saving.result();
         std::printf("run %d: cp + sync %.3f s, receiver %.3f s (%.2fx), peak growth %.1f MiB; wrote %s\n", run + 1,
-                    floor.back(), receiver.back(), ratio.back(), growth.back(), saving.result().c_str());
+                    floor.back(), receiver.back(), ratio.back(), growth.back(), path.c_str());
         EventLoop::setCurrent(nullptr);
         std::filesystem::remove(copy);
-        std::filesystem::remove(saving.result());
+        std::filesystem::remove(path);
     }
     const double mib = static_cast<double>(size) / (1024 * 1024);
     const Spread f = spread(floor), r = spread(receiver), q = spread(ratio), m = spread(growth);

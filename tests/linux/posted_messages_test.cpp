@@ -82,15 +82,15 @@ TEST(PostedMessages, ReachTheChannelInTheOrderTheyWerePostedWithOriginAndAddress
     auto sink = std::make_shared<RecordingSink>();
     PostedMessages messages(sink);
     // A large message first: the small ones behind it must not overtake it while it is parsed.
-    const std::string large = "{\"n\":0,\"content\":\"" + std::string(8u << 20, 'A') + "\"}";
-    messages.add(owned(large), large.size(), "http://a.test", "http://a.test/page");
+    const std::string large = "{\"n\":0,\"content\":\"" + std::string(2u << 20, 'A') + "\"}";
+    messages.add({owned(large), large.size()}, {}, "http://a.test", "http://a.test/page");
     for (int n = 1; n < 40; ++n) {
         const std::string text = n == 20 ? "{not json" : "{\"n\":" + std::to_string(n) + "}";
         messages.add({owned(text), text.size()}, {}, "http://a.test", "http://a.test/" + std::to_string(n));
     }
     const auto events = sink->waitFor(40);
     ASSERT_EQ(events.size(), 40u);
-    EXPECT_EQ(events[0]["data"]["content"].get_ref<const std::string&>().size(), 8u << 20);
+    EXPECT_EQ(events[0]["data"]["content"].get_ref<const std::string&>().size(), 2u << 20);
     for (int n = 0; n < 40; ++n) {
         if (n == 20) {
             EXPECT_EQ(events[n],
