@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(42);
     for (auto& b : bytes) b = static_cast<unsigned char>(random());
     const auto source = home / "source.bin";
-    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(source, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::vector<double> floor, receiver, ratio, growth;
