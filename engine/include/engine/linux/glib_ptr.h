@@ -3,6 +3,8 @@
 // A GObject reference that releases itself (GTK, WebKitGTK, pango objects).
 #include <glib-object.h>
 
+#include "engine/raii.h"
+
 namespace veltrin {
 // A strong reference to a GObject; adopts a reference the caller already owns.
 template <typename T>
