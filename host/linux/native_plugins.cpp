@@ -1,14 +1,11 @@
 #include "native_plugins.h"
 
 #include "engine/host_api.h"
+#include "plugin_names.h"
 #include "screen_info/linux/screen_info_plugin.h"
-#include "screen_info/screen_info_client.h"
 #include "url_launcher/linux/url_launcher_plugin.h"
-#include "url_launcher/url_launcher_client.h"
 #include "web_view/linux/web_view_plugin.h"
-#include "web_view/web_view_client.h"
 #include "window_manager/linux/window_manager_plugin.h"
-#include "window_manager/window_manager_client.h"
 
 void RegisterNativePlugins(veltrin::Engine& engine) {
     ScreenInfoPluginRegister(veltrin::enginePluginRegistrar(engine, veltrin::plugins::kScreenInfoRegistrarName));

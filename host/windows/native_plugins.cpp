@@ -1,13 +1,10 @@
 #include "native_plugins.h"
 
 #include "engine/host_api.h"
-#include "screen_info/screen_info_client.h"
+#include "plugin_names.h"
 #include "screen_info/windows/screen_info_plugin.h"
-#include "url_launcher/url_launcher_client.h"
 #include "url_launcher/windows/url_launcher_plugin.h"
-#include "web_view/web_view_client.h"
 #include "web_view/windows/web_view_plugin.h"
-#include "window_manager/window_manager_client.h"
 #include "window_manager/windows/window_manager_plugin.h"
 
 void RegisterNativePlugins(veltrin::Engine& registry) {

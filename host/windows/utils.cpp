@@ -9,7 +9,6 @@
 #include <iostream>
 
 #include "engine/host_api.h"
-#include "engine/windows/text.h"
 
 namespace {
 
@@ -56,5 +55,12 @@ std::string ConvertUtf16ToUtf8(const wchar_t* text) {
     if (!text) return {};
     std::size_t length = 0;
     while (length < kMaxConvertedLength && text[length] != L'\0') ++length;
-    return veltrin::win32::narrowExactly(std::wstring_view(text, length)).value_or(std::string());
+    const int units = static_cast<int>(length);
+    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, units, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, units, utf8.data(), size, nullptr, nullptr) == 0) {
+        return {};
+    }
+    return utf8;
 }

@@ -6,12 +6,9 @@
 
 #include "engine/channels.h"
 #include "engine/engine.h"
+#include "plugin_names.h"
 
 namespace veltrin::plugins {
-
-// The screen-information plug-in's registrar name and method channel, the same on every edition.
-inline constexpr const char* kScreenInfoRegistrarName = "ScreenInfoPlugin";
-inline constexpr const char* kScreenInfoChannel = "veltrin/screen_info";
 
 struct Display {
     std::string id, name;

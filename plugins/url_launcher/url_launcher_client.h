@@ -6,12 +6,9 @@
 
 #include "engine/channels.h"
 #include "engine/engine.h"
+#include "plugin_names.h"
 
 namespace veltrin::plugins {
-
-// The URL-launcher plug-in's registrar name and method channel, the same on every edition.
-inline constexpr const char* kUrlLauncherRegistrarName = "UrlLauncherPlugin";
-inline constexpr const char* kUrlLauncherChannel = "veltrin/url_launcher";
 
 enum class LaunchMode { platformDefault, externalApplication };
 

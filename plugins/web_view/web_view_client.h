@@ -8,13 +8,10 @@
 #include "engine/channels.h"
 #include "engine/engine.h"
 #include "engine/widgets/basic.h"
+#include "plugin_names.h"
 #include "web_view/navigation_targets.h"
 
 namespace veltrin::plugins {
-
-// The web-view plug-in's registrar name and method channel, the same on every edition.
-inline constexpr const char* kWebViewRegistrarName = "WebViewPlugin";
-inline constexpr const char* kWebViewChannel = "veltrin/web_view";
 
 enum class LoadingState { none, loading, navigationCompleted };
 enum class PopupWindowPolicy { allow, deny, sameWindow };

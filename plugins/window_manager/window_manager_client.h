@@ -5,12 +5,9 @@
 
 #include "engine/channels.h"
 #include "engine/engine.h"
+#include "plugin_names.h"
 
 namespace veltrin::plugins {
-
-// The window-manager plug-in's registrar name and method channel, the same on every edition.
-inline constexpr const char* kWindowManagerRegistrarName = "WindowManagerPlugin";
-inline constexpr const char* kWindowManagerChannel = "veltrin/window_manager";
 
 // The application's side of the window-manager plug-in. Lengths are logical pixels; each call
 // that carries lengths also tells the native side the view's device pixel ratio.
