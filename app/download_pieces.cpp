@@ -102,7 +102,8 @@ void DownloadPieces::begin(Json& message, const std::string& key, const std::str
     failed_.erase(key);
     const std::optional<std::uint64_t> size = sizeOf(message);
     if (!size) {
-        const std::string shown = fileName.empty() ? std::string() : noticeSafeText(_safeFileName(fileName), kMaxShownNameBytes) + ": ";
+        const std::string shown =
+            fileName.empty() ? std::string() : noticeSafeText(_safeFileName(fileName), kMaxShownNameBytes) + ": ";
         notify("Download failed: " + shown + "the page did not say how large the file is.");
         failed_.insert(key);
         return;
@@ -221,7 +222,10 @@ Task<void> DownloadPieces::write(std::shared_ptr<Transfer> transfer) {
         if (!transfer->closed && transfer->ended) {
             if (!transfer->fileStarted) {
                 // An empty file: no piece made it yet.
-                auto create = [path = transfer->temporaryPath] { appendToFile(path, [](const ByteSink&) {}, true); };
+                auto create = [path = transfer->temporaryPath] {
+                    appendToFile(
+                        path, [](const ByteSink&) {}, true);
+                };
                 Task<void> creating = runOnWorker(std::move(create));
                 co_await creating;
                 transfer->fileStarted = true;

@@ -34,8 +34,8 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
 
 Json begin(const std::string& id, std::uint64_t size, const std::string& encoding = "base64",
            const std::string& name = "orders.csv") {
-    return Json{{"type", kDownloadBegin}, {"id", id},         {"fileName", name},
-                {"mimeType", "text/csv"}, {"encoding", encoding}, {"size", size}};
+    return Json{{"type", kDownloadBegin}, {"id", id},    {"fileName", name}, {"mimeType", "text/csv"},
+                {"encoding", encoding},   {"size", size}};
 }
 Json chunk(const std::string& id, int seq, const std::string& data) {
     return Json{{"type", kDownloadChunk}, {"id", id}, {"seq", seq}, {"data", data}};
@@ -109,7 +109,9 @@ TEST_F(DownloadInPieces, PiecesInOrderMakeTheWholeFileUnderItsName) {
         SCOPED_TRACE(c.encoding + std::string(" case ") + std::to_string(n));
         notices_.clear();
         const std::string id = "t" + std::to_string(n++);
-        take(begin(id, c.bytes.size(), c.encoding, "r\xE2\x80\xAE" "vsc.exe"));
+        take(begin(id, c.bytes.size(), c.encoding,
+                   "r\xE2\x80\xAE"
+                   "vsc.exe"));
         for (std::size_t seq = 0; seq < c.data.size(); ++seq) take(chunk(id, static_cast<int>(seq), c.data[seq]));
         take(end(id));
         const std::string notice = firstNotice();
@@ -139,7 +141,9 @@ TEST_F(DownloadInPieces, ARefusedPieceEndsTheDownloadWithAFailureAndNoFile) {
         {"not whole Base64", {chunk("a", 1, "ZGV")}, "not whole Base64"},
         {"malformed Base64", {chunk("a", 1, "Z$Vm"), end("a")}, "Base64"},
         {"no content", {chunk("a", 1, "")}, ""},
-        {"the page gives up", {Json{{"type", kDownloadAbort}, {"id", "a"}, {"reason", "Blob revoked"}}}, "Blob revoked"},
+        {"the page gives up",
+         {Json{{"type", kDownloadAbort}, {"id", "a"}, {"reason", "Blob revoked"}}},
+         "Blob revoked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
