@@ -53,7 +53,26 @@ struct DownloadPieces::Transfer {
     bool writing = false;
     bool ended = false;
     bool closed = false;  // failed or discarded: nothing more is written, the file goes
+    std::optional<TimerId> stall;
 };
+
+void DownloadPieces::awaitNext(const std::shared_ptr<Transfer>& transfer) {
+    stopWaiting(*transfer);
+    std::weak_ptr<DownloadPieces> weakSelf = weak_from_this();
+    std::weak_ptr<Transfer> weakTransfer = transfer;
+    transfer->stall = EventLoop::current().startTimer(kStalledAfter, [weakSelf, weakTransfer] {
+        auto self = weakSelf.lock();
+        auto stalled = weakTransfer.lock();
+        if (!self || !stalled) return;
+        stalled->stall.reset();
+        self->fail(stalled, "The page stopped sending the file.");
+    });
+}
+
+void DownloadPieces::stopWaiting(Transfer& transfer) {
+    if (transfer.stall) EventLoop::current().cancelTimer(*transfer.stall);
+    transfer.stall.reset();
+}
 
 DownloadPieces::DownloadPieces(Notify notify) : notify_(std::move(notify)) {}
 
@@ -118,6 +137,7 @@ void DownloadPieces::begin(Json& message, const std::string& key, const std::str
     const std::string page = addressWithoutCredentials(pageAddress.empty() ? origin : pageAddress);
     transfer->origin = FileOrigin{page, page};
     transfers_[key] = transfer;
+    awaitNext(transfer);
     startWriting(transfer);
 }
 
@@ -138,6 +158,7 @@ void DownloadPieces::piece(Json& message, const std::string& key) {
     transfer->received += *bytes;
     ++transfer->nextSeq;
     transfer->pieces.push_back(std::move(text));
+    awaitNext(transfer);
     startWriting(transfer);
 }
 
@@ -147,6 +168,7 @@ void DownloadPieces::end(const std::string& key) {
         return fail(transfer, "The page sent less than the size it announced.");
     }
     transfer->ended = true;
+    stopWaiting(*transfer);
     // Complete: whatever the page sends under this id from now on is dropped.
     forget(transfer);
     failed_.insert(key);
@@ -161,6 +183,7 @@ void DownloadPieces::forget(const std::shared_ptr<Transfer>& transfer) {
 void DownloadPieces::fail(const std::shared_ptr<Transfer>& transfer, const std::string& reason) {
     if (transfer->closed) return;
     transfer->closed = true;
+    stopWaiting(*transfer);
     transfer->pieces.clear();
     forget(transfer);
     failed_.insert(transfer->key);
@@ -179,6 +202,7 @@ void DownloadPieces::discardAll() {
     for (auto& [key, transfer] : transfers) {
         if (transfer->closed) continue;
         transfer->closed = true;
+        stopWaiting(*transfer);
         transfer->pieces.clear();
         if (!transfer->writing) startWriting(transfer);
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "download_receiver.h"
+#include "engine/event_loop.h"
 
 namespace veltrin::app::internal {
 
@@ -34,10 +35,13 @@ inline bool isDownloadPieceKind(const std::string& type) {
 // a worker as it arrives, in order; the end gives the file its name like a whole download. A
 // piece is taken only from the origin that began the download; an unknown id, a piece out of
 // order, content beyond the announced size or short of it, malformed Base64 or a failed write
-// ends the download with its temporary file removed and a failure notice. Lives on the
+// ends the download with its temporary file removed and a failure notice, and so does a page
+// that sends nothing more for kStalledAfter (it went away, or it hangs). Lives on the
 // application thread; the messages must come from a trusted origin (the caller decides that).
 class DownloadPieces : public std::enable_shared_from_this<DownloadPieces> {
 public:
+    static constexpr Milliseconds kStalledAfter = std::chrono::seconds(60);
+
     using Notify = std::function<void(const std::string& notice)>;
 
     // `notify` shows a notice ("Downloaded to <path>" or "Download failed: ...").
@@ -64,6 +68,9 @@ private:
     void fail(const std::shared_ptr<Transfer>& transfer, const std::string& reason);
     void forget(const std::shared_ptr<Transfer>& transfer);
     void startWriting(const std::shared_ptr<Transfer>& transfer);
+    // Starts the transfer's wait for its next message afresh; stopWaiting ends it.
+    void awaitNext(const std::shared_ptr<Transfer>& transfer);
+    static void stopWaiting(Transfer& transfer);
     Task<void> write(std::shared_ptr<Transfer> transfer);
     void notify(const std::string& notice);
 

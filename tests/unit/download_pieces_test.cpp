@@ -223,6 +223,19 @@ TEST_F(DownloadInPieces, APageThatGoesAwayLeavesNoFileAndNoNotice) {
     EXPECT_TRUE(notices_.empty()) << notices_.front();
 }
 
+TEST_F(DownloadInPieces, APageThatStopsSendingEndsInAFailureAndNoFile) {
+    take(begin("a", 9));
+    take(chunk("a", 0, "YWJj"));
+    ASSERT_TRUE(loop().runUntil([&] { return !filesIn(downloads()).empty(); }));
+    loop().advance(DownloadPieces::kStalledAfter - std::chrono::seconds(1));
+    take(chunk("a", 1, "ZGVm"));  // in time: the wait starts again
+    loop().advance(DownloadPieces::kStalledAfter - std::chrono::seconds(1));
+    EXPECT_TRUE(notices_.empty());
+    loop().advance(std::chrono::seconds(2));
+    EXPECT_EQ(firstNotice(), "Download failed: orders.csv: The page stopped sending the file.");
+    EXPECT_TRUE(folderEmpties());
+}
+
 TEST_F(DownloadInPieces, ClosedWhileAPieceIsWrittenLeavesNoFileAndNoNotice) {
     // A piece large enough to be under way when the screen goes.
     take(begin("a", 3u << 20));
