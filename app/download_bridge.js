@@ -59,8 +59,10 @@
 
   // Sends a download as begin, pieces and end, waiting a moment between pieces so neither the
   // page nor the application is held up for long. `piece(seq)` gives the piece's text, or null
-  // after the last one. A failure part way tells the application, which drops what it has.
-  async function sendInPieces(header, size, piece) {
+  // after the last one. The begin goes at once, so a host channel that fails throws to the
+  // caller as a whole message would; a failure part way tells the application, which drops
+  // what it has.
+  function sendInPieces(header, size, piece) {
     var id = newTransferId();
     postToHost({
       type: 'downloadBegin',
@@ -70,6 +72,10 @@
       encoding: header.encoding,
       size: size
     });
+    return sendPieces(id, piece);
+  }
+
+  async function sendPieces(id, piece) {
     try {
       for (var seq = 0; ; seq++) {
         var data = piece(seq);

@@ -130,6 +130,21 @@ describe('a download longer than one piece', () => {
     await page.close();
   });
 
+  test('a host channel that fails at once throws to the caller, as for a whole message', LIMIT, async () => {
+    const failing = `window.chrome = { webview: { postMessage: function () { throw new Error('no host'); } } };`;
+    const { page } = await open('blank.html', [failing, bridgeScript]);
+    const thrown = await page.evaluate((n) => {
+      try {
+        tessoranNativeDownload('a.txt', 'text/plain', 'x'.repeat(n));
+        return null;
+      } catch (error) {
+        return error.message;
+      }
+    }, PIECE_CHARS * 2);
+    assert.equal(thrown, 'no host');
+    await page.close();
+  });
+
   test('a page\'s own entry point still gets the whole message as JSON text', LIMIT, async () => {
     const { page } = await open('blank.html');
     const lengths = await page.evaluate((n) => {
