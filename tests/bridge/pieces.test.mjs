@@ -4,8 +4,8 @@ import { bridgeScript, hostStandIn, usePages } from './harness.mjs';
 
 // A test that waits for something that never comes fails instead of hanging.
 const LIMIT = { timeout: 60_000 };
-// The bridge's piece: 2 MiB of Base64 text, 1.5 MiB of bytes.
-const PIECE_CHARS = 2 * 1024 * 1024;
+// The bridge's piece: 1 MiB of Base64 text, 768 KiB of bytes.
+const PIECE_CHARS = 1024 * 1024;
 
 const open = usePages();
 
