@@ -8,7 +8,8 @@
 // shared runtime; it carries a version resource for GetAvailableCoreWebView2BrowserVersionString.
 //
 // What it shows: the controller's page area is a real child window of the product's view,
-// painted in one colour (0x7B1FA2), that follows put_Bounds and put_IsVisible.
+// painted in one colour (0x7B1FA2), that follows put_Bounds and put_IsVisible and takes the focus
+// when clicked or when the product calls MoveFocus.
 //
 // What it tells: each line it appends to the UTF-8 file named by VELTRIN_FAKE_RUNTIME_LOG:
 //   environment <user-data-folder>    the loader started the runtime
@@ -263,6 +264,10 @@ LRESULT CALLBACK pageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_LBUTTONDOWN:
+            // A click in the page gives it the keyboard, as the runtime's own window does.
+            SetFocus(hwnd);
+            return 0;
         case WM_COPYDATA: {
             const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
             if (!data || !data->lpData) return FALSE;

@@ -286,13 +286,19 @@ TEST_F(WithFakeRuntime, TheToolbarAndThePageProcessesReachTheRuntime) {
     EXPECT_NE(log_.state(hwnd_).find(" reloads=2 "), std::string::npos) << log_.text();
     EXPECT_GT(find(capture(hwnd_), kPagePurple, {0, 0, shot_.width, shot_.height}).count, shot_.width * 100);
 
-    // Tab past the page's last element hands focus back to the product.
+    // A click gives the page the keyboard; Tab past its last element hands it back.
+    auto focused = [&] {
+        GUITHREADINFO focus{};
+        focus.cbSize = sizeof(focus);
+        GetGUIThreadInfo(GetWindowThreadProcessId(hwnd_, nullptr), &focus);
+        return focus.hwndFocus;
+    };
+    PostMessageW(fakeRuntimePage(hwnd_), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    PostMessageW(fakeRuntimePage(hwnd_), WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return focused() == fakeRuntimePage(hwnd_); }));
     ASSERT_TRUE(send(L"move-focus 1"));
     EXPECT_NE(log_.text().find("move-focus handled=1"), std::string::npos) << log_.text();
-    GUITHREADINFO focus{};
-    focus.cbSize = sizeof(focus);
-    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(hwnd_, nullptr), &focus));
-    EXPECT_EQ(focus.hwndFocus, GetWindow(hwnd_, GW_CHILD));
+    EXPECT_EQ(focused(), view);
     EXPECT_EQ(app->close(), 0u);
 }
 
