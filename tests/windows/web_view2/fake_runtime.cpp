@@ -44,7 +44,7 @@
 //   state                                logs "state source=<uri> reloads=<n> backs=<n>
 //                                        visible=0|1 bounds=<l>,<t>,<r>,<b> focus-moves=<n>
 //                                        parent-moves=<n>" (what the product asked of the view)
-// A test waits for a line in the log rather than for time; fake_runtime_client.h does both sides.
+// A test waits for a line in the log rather than for a time; fake_runtime_client.h is its side.
 #include <windows.h>
 
 #include <cstdio>
