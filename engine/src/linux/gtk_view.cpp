@@ -13,6 +13,7 @@ namespace veltrin {
 
 namespace {
 constexpr const char* kBackendKey = "veltrin-view-backend";
+constexpr const char* kPlatformViewIdKey = "veltrin-platform-view-id";
 // Frames while the window is not yet mapped (the first one above all) come from a timer at
 // about the display's pace, since a frame clock only runs for a mapped window.
 constexpr guint kHiddenFrameIntervalMs = 16;
@@ -64,6 +65,7 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
         g_signal_connect(base_, signal, G_CALLBACK(&GtkViewBackend::onPointer), this);
     g_signal_connect(base_, "key-press-event", G_CALLBACK(&GtkViewBackend::onKey), this);
     g_signal_connect(base_, "key-release-event", G_CALLBACK(&GtkViewBackend::onKey), this);
+    g_signal_connect(base_, "focus", G_CALLBACK(&GtkViewBackend::onFocus), this);
     gtk_widget_show_all(overlay);
 }
 
@@ -72,6 +74,7 @@ GtkViewBackend::~GtkViewBackend() {
     g_object_set_data(G_OBJECT(overlay_.get()), kBackendKey, nullptr);
     g_signal_handlers_disconnect_by_data(base_, this);
     g_signal_handlers_disconnect_by_data(top_, this);
+    for (auto& [id, child] : platformViews_) g_signal_handlers_disconnect_by_data(child, this);
     semantics_.reset();
     // Takes the view out of the window that holds it; our own reference goes with overlay_.
     gtk_widget_destroy(overlay_.get());
@@ -320,6 +323,34 @@ gboolean GtkViewBackend::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     return self->view_->handleKey(*key) ? TRUE : FALSE;
 }
 
+gboolean GtkViewBackend::onFocus(GtkWidget* widget, GtkDirectionType direction, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    const bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
+    // GTK's own focus chain reaches the view when Tab or Shift+Tab leaves a native child past
+    // its last or first element: the engine's focus goes on from that child. Other moves (and
+    // one that finds the view focused already) get GTK's usual handling.
+    if (!tab || !self->view_ || gtk_widget_is_focus(widget)) return FALSE;
+    gtk_widget_grab_focus(widget);
+    self->view_->keyboardFocusEntered(direction == GTK_DIR_TAB_FORWARD);
+    return TRUE;
+}
+
+void GtkViewBackend::onPlatformViewIsFocus(GObject* child, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    if (!self->view_ || !gtk_widget_is_focus(GTK_WIDGET(child))) return;
+    self->view_->platformViewFocused(GPOINTER_TO_INT(g_object_get_data(child, kPlatformViewIdKey)));
+}
+
+bool GtkViewBackend::focusPlatformView(int viewId, bool forward) {
+    auto it = platformViews_.find(viewId);
+    if (it == platformViews_.end() || !gtk_widget_get_visible(it->second)) return false;
+    GtkWidget* child = it->second;
+    // The child's own focus handling puts the focus on its first (or last) element.
+    if (gtk_widget_child_focus(child, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD)) return true;
+    gtk_widget_grab_focus(child);
+    return gtk_widget_is_focus(child);
+}
+
 void GtkViewBackend::semanticsChanged(const SemanticsNode& root) { semantics_->update(root); }
 
 void GtkViewBackend::announce(const std::string& text) { semantics_->announce(text); }
@@ -345,11 +376,14 @@ void GtkViewBackend::addPlatformView(int viewId, void* nativeView) {
     gtk_widget_hide(child);
     gtk_fixed_put(GTK_FIXED(platform_), child, 0, 0);
     platformViews_[viewId] = child;
+    g_object_set_data(G_OBJECT(child), kPlatformViewIdKey, GINT_TO_POINTER(viewId));
+    g_signal_connect(child, "notify::is-focus", G_CALLBACK(&GtkViewBackend::onPlatformViewIsFocus), this);
 }
 
 void GtkViewBackend::removePlatformView(int viewId) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end()) return;
+    g_signal_handlers_disconnect_by_data(it->second, this);
     gtk_container_remove(GTK_CONTAINER(platform_), it->second);
     platformViews_.erase(it);
 }

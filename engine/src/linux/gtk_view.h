@@ -42,6 +42,7 @@ public:
     void setCursor(Cursor cursor) override;
     void placePlatformView(int viewId, std::optional<Rect> rect) override;
     bool hasNativePlatformViews() const override { return true; }
+    bool focusPlatformView(int viewId, bool forward) override;
     void semanticsChanged(const SemanticsNode& root) override;
     void announce(const std::string& text) override;
 
@@ -68,6 +69,8 @@ private:
     static void onTopRealize(GtkWidget*, gpointer self);
     static gboolean onPointer(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self);
+    static gboolean onFocus(GtkWidget*, GtkDirectionType direction, gpointer self);
+    static void onPlatformViewIsFocus(GObject* child, GParamSpec*, gpointer self);
 
     bool canDraw() const;
     void settle();
