@@ -14,13 +14,16 @@ constexpr int kToolbarGapX = 640;  // the toolbar between the name and the butto
 
 void key(const std::string& keys) { run("xdotool key --delay 80 " + keys); }
 
-// The page's focus reports so far, oldest first: an element's id (or name), or "left".
+// The page's focus reports so far, oldest first: an element's id (or name), or "left" (which
+// the page may report more than once in a row, as its window and document both lose focus).
 std::vector<std::string> focusTrail(const Site& site) {
     static const std::string prefix = "GET /beacon?focus=";
     std::vector<std::string> trail;
-    for (const auto& line : site.requests())
-        if (line.rfind(prefix, 0) == 0)
-            trail.push_back(line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size()));
+    for (const auto& line : site.requests()) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        auto entry = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+        if (trail.empty() || trail.back() != entry) trail.push_back(entry);
+    }
     return trail;
 }
 

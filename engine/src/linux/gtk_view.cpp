@@ -12,6 +12,8 @@
 namespace veltrin {
 
 namespace {
+bool isTab(guint keyval) { return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab; }
+
 constexpr const char* kBackendKey = "veltrin-view-backend";
 constexpr const char* kPlatformViewIdKey = "veltrin-platform-view-id";
 // Frames while the window is not yet mapped (the first one above all) come from a timer at
@@ -317,6 +319,17 @@ gboolean GtkViewBackend::onPointer(GtkWidget* widget, GdkEvent* event, gpointer 
 gboolean GtkViewBackend::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<GtkViewBackend*>(data);
     if (!self->view_) return FALSE;
+    // A Tab that took the focus out of a native child comes back here too: the web view hands
+    // the keys its page leaves alone on to the window, and expects to see them once more on
+    // their way up (it lets the next key it gets pass for that). The focus has moved for this
+    // one already, so it goes back to the child to pass, and no further.
+    if (event->type == GDK_KEY_PRESS && isTab(event->keyval) && event->time != GDK_CURRENT_TIME &&
+        event->time == self->nativeTab_.time) {
+        auto it = self->platformViews_.find(self->nativeTab_.viewId);
+        self->nativeTab_ = {};
+        if (it != self->platformViews_.end()) gtk_widget_event(it->second, reinterpret_cast<GdkEvent*>(event));
+        return TRUE;
+    }
     auto key = keyEventFrom(*event);
     if (!key) return FALSE;
     // Handled keys stop here, so Tab moves the engine's focus rather than GTK's.
@@ -335,6 +348,13 @@ gboolean GtkViewBackend::onFocus(GtkWidget* widget, GtkDirectionType direction, 
     return TRUE;
 }
 
+gboolean GtkViewBackend::onPlatformViewKey(GtkWidget* child, GdkEventKey* event, gpointer data) {
+    if (isTab(event->keyval))
+        static_cast<GtkViewBackend*>(data)->nativeTab_ = {
+            event->time, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(child), kPlatformViewIdKey))};
+    return FALSE;
+}
+
 void GtkViewBackend::onPlatformViewIsFocus(GObject* child, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkViewBackend*>(data);
     if (!self->view_ || !gtk_widget_is_focus(GTK_WIDGET(child))) return;
@@ -346,9 +366,16 @@ bool GtkViewBackend::focusPlatformView(int viewId, bool forward) {
     if (it == platformViews_.end() || !gtk_widget_get_visible(it->second)) return false;
     GtkWidget* child = it->second;
     // The child's own focus handling puts the focus on its first (or last) element.
-    if (gtk_widget_child_focus(child, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD)) return true;
-    gtk_widget_grab_focus(child);
-    return gtk_widget_is_focus(child);
+    if (!gtk_widget_child_focus(child, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD))
+        if (!gtk_widget_child_focus(child, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD))
+            gtk_widget_grab_focus(child);
+    if (!gtk_widget_is_focus(child) && !gtk_widget_has_focus(child)) return false;
+    // A web view given the focus has no element focused yet: the key that brought the focus
+    // here goes on to it, so Tab lands on its first element and Shift+Tab on its last.
+    GdkEvent* current = gtk_get_current_event();
+    if (current && current->type == GDK_KEY_PRESS && isTab(current->key.keyval)) gtk_widget_event(child, current);
+    if (current) gdk_event_free(current);
+    return true;
 }
 
 void GtkViewBackend::semanticsChanged(const SemanticsNode& root) { semantics_->update(root); }
@@ -378,6 +405,7 @@ void GtkViewBackend::addPlatformView(int viewId, void* nativeView) {
     platformViews_[viewId] = child;
     g_object_set_data(G_OBJECT(child), kPlatformViewIdKey, GINT_TO_POINTER(viewId));
     g_signal_connect(child, "notify::is-focus", G_CALLBACK(&GtkViewBackend::onPlatformViewIsFocus), this);
+    g_signal_connect(child, "key-press-event", G_CALLBACK(&GtkViewBackend::onPlatformViewKey), this);
 }
 
 void GtkViewBackend::removePlatformView(int viewId) {
