@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "engine/windows/platform_view_focus.h"
 #include "web_view/windows/com_callback.h"
 #include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_texts.h"
@@ -227,10 +228,17 @@ LRESULT CALLBACK WebView2Instance::hostProcedure(HWND hwnd, UINT message, WPARAM
             case WM_SHOWWINDOW:
                 self->controller_->put_IsVisible(wParam ? TRUE : FALSE);
                 break;
-            case WM_SETFOCUS:
-                // Focus given to the page area goes on into the page.
-                self->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            case WM_SETFOCUS: {
+                // Focus given to the page area goes on into the page: by Tab (the engine's view
+                // moves it on this thread while the key is down) onto its first element, by
+                // Shift+Tab onto its last.
+                COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+                if (GetKeyState(VK_TAB) < 0)
+                    reason = GetKeyState(VK_SHIFT) < 0 ? COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS
+                                                       : COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT;
+                self->controller_->MoveFocus(reason);
                 return 0;
+            }
             default:
                 break;
         }
@@ -384,9 +392,13 @@ void WebView2Instance::moveFocusRequested(ICoreWebView2MoveFocusRequestedEventAr
     COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
     args->get_Reason(&reason);
     if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC) return;
-    // Tab past the page's last element (or Shift+Tab before its first) goes back to the toolbar.
+    // Tab past the page's last element (or Shift+Tab before its first) goes back to the toolbar,
+    // on from the page's place in the view's focus order.
     args->put_Handled(TRUE);
-    if (HWND view = static_cast<HWND>(registrar_.view())) SetFocus(view);
+    if (HWND view = static_cast<HWND>(registrar_.view())) {
+        SetFocus(view);
+        SendMessageW(view, platformViewFocusOutMessage(), reason == COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT ? 1 : 0, 0);
+    }
 }
 
 }  // namespace veltrin::webview
