@@ -135,6 +135,10 @@ void WebView2Instance::controllerReady(HRESULT result, ICoreWebView2Controller* 
     controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
     webView_ = std::move(webView);
     if (background_) setBackgroundColor(*background_);
+    // Before any page: the application's own scripts and first navigation come after it.
+    auto ignored = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [](HRESULT, LPCWSTR) { return S_OK; });
+    webView_->AddScriptToExecuteOnDocumentCreated(widen(refusedLinkScript()).c_str(), ignored.get());
     // A page that cannot load shows the application's error view, not the runtime's page.
     ComPtr<ICoreWebView2Settings> settings;
     if (SUCCEEDED(webView_->get_Settings(settings.put())) && settings) settings->put_IsBuiltInErrorPageEnabled(FALSE);
@@ -342,9 +346,9 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     args->get_WebErrorStatus(&status);
     int httpStatus = 0;
-    if (auto args2 = ComPtr<ICoreWebView2NavigationCompletedEventArgs>::retain(args)
-                         .query<ICoreWebView2NavigationCompletedEventArgs2>(
-                             IID_ICoreWebView2NavigationCompletedEventArgs2))
+    if (auto args2 =
+            ComPtr<ICoreWebView2NavigationCompletedEventArgs>::retain(args)
+                .query<ICoreWebView2NavigationCompletedEventArgs2>(IID_ICoreWebView2NavigationCompletedEventArgs2))
         args2->get_HttpStatusCode(&httpStatus);
     const auto failure = downloaded ? std::nullopt : loadFailureFor(status, httpStatus);
     if (!failure) {
@@ -357,10 +361,8 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
         CoTaskString source;
         if (webView_ && SUCCEEDED(webView_->get_Source(source.put()))) url = narrow(source.get());
     }
-    loadFailures_->success(Json{{"url", url},
-                                {"kind", failure->kind},
-                                {"message", failure->message},
-                                {"status", static_cast<int>(status)}});
+    loadFailures_->success(Json{
+        {"url", url}, {"kind", failure->kind}, {"message", failure->message}, {"status", static_cast<int>(status)}});
     // The application shows its error view in place of a page that never came.
     loadingStates_->success("none");
 }
@@ -374,8 +376,11 @@ void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventAr
     const std::string text = narrow(json.get());
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) return messages_->error("invalid-message", "The page posted a value that is not JSON");
-    // Our own page script's Ctrl+wheel, not the page's message.
-    if (PageControls::isPageInput(value)) return controls_.pageInput(value);
+    // Our own page scripts' reports, not the page's message.
+    if (PageControls::isPageInput(value)) {
+        if (value[PageControls::kPageInputKey] == "refusedLink") return refusedLink(value);
+        return controls_.pageInput(value);
+    }
     Json event = Json::object();
     event["data"] = std::move(value);
     event["url"] = narrow(source.get());
@@ -392,8 +397,9 @@ void WebView2Instance::processFailed(ICoreWebView2ProcessFailedEventArgs* args) 
         return;
     }
     std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason;
-    if (auto args2 = ComPtr<ICoreWebView2ProcessFailedEventArgs>::retain(args).query<ICoreWebView2ProcessFailedEventArgs2>(
-            IID_ICoreWebView2ProcessFailedEventArgs2)) {
+    if (auto args2 =
+            ComPtr<ICoreWebView2ProcessFailedEventArgs>::retain(args).query<ICoreWebView2ProcessFailedEventArgs2>(
+                IID_ICoreWebView2ProcessFailedEventArgs2)) {
         COREWEBVIEW2_PROCESS_FAILED_REASON told = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
         if (SUCCEEDED(args2->get_Reason(&told))) reason = told;
     }
@@ -441,7 +447,8 @@ void WebView2Instance::setShortcutKeys(std::vector<PageControls::Chord> chords, 
     std::weak_ptr<WebView2Instance*> weak = self_;
     auto shared = std::make_shared<Done>(std::move(done));
     auto handler = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [weak, shared](HRESULT result, LPCWSTR id) {
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+        [weak, shared](HRESULT result, LPCWSTR id) {
             if (auto alive = weak.lock(); alive && *alive) {
                 WebView2Instance& self = **alive;
                 self.addingPageInputScript_ = false;

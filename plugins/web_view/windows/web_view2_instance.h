@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +63,10 @@ public:
     // Opens the runtime's own print dialog for the page.
     void print();
 
+    // Run in every document from the start: reports the links to local files that the runtime
+    // stops without a word (web_view2_navigation.cpp).
+    static const char* refusedLinkScript();
+
 private:
     static LRESULT CALLBACK hostProcedure(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK topLevelProcedure(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
@@ -89,6 +93,7 @@ private:
     // the application, when a navigation to `uri` must not go ahead.
     bool mayNavigate(const std::string& uri);
     void reportExternalLink(const std::string& uri, const char* target);
+    void refusedLink(const Json& message);
     // The runtime's own zoom, on unless the application zooms with the wheel itself.
     void setRuntimeZoomControl(bool enabled);
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char* kZoomIn = "ZoomIn";
 constexpr const char* kZoomOut = "ZoomOut";
-constexpr const char* kPageInputKey = "veltrinPageInput";
 // A page could post wheel steps of its own; more than a hand turns in one go is not a wheel.
 constexpr int kMostWheelSteps = 10;
 
@@ -46,15 +45,13 @@ void PageControls::acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEvent
     // Alt comes with the press itself; Ctrl and Shift from the keyboard's state, which the
     // runtime's window shares with ours.
     COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
-    const bool alt = SUCCEEDED(args->get_PhysicalKeyStatus(&status)) ? status.IsMenuKeyDown != FALSE
-                                                                      : keyHeld_(VK_MENU);
+    const bool alt =
+        SUCCEEDED(args->get_PhysicalKeyStatus(&status)) ? status.IsMenuKeyDown != FALSE : keyHeld_(VK_MENU);
     const bool control = keyHeld_(VK_CONTROL), shift = keyHeld_(VK_SHIFT);
     if (offer(keyNameOfVirtualKey(virtualKey), control, alt, shift)) args->put_Handled(TRUE);
 }
 
-bool PageControls::isPageInput(const Json& message) {
-    return message.is_object() && message.contains(kPageInputKey);
-}
+bool PageControls::isPageInput(const Json& message) { return message.is_object() && message.contains(kPageInputKey); }
 
 void PageControls::pageInput(const Json& message) {
     if (!isPageInput(message) || message[kPageInputKey] != "zoom" || !wantsWheel()) return;

@@ -40,8 +40,9 @@ public:
     // ZoomIn / ZoomOut presses.
     void pageInput(const Json& message);
 
-    // The message our page script posts for Ctrl with the wheel, told apart from the page's
-    // own messages, which go on to the application.
+    // The messages our page scripts post (Ctrl with the wheel; a refused link), told apart
+    // from the page's own messages, which go on to the application: an object with this key.
+    static constexpr const char* kPageInputKey = "veltrinPageInput";
     static bool isPageInput(const Json& message);
     // Run in every document: the runtime's own zoom is off while the wheel belongs to the
     // application, and only the page sees the wheel, so this script hands its Ctrl+wheel on.

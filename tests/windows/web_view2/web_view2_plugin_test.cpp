@@ -359,8 +359,10 @@ TEST_F(WebView2Module, TheScriptIsAddedOnceTheRuntimeSaysSo) {
     auto task = body();
     settle();
     EXPECT_EQ(outcome, "");
-    ASSERT_EQ(page().scripts.size(), 1u);
-    EXPECT_EQ(page().scripts[0], L"window.bridge = '\u00fc';");
+    // After the module's own, which every view has from its start.
+    ASSERT_EQ(page().scripts.size(), 2u);
+    EXPECT_EQ(page().scripts[0], widen(WebView2Instance::refusedLinkScript()));
+    EXPECT_EQ(page().scripts[1], L"window.bridge = '\u00fc';");
     page().completeScripts(S_OK);
     settle();
     EXPECT_EQ(Json::parse(outcome).count("id"), 1u) << outcome;
@@ -667,7 +669,8 @@ TEST_F(WebView2Module, ANavigationThatBecameADownloadIsNoFailure) {
     page().NavigationStarting.fire(static_cast<ICoreWebView2*>(&page()), starting.get());
     auto op = ComPtr<fakewv2::DownloadOperation>::adopt(
         new fakewv2::DownloadOperation(L"https://erp.veltrin-delivery.com/export.csv"));
-    auto download = ComPtr<fakewv2::DownloadStartingArgs>::adopt(new fakewv2::DownloadStartingArgs(op, L"C:\\D\\e.csv"));
+    auto download =
+        ComPtr<fakewv2::DownloadStartingArgs>::adopt(new fakewv2::DownloadStartingArgs(op, L"C:\\D\\e.csv"));
     page().DownloadStarting.fire(static_cast<ICoreWebView2*>(static_cast<ICoreWebView2_4*>(&page())), download.get());
     auto completed = ComPtr<fakewv2::NavigationCompletedArgs>::adopt(
         new fakewv2::NavigationCompletedArgs(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, 7));
@@ -743,6 +746,32 @@ TEST_F(WebView2Module, AddressesOfOtherProgramsAreStoppedAndHandedToTheApplicati
             }
         }
     }
+    // Links to local files that the runtime stops before any navigation, as the module's page
+    // script reports them: only a refusal comes of it, never a program started.
+    auto& messages = listen(id, "messages");
+    const std::pair<const char*, bool> reported[] = {
+        {"file:///C:/Windows/win.ini", true},
+        {" FILE://server/share/x.txt", true},
+        {"mailto:a@example.com", false},
+        {"https://erp.veltrin-delivery.com/", false},
+    };
+    for (const auto& [url, refused] : reported) {
+        links.clear();
+        auto args = ComPtr<fakewv2::WebMessageArgs>::adopt(
+            new fakewv2::WebMessageArgs(L"https://erp.veltrin-delivery.com/orders",
+                                        widen(Json{{"veltrinPageInput", "refusedLink"}, {"url", url}}.dump())));
+        page().WebMessageReceived.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        settle();
+        if (refused) {
+            ASSERT_EQ(links.size(), 1u) << url;
+            EXPECT_EQ(links[0], (Json{{"url", url}, {"target", "refused"}}));
+        } else {
+            EXPECT_TRUE(links.empty()) << url;
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+    links.clear();
+
     // A new window opened empty is nothing to hand over.
     auto empty = ComPtr<fakewv2::NewWindowArgs>::adopt(new fakewv2::NewWindowArgs(L""));
     page().NewWindowRequested.fire(static_cast<ICoreWebView2*>(&page()), empty.get());
@@ -762,9 +791,8 @@ protected:
         for (const auto& chord : veltrin::app::internal::shortcutChords())
             keys.push_back({{"key", chord.key}, {"control", chord.control}, {"alt", chord.alt}});
         EXPECT_EQ(call("setShortcutKeys", {{"viewId", id_}, {"keys", keys}}), "value:null");
-        plugin_->instance(id_)->controls().setKeyHeld([this](int key) {
-            return (key == VK_CONTROL && control_) || (key == VK_SHIFT && shift_);
-        });
+        plugin_->instance(id_)->controls().setKeyHeld(
+            [this](int key) { return (key == VK_CONTROL && control_) || (key == VK_SHIFT && shift_); });
         keys_ = &listen(id_, "shortcut_keys");
     }
     // The runtime offering one key event: whether the host took it.
@@ -788,8 +816,8 @@ protected:
 };
 
 TEST_F(WebView2Keys, TheApplicationsShortcutsAreKeptFromThePageAndReported) {
-    constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, systemDown = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN,
-                   up = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+    constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
+                   systemDown = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, up = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
     struct Case {
         COREWEBVIEW2_KEY_EVENT_KIND kind;
         UINT key;
@@ -835,8 +863,7 @@ TEST_F(WebView2Keys, TheApplicationsShortcutsAreKeptFromThePageAndReported) {
             continue;
         }
         ASSERT_EQ(keys_->size(), 1u);
-        EXPECT_EQ(keys_->at(0),
-                  (Json{{"key", c.name}, {"control", c.control}, {"alt", c.alt}, {"shift", c.shift}}));
+        EXPECT_EQ(keys_->at(0), (Json{{"key", c.name}, {"control", c.control}, {"alt", c.alt}, {"shift", c.shift}}));
     }
     // A new list replaces the old one.
     EXPECT_EQ(call("setShortcutKeys", {{"viewId", id_}, {"keys", Json::array({{{"key", "F6"}}})}}), "value:null");
@@ -847,8 +874,8 @@ TEST_F(WebView2Keys, TheApplicationsShortcutsAreKeptFromThePageAndReported) {
 TEST_F(WebView2Keys, CtrlWithTheWheelInThePageTakesTheApplicationsZoomSteps) {
     // The runtime's own zoom is off, and every document gets the script that hands the wheel on.
     EXPECT_FALSE(page().settings->zoomControl);
-    ASSERT_EQ(page().scripts.size(), 1u);
-    EXPECT_EQ(page().scripts[0], widen(PageControls::pageInputScript()));
+    ASSERT_EQ(page().scripts.size(), 2u);
+    EXPECT_EQ(page().scripts[1], widen(PageControls::pageInputScript()));
     auto& messages = listen(id_, "messages");
     struct Case {
         Json message;
