@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cmath>
+
 #include "web_view/windows/com_callback.h"
 #include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_failures.h"
@@ -207,6 +209,11 @@ void WebView2Instance::subscribe() {
             IID_ICoreWebView2AcceleratorKeyPressedEventHandler, self_, &WebView2Instance::acceleratorKeyPressed)
             .get(),
         &acceleratorKeyToken_);
+    controller_->add_ZoomFactorChanged(
+        eventHandler<ICoreWebView2ZoomFactorChangedEventHandler, IUnknown>(
+            IID_ICoreWebView2ZoomFactorChangedEventHandler, self_, &WebView2Instance::zoomFactorChanged)
+            .get(),
+        &zoomFactorToken_);
 }
 
 void WebView2Instance::unsubscribe() {
@@ -224,6 +231,7 @@ void WebView2Instance::unsubscribe() {
     if (controller_) {
         controller_->remove_MoveFocusRequested(moveFocusToken_);
         controller_->remove_AcceleratorKeyPressed(acceleratorKeyToken_);
+        controller_->remove_ZoomFactorChanged(zoomFactorToken_);
     }
 }
 
@@ -470,13 +478,32 @@ void WebView2Instance::setShortcutKeys(std::vector<PageControls::Chord> chords, 
 }
 
 void WebView2Instance::setRuntimeZoomControl(bool enabled) {
+    runtimeZoomControl_ = enabled;
     ComPtr<ICoreWebView2Settings> settings;
     if (webView_ && SUCCEEDED(webView_->get_Settings(settings.put())) && settings)
         settings->put_IsZoomControlEnabled(enabled ? TRUE : FALSE);
 }
 
 bool WebView2Instance::setZoomFactor(double factor) {
-    return controller_ && SUCCEEDED(controller_->put_ZoomFactor(factor));
+    if (!controller_) return false;
+    // Known before the runtime reports the change, so that the report is not taken for a drop.
+    const std::optional<double> before = std::exchange(zoomFactor_, factor);
+    if (FAILED(controller_->put_ZoomFactor(factor))) {
+        zoomFactor_ = before;
+        return false;
+    }
+    double taken = factor;
+    if (SUCCEEDED(controller_->get_ZoomFactor(&taken))) zoomFactor_ = taken;
+    return true;
+}
+
+void WebView2Instance::zoomFactorChanged(IUnknown*) {
+    // While the zoom is the application's alone, the runtime still drops it at times (after a
+    // cancelled navigation, on some reloads): the page keeps the level the user chose.
+    if (!controller_ || !zoomFactor_ || runtimeZoomControl_) return;
+    double now = *zoomFactor_;
+    if (SUCCEEDED(controller_->get_ZoomFactor(&now)) && std::abs(now - *zoomFactor_) > 1e-9)
+        controller_->put_ZoomFactor(*zoomFactor_);
 }
 
 void WebView2Instance::print() {

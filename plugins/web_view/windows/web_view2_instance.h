@@ -88,6 +88,7 @@ private:
     void downloadStarting(ICoreWebView2DownloadStartingEventArgs* args);
     void moveFocusRequested(ICoreWebView2MoveFocusRequestedEventArgs* args);
     void acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+    void zoomFactorChanged(IUnknown*);
 
     // Addresses the web view does not show (web_view2_navigation.cpp): false, after telling
     // the application, when a navigation to `uri` must not go ahead.
@@ -116,7 +117,7 @@ private:
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     EventRegistrationToken navigationStartingToken_{}, frameNavigationStartingToken_{}, navigationCompletedToken_{},
         webMessageToken_{}, newWindowToken_{}, processFailedToken_{}, downloadStartingToken_{}, moveFocusToken_{},
-        acceleratorKeyToken_{};
+        acceleratorKeyToken_{}, zoomFactorToken_{};
     bool hasDownloadEvents_ = false;
     // The address of each main-frame navigation under way, by the runtime's navigation id.
     std::map<UINT64, std::string> navigations_;
@@ -125,6 +126,9 @@ private:
     // The page script that hands Ctrl+wheel over, once the runtime took it.
     std::optional<std::wstring> pageInputScriptId_;
     bool addingPageInputScript_ = false;
+    bool runtimeZoomControl_ = true;
+    // The zoom the application set, as the runtime took it.
+    std::optional<double> zoomFactor_;
     // Callbacks that come after the instance went find this expired and do nothing.
     std::shared_ptr<WebView2Instance*> self_;
 };

@@ -121,8 +121,16 @@ HRESULT FakeController::put_Bounds(RECT value) {
 HRESULT FakeController::put_ZoomFactor(double value) {
     if (!(value > 0)) return E_INVALIDARG;
     // The runtime keeps a page's zoom within bounds of its own.
+    const double was = zoomFactor;
     zoomFactor = value < 0.25 ? 0.25 : value > 5.0 ? 5.0 : value;
+    if (zoomFactor != was)
+        ZoomFactorChanged.fire(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(nullptr));
     return S_OK;
+}
+
+void FakeController::dropZoom(double to) {
+    zoomFactor = to;
+    ZoomFactorChanged.fire(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(nullptr));
 }
 
 HRESULT FakeController::put_IsVisible(BOOL value) {

@@ -285,6 +285,15 @@ public:
     }
     HRESULT STDMETHODCALLTYPE put_ZoomFactor(double value) override;
     HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override { return *out = zoomFactor, S_OK; }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* h,
+                                                    EventRegistrationToken* t) override {
+        return ZoomFactorChanged.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken t) override {
+        return ZoomFactorChanged.remove(t);
+    }
+    // The runtime changing the zoom by itself, as it does after a cancelled navigation.
+    void dropZoom(double to);
     HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
                                                         EventRegistrationToken* t) override {
         return AcceleratorKeyPressed.add(h, t);
@@ -303,6 +312,7 @@ public:
     ComPtr<FakeWebView> webView;
     Handlers<ICoreWebView2MoveFocusRequestedEventHandler> MoveFocusRequested;
     Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> AcceleratorKeyPressed;
+    Handlers<ICoreWebView2ZoomFactorChangedEventHandler> ZoomFactorChanged;
     double zoomFactor = 1.0;
     HWND parent = nullptr;
     // A real child window of the parent that shows the page area (the fake runtime's), or null.

@@ -586,7 +586,7 @@ TEST_F(WebView2Module, DisposeRemovesEverythingAndNothingArrivesAfterwards) {
                   keepPage->NavigationCompleted.count() + keepPage->WebMessageReceived.count() +
                   keepPage->NewWindowRequested.count() + keepPage->ProcessFailed.count() +
                   keepPage->DownloadStarting.count() + keepController->MoveFocusRequested.count() +
-                  keepController->AcceleratorKeyPressed.count(),
+                  keepController->AcceleratorKeyPressed.count() + keepController->ZoomFactorChanged.count(),
               0u);
     EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "https://example.com/"}}).rfind("error:unknown-view", 0), 0u);
     settle();
@@ -934,6 +934,13 @@ TEST_F(WebView2Keys, ZoomFactorsReachTheController) {
         if (outcome == "value:null") expected = factor.get<double>();
         EXPECT_DOUBLE_EQ(controller().zoomFactor, expected);
     }
+    // The runtime dropping the level by itself (after a cancelled navigation) gets it back.
+    controller().dropZoom(1.0);
+    EXPECT_DOUBLE_EQ(controller().zoomFactor, 3.0);
+    // Not while the wheel zoom is the runtime's own again: then the user changed it.
+    EXPECT_EQ(call("setShortcutKeys", {{"viewId", id_}, {"keys", Json::array({{{"key", "F5"}}})}}), "value:null");
+    controller().dropZoom(1.1);
+    EXPECT_DOUBLE_EQ(controller().zoomFactor, 1.1);
 }
 
 TEST_F(WebView2Keys, PrintOpensTheRuntimesOwnPrintDialog) {
