@@ -16,6 +16,10 @@ window.NativeDownloads = {
     window.chrome.webview.postMessage(payload);
   }
 };
+// Marks this entry point as the bridge's own, so the bridge can hand it a message as the value
+// itself: text that this function would only parse again costs a large download two whole
+// copies in the page. A page's own entry point still gets the JSON text.
+Object.defineProperty(window.NativeDownloads.postMessage, 'takesValues', { value: true });
 
 (function () {
   'use strict';
@@ -28,10 +32,15 @@ window.NativeDownloads = {
 
   // Looked up at every call: a page that replaces or deletes the entry point is honoured.
   function postDownload(payload) {
-    if (!window.NativeDownloads || typeof window.NativeDownloads.postMessage !== 'function') {
+    var entryPoint = window.NativeDownloads;
+    if (!entryPoint || typeof entryPoint.postMessage !== 'function') {
       return false;
     }
-    window.NativeDownloads.postMessage(JSON.stringify(payload));
+    if (entryPoint.postMessage.takesValues === true) {
+      entryPoint.postMessage(payload);
+    } else {
+      entryPoint.postMessage(JSON.stringify(payload));
+    }
     return true;
   }
 
@@ -62,6 +71,32 @@ window.NativeDownloads = {
     });
   }
 
+  // Taken now, before the page's scripts run: where the script engine encodes bytes to Base64
+  // itself, a link's bytes are read once. The way through a blob and a file reader costs the web
+  // view two more whole copies of a large download.
+  var bytesToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
+
+  // The type a blob made from the response would carry: the Content-Type, lower-cased, and none
+  // when it holds characters outside printable ASCII.
+  function blobTypeOf(contentType) {
+    if (!contentType || /[^\x20-\x7e]/.test(contentType)) {
+      return '';
+    }
+    return contentType.toLowerCase();
+  }
+
+  async function readContent(response) {
+    if (bytesToBase64) {
+      var type = blobTypeOf(response.headers.get('Content-Type'));
+      var bytes = new Uint8Array(await response.arrayBuffer());
+      return { type: type, base64: bytesToBase64.call(bytes) };
+    }
+    var blob = await response.blob();
+    var dataUrl = await readAsDataUrl(blob);
+    var comma = dataUrl.indexOf(',');
+    return { type: blob.type, base64: comma >= 0 ? dataUrl.slice(comma + 1) : '' };
+  }
+
   // `anchor` is the link, or what was read from it at click time ({ href, download }): a page
   // that reuses one hidden link for several exports changes it again before the read is done.
   async function forwardAnchorDownload(anchor) {
@@ -70,15 +105,13 @@ window.NativeDownloads = {
       return false;
     }
     var response = await fetch(href);
-    var blob = await response.blob();
-    var dataUrl = await readAsDataUrl(blob);
-    var comma = dataUrl.indexOf(',');
+    var content = await readContent(response);
     return postDownload({
       type: 'download',
       fileName: anchor.download || 'download',
-      mimeType: blob.type || 'application/octet-stream',
+      mimeType: content.type || 'application/octet-stream',
       encoding: 'base64',
-      content: comma >= 0 ? dataUrl.slice(comma + 1) : ''
+      content: content.base64
     });
   }
 

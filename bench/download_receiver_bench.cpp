@@ -1,13 +1,13 @@
 // The receiver alone: a 50 MB download message in, the file flushed to disk, against copying
 // the same bytes with cp (and syncing them) as the floor. Reports times and peak memory. Not a
 // test: it reports, it does not judge.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -42,10 +42,24 @@ std::string base64(const std::vector<unsigned char>& bytes) {
     return out;
 }
 
-long peakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+long statusKiB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+    return 0;
+}
+
+// Writing 5 to clear_refs resets the kernel's peak (VmHWM) to the present resident set.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Spread {
+    double median, min, max;
+};
+
+Spread spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -65,9 +79,10 @@ int main(int argc, char** argv) {
     const auto source = home / "source.bin";
     std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
-    std::vector<double> floor, receiver;
-    long peakGrowth = 0;
-    for (int run = 0; run < 3; ++run) {
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::vector<double> floor, receiver, ratio, growth;
+    for (int run = 0; run < runs; ++run) {
+        // The floor and the receiver take turns, so both meet the same load on a shared machine.
         const auto copy = home / ("copy-" + std::to_string(run) + ".bin");
         auto start = Clock::now();
         std::string command = "cp '" + source.string() + "' '" + copy.string() + "' && sync '" + copy.string() + "'";
@@ -78,25 +93,31 @@ int main(int argc, char** argv) {
             {"type", "download"}, {"fileName", "big.bin"}, {"encoding", "base64"}, {"content", base64(bytes)}};
         HeadlessLoop loop;
         EventLoop::setCurrent(&loop);
-        const long before = peakKiB();
+        resetPeak();
+        const long before = statusKiB("VmRSS:");
         start = Clock::now();
         auto saving = app::internal::_saveWindowsDownload(std::move(message));
         loop.runUntil([&] { return saving.done(); }, Milliseconds(120000));
         receiver.push_back(seconds(Clock::now() - start));
-        peakGrowth = std::max(peakGrowth, peakKiB() - before);
-        std::printf("run %d: wrote %s\n", run + 1, saving.result().c_str());
+        ratio.push_back(receiver.back() / floor.back());
+        growth.push_back((statusKiB("VmHWM:") - before) / 1024.0);
+        const std::string path = saving.result();
+        std::printf("run %d: cp + sync %.3f s, receiver %.3f s (%.2fx), peak growth %.1f MiB; wrote %s\n", run + 1,
+                    floor.back(), receiver.back(), ratio.back(), growth.back(), path.c_str());
         EventLoop::setCurrent(nullptr);
+        std::filesystem::remove(copy);
+        std::filesystem::remove(path);
     }
-    std::sort(floor.begin(), floor.end());
-    std::sort(receiver.begin(), receiver.end());
     const double mib = static_cast<double>(size) / (1024 * 1024);
-    std::printf("file size                  %.1f MiB\n", mib);
-    std::printf("cp + sync (floor), median  %.3f s\n", floor[1]);
-    std::printf("receiver, median           %.3f s  (%.2fx the floor)\n", receiver[1], receiver[1] / floor[1]);
+    const Spread f = spread(floor), r = spread(receiver), q = spread(ratio), m = spread(growth);
+    std::printf("file size                        %.1f MiB, %d runs\n", mib, runs);
+    std::printf("cp + sync (floor)                median %.3f s (min %.3f, max %.3f)\n", f.median, f.min, f.max);
+    std::printf("receiver                         median %.3f s (min %.3f, max %.3f)\n", r.median, r.min, r.max);
+    std::printf("receiver / floor, run by run     median %.2fx (min %.2f, max %.2f)\n", q.median, q.min, q.max);
     std::printf(
-        "peak memory growth saving  %.1f MiB  (%.2fx the file; the message itself, %.1f MiB of Base64, not counted)\n",
-        peakGrowth / 1024.0, peakGrowth / 1024.0 / mib, mib * 4 / 3);
-    std::printf("process peak               %.1f MiB\n", peakKiB() / 1024.0);
+        "peak memory growth while saving  median %.1f MiB = %.2fx the file (max %.1f; the message itself, %.1f MiB "
+        "of Base64, not counted)\n",
+        m.median, m.median / mib, m.max, mib * 4 / 3);
     std::filesystem::remove_all(home);
     return 0;
 }

@@ -1,10 +1,33 @@
-// A 50 MiB blob download in the real Linux edition: from the click to the file in place (the
-// notice shows in the same turn), and the application's peak memory. Not a test: it reports.
+// A blob download in the real Linux edition (the end-to-end build against its own loopback
+// site): from the click to the file in place, the memory the whole application (its process and
+// every process it started: the web and network processes) takes on for it, and how long its
+// main thread goes unanswered meanwhile. Not a test: it reports, it does not judge.
+//
+//   download_bench [50|500] [runs]
+//
+// Memory: the sum of the resident sets of the process tree, sampled every few milliseconds
+// from /proc (its peak less its value just before the click), and each process's own kernel
+// peak (VmHWM, reset just before the click). Main thread: the window is sent the window
+// manager's ping (_NET_WM_PING) every few milliseconds; the toolkit answers it from the main
+// loop, so the longest wait for an answer bounds the longest time that loop could not draw.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "session.h"
 
@@ -13,50 +36,372 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Peak resident memory of a process, from /proc (KiB).
-long peakKiB(pid_t pid) {
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The application and everything it started, however deep (the web process may sit below a
+// sandbox launcher).
+std::vector<pid_t> processTree(pid_t root) {
+    std::map<pid_t, pid_t> parentOf;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 2));
+        char state;
+        pid_t parent;
+        if (rest >> state >> parent) parentOf[std::stoi(name)] = parent;
+    }
+    std::vector<pid_t> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, parent] : parentOf)
+            if (parent == tree[i]) tree.push_back(pid);
+    return tree;
+}
+
+long residentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
+    long size = 0, resident = 0;
+    if (!(in >> size >> resident)) return 0;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long statusKiB(pid_t pid, const char* key) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+    return 0;
+}
+
+// User and system CPU time (s) of a process, or of one of its threads.
+double cpuSeconds(const std::string& statPath) {
+    std::ifstream in(statPath);
+    std::string stat;
+    if (!std::getline(in, stat)) return 0;
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; rest >> field; ++i) {
+        if (i == 14) user = std::stod(field);
+        if (i == 15) {
+            system = std::stod(field);
+            break;
+        }
+    }
+    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double processCpu(pid_t pid) { return cpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+double mainThreadCpu(pid_t pid) {
+    return cpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+}
+
+std::string processName(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// Samples the tree's resident memory until stopped; keeps the peak of the sum.
+class MemorySampler {
+public:
+    explicit MemorySampler(std::vector<pid_t> tree) : tree_(std::move(tree)) {
+        for (pid_t pid : tree_) {
+            // Writing 5 resets the kernel's peak (VmHWM) to the present resident set.
+            std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+            before_[pid] = residentKiB(pid);
+            baseline_ += before_[pid];
+        }
+        peak_ = baseline_;
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                long sum = 0;
+                for (pid_t pid : tree_) sum += residentKiB(pid);
+                peak_ = std::max(peak_.load(), sum);
+                std::this_thread::sleep_for(3ms);
+            }
+        });
+    }
+    ~MemorySampler() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    long baseline() const { return baseline_; }
+    long peak() const { return peak_; }
+    // Each process's kernel peak since the reset, less its resident set then.
+    std::map<pid_t, long> peakGrowth() const {
+        std::map<pid_t, long> growth;
+        for (pid_t pid : tree_) growth[pid] = statusKiB(pid, "VmHWM:") - before_.at(pid);
+        return growth;
+    }
+
+private:
+    std::vector<pid_t> tree_;
+    std::map<pid_t, long> before_;
+    long baseline_ = 0;
+    std::atomic<long> peak_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Pings the window's main loop over X until stopped and keeps every round trip.
+class MainLoopProbe {
+public:
+    explicit MainLoopProbe(unsigned long window) : window_(window) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~MainLoopProbe() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Round trips (ms) of pings sent after `from`; an unanswered one counts up to now.
+    std::vector<double> roundTrips(Clock::time_point from) const {
+        std::lock_guard lock(mutex_);
+        std::vector<double> out;
+        for (const auto& [sent, ms] : trips_)
+            if (sent >= from) out.push_back(ms);
+        return out;
+    }
+    bool ok() const { return ok_; }
+    // The pings sent after `from` that waited longer than `ms`: (when sent, s after from; ms).
+    std::vector<std::pair<double, double>> stalls(Clock::time_point from, double ms) const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<double, double>> out;
+        for (const auto& [sent, trip] : trips_)
+            if (sent >= from && trip > ms) out.emplace_back(std::chrono::duration<double>(sent - from).count(), trip);
+        return out;
+    }
+
+private:
+    void run() {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) return;
+        const Window root = DefaultRootWindow(display);
+        XSelectInput(display, root, SubstructureNotifyMask);
+        const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+        ok_ = true;
+        for (long serial = 1; !stop_; ++serial) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window_;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(ping);
+            event.xclient.data.l[1] = serial;
+            event.xclient.data.l[2] = static_cast<long>(window_);
+            const auto sent = Clock::now();
+            XSendEvent(display, window_, False, NoEventMask, &event);
+            XFlush(display);
+            bool answered = false;
+            while (!answered && !stop_) {
+                while (!answered && XPending(display)) {
+                    XEvent reply;
+                    XNextEvent(display, &reply);
+                    answered = reply.type == ClientMessage && reply.xclient.message_type == protocols &&
+                               static_cast<Atom>(reply.xclient.data.l[0]) == ping && reply.xclient.data.l[1] == serial;
+                }
+                if (answered) break;
+                pollfd fd{ConnectionNumber(display), POLLIN, 0};
+                ::poll(&fd, 1, 5);
+            }
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+            {
+                std::lock_guard lock(mutex_);
+                trips_.emplace_back(sent, ms);
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        XCloseDisplay(display);
+    }
+
+    unsigned long window_;
+    mutable std::mutex mutex_;
+    std::vector<std::pair<Clock::time_point, double>> trips_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ok_{false};
+    std::thread thread_;
+};
+
+struct Run {
+    bool saved = false;
+    std::string notice;
+    double seconds = 0;
+    double treeGrowthMiB = 0;
+    double hwmGrowthMiB = 0;  // the sum of each process's own peak growth
+    std::map<std::string, double> hwmGrowthByProcess;
+    std::map<std::string, double> cpuByProcess;  // CPU seconds spent during the download
+    double mainThreadCpu = 0;
+    double writingFrom = -1;  // when the receiver's temporary file showed (s after the click)
+    std::vector<std::pair<double, double>> stalls;
+    double longestPingMs = 0, p99PingMs = 0, medianPingMs = 0;
+    int pings = 0;
+    bool aliveAfter = false;
+    double pingAfterMs = 0;
+};
+
+std::string lastLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+bool oneRun(int mib, Run& result) {
+    const auto work = std::filesystem::temp_directory_path() / ("veltrin-download-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    const std::uintmax_t size = static_cast<std::uintmax_t>(mib) * 1024 * 1024;
+    {
+        VirtualDisplay display(1280, 900);
+        Site site(work);
+        App app(work);
+        auto window = app.findWindow(20000ms);
+        if (!window) return std::fprintf(stderr, "no window\n"), false;
+        Geometry g;
+        waitUntil([&] { return (g = app.geometry(*window)).viewable; }, 20000ms);
+        if (!site.waitFor("GET /beacon?loaded=big", 1, 60000ms)) return std::fprintf(stderr, "no page\n"), false;
+        // The toolbar (54 px) is above the page: the link fills the page's top 200 px.
+        if (mib == 500) {
+            click(g.x + 640, g.y + 54 + 270);
+            if (!site.waitFor("GET /beacon?loaded=500", 1, 120000ms))
+                return std::fprintf(stderr, "the page did not make 500 MiB\n"), false;
+        } else if (mib != 50) {
+            return std::fprintf(stderr, "sizes: 50 or 500 (MiB)\n"), false;
+        }
+        std::this_thread::sleep_for(2s);  // let the page's collector settle
+
+        MainLoopProbe probe(*window);
+        MemorySampler memory(processTree(app.process().pid()));
+        const auto notices = work / "notices.log";
+        const auto target = work / "home" / "Downloads" / "big.bin";
+        std::this_thread::sleep_for(300ms);
+        const auto tree = processTree(app.process().pid());
+        std::map<pid_t, double> cpuBefore;
+        for (pid_t pid : tree) cpuBefore[pid] = processCpu(pid);
+        const double mainBefore = mainThreadCpu(app.process().pid());
+        const auto start = Clock::now();
+        click(g.x + 640, g.y + 54 + 100);
+        bool noticeShown = false;
+        waitUntil(
+            [&] {
+                std::error_code ec;
+                if (result.writingFrom < 0)
+                    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec))
+                        if (entry.path().filename().string().rfind(".veltrin-download-", 0) == 0)
+                            result.writingFrom = secondsSince(start);
+                if (std::filesystem::file_size(target, ec) == size) result.saved = true;
+                noticeShown = !lastLine(notices).empty();
+                return result.saved || noticeShown || !app.process().running();
+            },
+            300000ms, 5ms);
+        result.seconds = secondsSince(start);
+        waitUntil([&] { return !lastLine(notices).empty() || !app.process().running(); }, 60000ms);
+        std::this_thread::sleep_for(500ms);
+        memory.stop();
+        for (pid_t pid : tree) result.cpuByProcess[processName(pid)] += processCpu(pid) - cpuBefore[pid];
+        result.mainThreadCpu = mainThreadCpu(app.process().pid()) - mainBefore;
+        const auto trips = probe.roundTrips(start);
+        result.stalls = probe.stalls(start, 100);
+        probe.stop();
+
+        result.notice = lastLine(notices);
+        result.treeGrowthMiB = (memory.peak() - memory.baseline()) / 1024.0;
+        for (const auto& [pid, kib] : memory.peakGrowth()) {
+            result.hwmGrowthMiB += kib / 1024.0;
+            result.hwmGrowthByProcess[processName(pid)] += kib / 1024.0;
+        }
+        result.pings = static_cast<int>(trips.size());
+        result.longestPingMs = trips.empty() ? 0 : *std::max_element(trips.begin(), trips.end());
+        result.p99PingMs = percentile(trips, 0.99);
+        result.medianPingMs = percentile(trips, 0.5);
+
+        // Still alive and answering afterwards?
+        result.aliveAfter = app.process().running();
+        if (result.aliveAfter) {
+            MainLoopProbe after(*window);
+            std::this_thread::sleep_for(300ms);
+            after.stop();
+            const auto t = after.roundTrips(Clock::time_point{});
+            result.aliveAfter = !t.empty() && app.process().running();
+            result.pingAfterMs = percentile(t, 0.5);
+        }
+        if (!probe.ok()) std::fprintf(stderr, "warning: no X connection for the main-loop probe\n");
+    }
+    std::filesystem::remove_all(work);
+    return true;
 }
 
 }  // namespace
 
-int main() {
-    constexpr std::uintmax_t kSize = 50u * 1024 * 1024;
-    const auto work = std::filesystem::temp_directory_path() / ("veltrin-download-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(work);
-    {
-        VirtualDisplay display(1920, 1080);
-        Site site(work);
-        App app(work);
-        auto window = app.findWindow(20000ms);
-        if (!window) return std::fprintf(stderr, "no window\n"), 1;
-        Geometry g;
-        waitUntil([&] { return (g = app.geometry(*window)).viewable; }, 20000ms);
-        if (!site.waitFor("GET /beacon?loaded=big", 1, 60000ms)) return std::fprintf(stderr, "page did not load\n"), 1;
-        std::this_thread::sleep_for(1s);
-        const long before = peakKiB(app.process().pid());
-        const auto target = work / "home" / "Downloads" / "big.bin";
-        const auto start = Clock::now();
-        click(g.x + 640, g.y + 54 + 100);
-        bool done = waitUntil(
-            [&] {
-                std::error_code ec;
-                return std::filesystem::file_size(target, ec) == kSize;
-            },
-            120000ms, 5ms);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const long after = peakKiB(app.process().pid());
-        if (!done) return std::fprintf(stderr, "the file did not arrive\n"), 1;
-        std::printf("50 MiB blob, click to file in place: %.3f s\n", seconds);
-        std::printf("application peak memory: %.1f MiB before the click, %.1f MiB after (%.2fx the file)\n",
-                    before / 1024.0, after / 1024.0, after / 1024.0 / 50.0);
-        std::printf("growth of the peak during the download: %.1f MiB (%.2fx the file)\n", (after - before) / 1024.0,
-                    (after - before) / 1024.0 / 50.0);
+int main(int argc, char** argv) {
+    const int mib = argc > 1 ? std::atoi(argv[1]) : 50;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<Run> results;
+    for (int i = 0; i < runs; ++i) {
+        Run r;
+        if (!oneRun(mib, r)) return 1;
+        std::printf(
+            "run %d: %s in %.2f s; tree resident growth %.0f MiB (%.2fx), sum of per-process peak growth %.0f MiB "
+            "(%.2fx) [",
+            i + 1, r.saved ? "saved" : "NOT saved", r.seconds, r.treeGrowthMiB, r.treeGrowthMiB / mib, r.hwmGrowthMiB,
+            r.hwmGrowthMiB / mib);
+        for (const auto& [name, m] : r.hwmGrowthByProcess) std::printf(" %s %.0f", name.c_str(), m);
+        std::printf(" ]; CPU s [");
+        for (const auto& [name, c] : r.cpuByProcess) std::printf(" %s %.2f", name.c_str(), c);
+        std::printf(" ] of which the application's main thread %.2f", r.mainThreadCpu);
+        std::printf("; main loop: %d pings, median %.1f ms, p99 %.1f ms, longest %.1f ms; alive after: %s (%.1f ms)\n",
+                    r.pings, r.medianPingMs, r.p99PingMs, r.longestPingMs, r.aliveAfter ? "yes" : "NO", r.pingAfterMs);
+        std::printf("       the receiver's file from %.2f s; main loop waits over 100 ms (s after the click: ms):",
+                    r.writingFrom);
+        for (const auto& [at, ms] : r.stalls) std::printf(" %.2f: %.0f", at, ms);
+        std::printf("\n       notice: %s\n", r.notice.c_str());
+        std::fflush(stdout);
+        results.push_back(r);
     }
-    std::filesystem::remove_all(work);
+    auto summary = [&](const char* what, auto field, const char* unit) {
+        std::vector<double> v;
+        for (const auto& r : results) v.push_back(field(r));
+        std::sort(v.begin(), v.end());
+        std::printf("%-44s median %8.2f %s   (min %.2f, max %.2f, %zu runs)\n", what, v[v.size() / 2], unit, v.front(),
+                    v.back(), v.size());
+    };
+    std::printf("\n%d MiB blob, Linux edition, click to file in place:\n", mib);
+    summary(
+        "click to file in place", [](const Run& r) { return r.seconds; }, "s");
+    summary(
+        "tree resident growth / file", [&](const Run& r) { return r.treeGrowthMiB / mib; }, "x");
+    summary(
+        "sum of per-process peak growth / file", [&](const Run& r) { return r.hwmGrowthMiB / mib; }, "x");
+    summary(
+        "CPU time of the whole tree",
+        [](const Run& r) {
+            double sum = 0;
+            for (const auto& [name, c] : r.cpuByProcess) sum += c;
+            return sum;
+        },
+        "s");
+    summary(
+        "CPU time of the application's main thread", [](const Run& r) { return r.mainThreadCpu; }, "s");
+    summary(
+        "longest main-loop round trip", [](const Run& r) { return r.longestPingMs; }, "ms");
+    summary(
+        "p99 main-loop round trip", [](const Run& r) { return r.p99PingMs; }, "ms");
     return 0;
 }

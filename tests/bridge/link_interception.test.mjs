@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { base64Of, postedMessages, waitForPosts, usePages } from './harness.mjs';
+import { base64Of, bridgeScript, hostStandIn, postedMessages, waitForPosts, usePages } from './harness.mjs';
 
 // A test that waits for something that never comes fails instead of hanging.
 const LIMIT = { timeout: 30_000 };
@@ -35,19 +35,39 @@ describe('links with a download attribute and a blob: or data: address', () => {
     }
   ];
 
-  for (const { name, selector, expected } of cases) {
-    test(name, LIMIT, async () => {
-      const { page, downloads } = await open('links.html');
-      await page.click(selector);
-      const [message] = await waitForPosts(page, 1);
+  // The bytes are read once and encoded by the script engine where it can; without its encoder
+  // the bridge goes through a blob and a file reader. Both give the same message.
+  const ways = [
+    {
+      way: 'encoded by the script engine',
+      before: `(() => {
+        const encode = Uint8Array.prototype.toBase64;
+        Uint8Array.prototype.toBase64 = function () {
+          window.__engineEncodings = (window.__engineEncodings || 0) + 1;
+          return encode.call(this);
+        };
+      })();`,
+      engineEncodings: 1
+    },
+    { way: 'read through a file reader', before: 'delete Uint8Array.prototype.toBase64;', engineEncodings: undefined }
+  ];
 
-      assert.deepEqual(message, { type: 'download', ...expected, encoding: 'base64' });
-      assert.deepEqual(Object.keys(message), ['type', 'fileName', 'mimeType', 'encoding', 'content']);
-      // Cancelled and stopped before anything else on the page saw the click.
-      assert.deepEqual(await page.evaluate(() => window.pageClicks), []);
-      assert.deepEqual(downloads, []);
-      await page.close();
-    });
+  for (const { way, before, engineEncodings } of ways) {
+    for (const { name, selector, expected } of cases) {
+      test(`${name}, ${way}`, LIMIT, async () => {
+        const { page, downloads } = await open('links.html', [hostStandIn, before, bridgeScript]);
+        await page.click(selector);
+        const [message] = await waitForPosts(page, 1);
+
+        assert.deepEqual(message, { type: 'download', ...expected, encoding: 'base64' });
+        assert.deepEqual(Object.keys(message), ['type', 'fileName', 'mimeType', 'encoding', 'content']);
+        assert.equal(await page.evaluate(() => window.__engineEncodings), engineEncodings);
+        // Cancelled and stopped before anything else on the page saw the click.
+        assert.deepEqual(await page.evaluate(() => window.pageClicks), []);
+        assert.deepEqual(downloads, []);
+        await page.close();
+      });
+    }
   }
 });
 

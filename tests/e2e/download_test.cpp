@@ -16,7 +16,7 @@ constexpr int kBlobY = 40, kDataY = 140, kExplicitY = 240, kAttachmentY = 340, k
 constexpr int kDownloadsLinkY = 650;  // on the home page
 constexpr int kEdgeLinkY = 640;       // on the downloads page
 // Blocks of tests/e2e/site/downloads-edge.html.
-constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240;
+constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240, kLargeY = 440;
 constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
 
 std::string read(const std::filesystem::path& p) {
@@ -187,6 +187,22 @@ TEST_F(DownloadTest, ALinkInsideAShadowRootIsTakenByTheBridge) {
     // The bridge took the click in the capture phase: the page's own listener never saw it.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(site_->count("GET /beacon?pageclick=shadow-host"), 0);
+}
+
+TEST_F(DownloadTest, LargeContentArrivesWholeWithEveryCharacter) {
+    openEdgePage();
+    ASSERT_FALSE(HasFailure());
+    click(g_.x + 640, g_.y + kContentTop + kLargeY);
+    ASSERT_TRUE(waitUntil([&] { return filesStartingWith("large") == 2; }, 20000ms)) << testing::PrintToString(names());
+    std::string bytes(300 * 1024, '\0');
+    std::uint32_t x = 12345;
+    for (auto& b : bytes) {
+        x = (x * 1103515245u + 12345u) & 0x7fffffffu;
+        b = static_cast<char>(x >> 16);
+    }
+    EXPECT_TRUE(read(downloads() / "large.bin") == bytes) << "large.bin differs from the page's bytes";
+    const std::string text = std::string("A\0\xC3\xA9\xF0\x9F\x98\x80", 8) + std::string(100000, 'x');
+    EXPECT_TRUE(read(downloads() / "large text.txt") == text) << "large text.txt differs from the page's text";
 }
 
 TEST_F(DownloadTest, AServerAttachmentCarriesItsAddressAndThePage) {

@@ -71,7 +71,9 @@ gtest_discover_tests(e2e_tests PROPERTIES LABELS e2e RESOURCE_LOCK veltrin_e2e_s
 pkg_check_modules(LINUX_TESTS_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 add_executable(linux_backend_tests ${CMAKE_CURRENT_LIST_DIR}/../linux/frame_damage_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../linux/page_failures_test.cpp
-               ${CMAKE_SOURCE_DIR}/plugins/web_view/linux/page_failures.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/../linux/posted_messages_test.cpp
+               ${CMAKE_SOURCE_DIR}/plugins/web_view/linux/page_failures.cpp
+               ${CMAKE_SOURCE_DIR}/plugins/web_view/linux/posted_messages.cpp)
 target_include_directories(linux_backend_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src ${CMAKE_SOURCE_DIR}/plugins)
 target_link_libraries(linux_backend_tests PRIVATE veltrin::engine PkgConfig::E2E_CAIRO PkgConfig::LINUX_TESTS_WEBKIT
                       GTest::gtest_main)

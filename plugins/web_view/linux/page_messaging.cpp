@@ -6,14 +6,35 @@ const char* pageWorldScript() {
     // Runs first in every document of every frame, before the page's scripts and before the
     // scripts the application adds. The functions it uses are taken now, so a page that later
     // replaces JSON.stringify or dispatchEvent cannot break or redirect its own messages.
+    //
+    // A long "content" text (a download's) goes beside the JSON text, as it is: written into the
+    // JSON it would be copied once more in the page and parsed character by character in the
+    // application. Only where that gives the very value the JSON text would (a plain object's own
+    // text, well-formed, nothing to convert it) does it go aside; the JSON then holds "" for it.
     return R"js((function () {
   'use strict';
   var stringify = JSON.stringify;
   var dispatch = EventTarget.prototype.dispatchEvent;
   var MessageEvent = CustomEvent;
+  var getPrototypeOf = Object.getPrototypeOf;
+  var getOwnPropertyDescriptor = Object.getOwnPropertyDescriptor;
+  var plainObject = Object.prototype;
+  var isWellFormed = String.prototype.isWellFormed;
   var target = document;
+  function contentAside(value) {
+    if (typeof value !== 'object' || value === null || getPrototypeOf(value) !== plainObject) return null;
+    if ('toJSON' in value || typeof isWellFormed !== 'function') return null;
+    var entry = getOwnPropertyDescriptor(value, 'content');
+    if (!entry || !entry.enumerable || !('value' in entry) || typeof entry.value !== 'string') return null;
+    if (entry.value.length < 65536 || !isWellFormed.call(entry.value)) return null;
+    return entry.value;
+  }
   function postMessage(value) {
-    var text = stringify(value);
+    var content = contentAside(value);
+    var text = content === null ? stringify(value) : stringify(value, function (key, item) {
+      return this === value && key === 'content' ? '' : item;
+    });
+    if (content !== null) dispatch.call(target, new MessageEvent('veltrin-web-view-content', { detail: content }));
     dispatch.call(target, new MessageEvent('veltrin-web-view-message', { detail: String(text) }));
   }
   var chrome = window.chrome;
@@ -30,10 +51,19 @@ const char* isolatedWorldScript() {
     return R"js((function () {
   'use strict';
   var handler = window.webkit.messageHandlers.veltrinWebViewMessage;
+  var content = null;
+  // The long text of the message that comes next, sent beside its JSON.
+  document.addEventListener('veltrin-web-view-content', function (event) {
+    content = typeof event.detail === 'string' ? event.detail : null;
+  }, true);
   document.addEventListener('veltrin-web-view-message', function (event) {
+    var aside = content;
+    content = null;
     if (typeof event.detail !== 'string') return;
     // An object, not JSON of JSON: a download of tens of megabytes is escaped only once.
-    handler.postMessage({ json: event.detail, origin: String(window.origin), url: String(location.href) });
+    var posted = { json: event.detail, origin: String(window.origin), url: String(location.href) };
+    if (aside !== null) posted.content = aside;
+    handler.postMessage(posted);
   }, true);
 })();)js";
 }

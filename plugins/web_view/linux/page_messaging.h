@@ -14,10 +14,12 @@ inline constexpr const char* kMessageHandler = "veltrinWebViewMessage";
 const char* pageWorldScript();
 const char* isolatedWorldScript();
 
-// What the isolated script posts: an object with the page's value as JSON text ("json") and
-// the document's origin ("origin").
+// What the isolated script posts: an object with the page's value as JSON text ("json"), the
+// document's origin ("origin") and address ("url"), and, when the value's long "content" text
+// was sent beside the JSON (which then holds "" in its place), that text ("content").
 inline constexpr const char* kPostedJson = "json";
 inline constexpr const char* kPostedOrigin = "origin";
 inline constexpr const char* kPostedUrl = "url";
+inline constexpr const char* kPostedContent = "content";
 
 }  // namespace veltrin::webview

@@ -1,5 +1,6 @@
 #include "web_view/linux/web_view_instance.h"
 
+#include <cstring>
 #include <memory>
 
 #include "web_view/linux/page_messaging.h"
@@ -37,7 +38,8 @@ WebViewInstance::WebViewInstance(int id, PluginRegistrar& registrar)
     : id_(id),
       registrar_(registrar),
       messages_(registrar.registry().eventSink(channelPrefix(id) + "/messages")),
-      loadingStates_(registrar.registry().eventSink(channelPrefix(id) + "/loading_state")) {}
+      loadingStates_(registrar.registry().eventSink(channelPrefix(id) + "/loading_state")),
+      postedMessages_(messages_) {}
 
 WebViewInstance::~WebViewInstance() {
     if (content_) {
@@ -128,26 +130,27 @@ void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascrip
     Property json = Property::adopt(jsc_value_object_get_property(posted, kPostedJson));
     Property origin = Property::adopt(jsc_value_object_get_property(posted, kPostedOrigin));
     if (!json || !origin || !jsc_value_is_string(json.get()) || !jsc_value_is_string(origin.get())) return;
-    std::unique_ptr<char, decltype(&g_free)> jsonText(jsc_value_to_string(json.get()), &g_free);
+    // The text is taken out of the script engine once; it is parsed on a worker.
+    std::shared_ptr<const char> jsonText(jsc_value_to_string(json.get()), &g_free);
     std::unique_ptr<char, decltype(&g_free)> originText(jsc_value_to_string(origin.get()), &g_free);
     Property url = Property::adopt(jsc_value_object_get_property(posted, kPostedUrl));
     std::unique_ptr<char, decltype(&g_free)> urlText(
         url && jsc_value_is_string(url.get()) ? jsc_value_to_string(url.get()) : nullptr, &g_free);
-    if (jsonText && originText)
-        static_cast<WebViewInstance*>(data)->deliverMessage(jsonText.get(), originText.get(),
-                                                            urlText ? urlText.get() : "");
-}
-
-void WebViewInstance::deliverMessage(std::string_view valueJson, std::string origin, std::string url) {
-    // Parsed straight from the text the web view handed over: a large download is held once
-    // as text and once as its value, and from here on only moved.
-    Json value = Json::parse(valueJson.begin(), valueJson.end(), nullptr, false);
-    if (value.is_discarded()) return messages_->error("invalid-message", "The page posted a value that is not JSON");
-    Json event = Json::object();
-    event["data"] = std::move(value);
-    event["origin"] = std::move(origin);
-    event["url"] = std::move(url);
-    messages_->success(std::move(event));
+    if (!jsonText || !originText) return;
+    PostedMessages::Text aside;
+    Property content = Property::adopt(jsc_value_object_get_property(posted, kPostedContent));
+    if (content && jsc_value_is_string(content.get())) {
+        // As bytes: a text may hold U+0000, which a C string would end at.
+        GBytes* bytes = jsc_value_to_string_as_bytes(content.get());
+        if (!bytes) return;
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        aside.text = std::shared_ptr<const char>(data ? data : "", [bytes](const char*) { g_bytes_unref(bytes); });
+        aside.length = size;
+    }
+    const std::size_t length = std::strlen(jsonText.get());
+    static_cast<WebViewInstance*>(data)->postedMessages_.add({std::move(jsonText), length}, std::move(aside),
+                                                             originText.get(), urlText ? urlText.get() : "");
 }
 
 void WebViewInstance::sendLoadingState(const char* state) { loadingStates_->success(state); }

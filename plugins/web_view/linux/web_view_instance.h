@@ -11,6 +11,7 @@
 #include "engine/raii.h"
 #include "web_view/linux/page_controls.h"
 #include "web_view/linux/page_failures.h"
+#include "web_view/linux/posted_messages.h"
 
 namespace veltrin::webview {
 
@@ -57,12 +58,12 @@ private:
     static void onRefusedLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     void reportExternalLink(const char* uri, const char* target);
 
-    void deliverMessage(std::string_view valueJson, std::string origin, std::string url);
     void sendLoadingState(const char* state);
 
     int id_;
     PluginRegistrar& registrar_;
     std::shared_ptr<EventSink> messages_, loadingStates_;
+    PostedMessages postedMessages_;
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<PageControls> controls_;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/channels.h"
+
+namespace veltrin::webview {
+
+// The messages pages post, turned from their JSON text into values away from the main thread (a
+// download of tens of megabytes takes a good part of a second to parse) and handed to the
+// application's event channel in the order they were posted. Each parsed value is built from the
+// text once, its strings moved rather than copied into it.
+class PostedMessages {
+public:
+    explicit PostedMessages(std::shared_ptr<EventSink> sink);
+
+    // A text handed over from the web view (UTF-8, `length` bytes), owned from here on.
+    struct Text {
+        std::shared_ptr<const char> text;
+        std::size_t length = 0;
+    };
+
+    // `json` is the page's value as JSON text; `content`, when it has a text, is the value's
+    // "content" text sent beside it (the JSON then holds "" in its place). The event carries the
+    // value as "data", with "origin" and "url". Text that is not JSON, or a content text without
+    // its empty place in a map, becomes an "invalid-message" error on the channel.
+    void add(Text json, Text content, std::string origin, std::string url);
+
+private:
+    struct Queue;
+    std::shared_ptr<Queue> queue_;
+};
+
+// The value of a JSON text, or a discarded value when the text is not JSON. Strings are moved
+// out of the parser's buffer into the value, never copied.
+Json parseMessageJson(const char* first, const char* last);
+
+}  // namespace veltrin::webview

@@ -1,0 +1,138 @@
+// How the Linux web view turns the JSON texts pages post into the values the application hears.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "web_view/linux/posted_messages.h"
+
+using veltrin::Json;
+using veltrin::webview::parseMessageJson;
+using veltrin::webview::PostedMessages;
+
+namespace {
+
+Json parse(const std::string& text) { return parseMessageJson(text.data(), text.data() + text.size()); }
+
+TEST(PostedMessages, ParsesEveryKindOfValueAsTheLibraryDoes) {
+    const char* texts[] = {
+        R"({"type":"download","fileName":"a.csv","content":"x,y\n1,2","size":3})",
+        R"({"a":{"b":[1,{"c":[[],{}]},"d"],"e":null},"f":[true,false]})",
+        R"([1,-2,3.5,1e300,-0.0,18446744073709551615,-9223372036854775808])",
+        R"("just a text")",
+        R"(42)",
+        R"(null)",
+        R"({"same":1,"same":2})",  // a repeated key keeps its last value
+        R"({"escapes":"\u00e9\ud83d\ude00\"\\\/\b\f\n\r\t"})",
+        "  {\"spaced\" : [ 1 , 2 ] }  ",
+        R"({"":""})",
+        R"([[[[[[[[[[["deep"]]]]]]]]]]])",
+    };
+    for (const char* text : texts) {
+        const Json expected = Json::parse(text);
+        const Json parsed = parse(text);
+        EXPECT_EQ(parsed, expected) << text;
+        EXPECT_EQ(parsed.dump(), expected.dump()) << text;
+    }
+}
+
+TEST(PostedMessages, TextThatIsNotJsonIsRefused) {
+    const char* texts[] = {
+        "", "{", "{\"a\":}", "[1,]", "download", "{\"a\":1} trailing", "\"\\ud800\"", "{'a':1}", "[1] [2]", "\"\xff\"",
+    };
+    for (const char* text : texts) EXPECT_TRUE(parse(text).is_discarded()) << text;
+}
+
+// Records what reaches the application's channel; the messages arrive from a worker.
+class RecordingSink : public veltrin::EventSink {
+public:
+    void success(Json event) override {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+        changed_.notify_all();
+    }
+    void error(const std::string& code, const std::string& message) override {
+        std::lock_guard lock(mutex_);
+        events_.push_back(Json{{"error", code}, {"message", message}});
+        changed_.notify_all();
+    }
+    std::vector<Json> waitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return events_.size() >= count; });
+        return events_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Json> events_;
+};
+
+std::shared_ptr<const char> owned(const std::string& text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    std::memcpy(copy, text.data(), text.size() + 1);
+    return std::shared_ptr<const char>(copy, &std::free);
+}
+
+TEST(PostedMessages, ReachTheChannelInTheOrderTheyWerePostedWithOriginAndAddress) {
+    auto sink = std::make_shared<RecordingSink>();
+    PostedMessages messages(sink);
+    // A large message first: the small ones behind it must not overtake it while it is parsed.
+    const std::string large = "{\"n\":0,\"content\":\"" + std::string(2u << 20, 'A') + "\"}";
+    messages.add({owned(large), large.size()}, {}, "http://a.test", "http://a.test/page");
+    for (int n = 1; n < 40; ++n) {
+        const std::string text = n == 20 ? "{not json" : "{\"n\":" + std::to_string(n) + "}";
+        messages.add({owned(text), text.size()}, {}, "http://a.test", "http://a.test/" + std::to_string(n));
+    }
+    const auto events = sink->waitFor(40);
+    ASSERT_EQ(events.size(), 40u);
+    EXPECT_EQ(events[0]["data"]["content"].get_ref<const std::string&>().size(), 2u << 20);
+    for (int n = 0; n < 40; ++n) {
+        if (n == 20) {
+            EXPECT_EQ(events[n],
+                      (Json{{"error", "invalid-message"}, {"message", "The page posted a value that is not JSON"}}));
+            continue;
+        }
+        EXPECT_EQ(events[n]["data"]["n"], n);
+        EXPECT_EQ(events[n]["origin"], "http://a.test");
+        EXPECT_EQ(events[n]["url"], n == 0 ? "http://a.test/page" : "http://a.test/" + std::to_string(n));
+    }
+}
+
+TEST(PostedMessages, AContentSentBesideTheJsonTakesItsEmptyPlace) {
+    const std::string withNul("a\0b\xC3\xA9", 5);
+    struct Case {
+        const char* json;
+        std::string content;
+        Json expected;  // null: refused as invalid
+    };
+    const Case cases[] = {
+        {R"({"type":"download","content":"","encoding":"base64"})", "QUJD",
+         Json{{"type", "download"}, {"content", "QUJD"}, {"encoding", "base64"}}},
+        {R"({"content":""})", withNul, Json{{"content", withNul}}},
+        // No empty place for it: something other than our page script sent it.
+        {R"({"content":"x"})", "QUJD", nullptr},
+        {R"({"other":""})", "QUJD", nullptr},
+        {R"(["content",""])", "QUJD", nullptr},
+        {R"("")", "QUJD", nullptr},
+        {R"({"content":""})", "", Json{{"content", ""}}},
+    };
+    auto sink = std::make_shared<RecordingSink>();
+    PostedMessages messages(sink);
+    for (const auto& c : cases)
+        messages.add({owned(c.json), std::strlen(c.json)}, {owned(c.content), c.content.size()}, "o", "u");
+    const auto events = sink->waitFor(std::size(cases));
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].expected.is_null())
+            EXPECT_EQ(events[i].value("error", ""), "invalid-message") << cases[i].json;
+        else
+            EXPECT_EQ(events[i]["data"], cases[i].expected) << cases[i].json;
+    }
+}
+
+}  // namespace
