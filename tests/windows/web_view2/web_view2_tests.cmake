@@ -8,8 +8,9 @@ add_custom_command(OUTPUT ${_stubs}
           ICoreWebView2Deferral ICoreWebView2NavigationStartingEventArgs ICoreWebView2NavigationCompletedEventArgs
           ICoreWebView2WebMessageReceivedEventArgs ICoreWebView2NewWindowRequestedEventArgs
           ICoreWebView2ProcessFailedEventArgs ICoreWebView2MoveFocusRequestedEventArgs
-          ICoreWebView2DownloadOperation ICoreWebView2DownloadStartingEventArgs ICoreWebView2_4
-          ICoreWebView2Controller2 ICoreWebView2Environment
+          ICoreWebView2DownloadOperation ICoreWebView2DownloadStartingEventArgs ICoreWebView2_16
+          ICoreWebView2Controller2 ICoreWebView2Environment ICoreWebView2NavigationCompletedEventArgs2
+          ICoreWebView2ProcessFailedEventArgs2 ICoreWebView2AcceleratorKeyPressedEventArgs ICoreWebView2Settings
   DEPENDS ${_wv2}/make_com_stubs.py ${VELTRIN_WEBVIEW2_SDK_DIR}/build/native/include/WebView2.h
   COMMENT "Generating stubs of the WebView2 interfaces")
 add_library(web_view2_fakes STATIC ${_wv2}/fake_web_view2.cpp ${_stubs})
