@@ -117,9 +117,16 @@ void View::buildDirty() {
         auto batch = std::move(dirty_);
         dirty_.clear();
         std::sort(batch.begin(), batch.end(), [](Element* a, Element* b) { return a->depth() < b->depth(); });
+        // Restored however the batch ends (a rebuild may throw), and for a nested build.
+        struct Building {
+            std::vector<Element*>*& current;
+            std::vector<Element*>* outer;
+            ~Building() { current = outer; }
+        } building{building_, std::exchange(building_, &batch)};
         for (Element* e : batch) {
-            // An ancestor's rebuild may have unmounted it, or already rebuilt it.
-            if (e->mounted() && e->dirty()) e->rebuild();
+            // An ancestor's rebuild may have unmounted and freed it (its place is then null), or
+            // already rebuilt it.
+            if (e && e->mounted() && e->dirty()) e->rebuild();
         }
     }
 }
@@ -189,6 +196,7 @@ void View::markOverlayChanged() {
 
 void View::elementUnmounted(Element& element) {
     std::erase(dirty_, &element);
+    if (building_) std::replace(building_->begin(), building_->end(), &element, static_cast<Element*>(nullptr));
     pointerRouter_->forget(element);
     focus_->forget(element);
     platformViews_->forget(element);

@@ -165,6 +165,9 @@ private:
     std::unique_ptr<Element> overlayRoot_;
     bool overlayChanged_ = false;
     std::vector<Element*> dirty_;
+    // The batch buildDirty is working through: an element an earlier rebuild of the batch
+    // unmounts (and frees) is taken out of it too.
+    std::vector<Element*>* building_ = nullptr;
     bool needsLayout_ = true;
     bool frameRequested_ = false;
     bool drawing_ = false;
