@@ -156,6 +156,8 @@ protected:
         PostMessageW(view, WM_MOUSEMOVE, 0, where);
         PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, where);
         PostMessageW(view, WM_LBUTTONUP, 0, where);
+        // The pointer leaves, so no hover colour stays on what was clicked.
+        PostMessageW(view, WM_MOUSEMOVE, 0, MAKELPARAM(2, shot_.height - 2));
     }
 
     fs::path profile_;
@@ -411,7 +413,9 @@ TEST_F(WithFakeRuntime, APageThatCannotLoadShowsTheErrorViewAndRetryLoadsItAgain
     // It fails again (the name is not found now); F5 in the page is Retry too.
     ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
     ASSERT_TRUE(send(L"navigation-completed 13"));
-    ASSERT_GT(waitForErrorView().count, 0) << log_.text();
+    const bool again = waitForErrorView().count > 0;
+    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed-again.bmp").c_str());
+    ASSERT_TRUE(again) << log_.text();
     ASSERT_TRUE(send(L"key 116"));
     EXPECT_TRUE(waitUntil([&] { return log_.count(orders) == 2; })) << log_.text();
     EXPECT_NE(log_.state(hwnd_).find(" reloads=0 "), std::string::npos) << log_.text();
