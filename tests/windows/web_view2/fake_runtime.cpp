@@ -41,15 +41,22 @@
 //   move-focus <reason>                  the page hands focus back (COREWEBVIEW2_MOVE_FOCUS_REASON);
 //                                        logs "move-focus handled=0|1"
 //   can-go-back <0|1>                    what get_CanGoBack answers from now on
+//   key <virtual-key> [ctrl] [alt] [shift]
+//                                        a key is pressed in the page (a decimal VK_ code): the
+//                                        controller's AcceleratorKeyPressed, with the modifiers
+//                                        held in the thread's keyboard state while it runs, as
+//                                        they are when the runtime asks; logs "key handled=0|1"
 //   state                                logs "state source=<uri> reloads=<n> backs=<n>
 //                                        visible=0|1 bounds=<l>,<t>,<r>,<b> focus-moves=<n>
-//                                        parent-moves=<n>" (what the product asked of the view)
+//                                        parent-moves=<n> zoom=<factor>" (what the product
+//                                        asked of the view)
 // A test waits for a line in the log rather than for a time; fake_runtime_client.h is its side.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,6 +138,60 @@ bool startDownload(const std::wstring& uri, const std::wstring& proposed,
     };
     page.DownloadStarting.fire(static_cast<ICoreWebView2*>(&page), args.get());
     return true;
+}
+
+// Holds the given modifier keys down in the calling thread's keyboard state (where a host's
+// GetKeyState looks) and lets them go again.
+class HeldModifiers {
+public:
+    HeldModifiers(bool control, bool alt, bool shift) {
+        GetKeyboardState(before_);
+        BYTE now[256];
+        GetKeyboardState(now);
+        auto hold = [&now](std::initializer_list<int> keys, bool down) {
+            for (int key : keys) now[key] = down ? 0x80 : 0;
+        };
+        hold({VK_CONTROL, VK_LCONTROL}, control);
+        hold({VK_MENU, VK_LMENU}, alt);
+        hold({VK_SHIFT, VK_LSHIFT}, shift);
+        SetKeyboardState(now);
+    }
+    ~HeldModifiers() { SetKeyboardState(before_); }
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+
+private:
+    BYTE before_[256] = {};
+};
+
+bool pressKey(std::wstring text) {
+    long virtualKey = 0;
+    if (!number(word(text), &virtualKey) || virtualKey <= 0 || virtualKey > 0xFE) return false;
+    bool control = false, alt = false, shift = false;
+    for (std::wstring modifier = word(text); !modifier.empty(); modifier = word(text)) {
+        if (modifier == L"ctrl")
+            control = true;
+        else if (modifier == L"alt")
+            alt = true;
+        else if (modifier == L"shift")
+            shift = true;
+        else
+            return false;
+    }
+    HeldModifiers held(control, alt, shift);
+    // With Alt held, Windows reports the press as a system key.
+    auto args = ComPtr<fakewv2::AcceleratorKeyArgs>::adopt(new fakewv2::AcceleratorKeyArgs(
+        alt ? COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN : COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
+        static_cast<UINT>(virtualKey), alt));
+    current->AcceleratorKeyPressed.fire(static_cast<ICoreWebView2Controller*>(current.get()), args.get());
+    log(L"key handled=" + flag(args->handled));
+    return true;
+}
+
+std::wstring shortNumber(double value) {
+    wchar_t text[32] = {};
+    swprintf(text, 32, L"%g", value);
+    return text;
 }
 
 using Command = std::function<bool(std::wstring arguments)>;
@@ -220,6 +281,7 @@ const std::map<std::wstring, Command>& commands() {
              current->webView->canGoBack = value == L"1";
              return true;
          }},
+        {L"key", pressKey},
         {L"state",
          [](std::wstring) {
              const fakewv2::FakeWebView& page = *current->webView;
@@ -228,7 +290,8 @@ const std::map<std::wstring, Command>& commands() {
                  std::to_wstring(page.backs) + L" visible=" + flag(current->visible) + L" bounds=" +
                  std::to_wstring(b.left) + L"," + std::to_wstring(b.top) + L"," + std::to_wstring(b.right) + L"," +
                  std::to_wstring(b.bottom) + L" focus-moves=" + std::to_wstring(current->focusMoves) +
-                 L" parent-moves=" + std::to_wstring(current->parentMoves));
+                 L" parent-moves=" + std::to_wstring(current->parentMoves) + L" zoom=" +
+                 shortNumber(current->zoomFactor));
              return true;
          }},
     };

@@ -94,11 +94,14 @@ protected:
         runtime_ = std::make_unique<FakeRuntimeEnvironment>(log_.path());
         home_ = std::make_unique<ScopedEnvironment>(L"USERPROFILE", profile_.wstring());
         local_ = std::make_unique<ScopedEnvironment>(L"LOCALAPPDATA", (profile_ / L"Local").wstring());
+        // The settings (the zoom level) of this run only.
+        roaming_ = std::make_unique<ScopedEnvironment>(L"APPDATA", (profile_ / L"Roaming").wstring());
     }
     void TearDown() override {
         runtime_.reset();
         home_.reset();
         local_.reset();
+        roaming_.reset();
         std::error_code ignored;
         fs::remove_all(profile_, ignored);
     }
@@ -130,11 +133,37 @@ protected:
         return area;
     }
     bool send(const std::wstring& command) { return sendToFakeRuntime(hwnd_, command); }
+    // Waits until the fake's state line holds `part`.
+    bool waitForState(const std::string& part) {
+        // The line ends in a line break here, so a part may end in one to match a whole value.
+        return waitUntil([&] { return (log_.state(hwnd_) + "\n").find(part) != std::string::npos; });
+    }
+    // The error view in place of the page: its red heading icon and its Retry button, no page.
+    Found waitForErrorView() {
+        const RECT body{0, 80, shot_.width, shot_.height};
+        Found retry;
+        waitUntil([&] {
+            shot_ = capture(hwnd_);
+            retry = find(shot_, kButtonTeal, body);
+            return find(shot_, kErrorRed, body).count > 50 && retry.count > 500 &&
+                   find(shot_, kPagePurple, body).count == 0;
+        });
+        return retry;
+    }
+    void click(POINT at) {
+        HWND view = GetWindow(hwnd_, GW_CHILD);
+        const LPARAM where = MAKELPARAM(at.x, at.y);
+        PostMessageW(view, WM_MOUSEMOVE, 0, where);
+        PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        PostMessageW(view, WM_LBUTTONUP, 0, where);
+        // The pointer leaves, so no hover colour stays on what was clicked.
+        PostMessageW(view, WM_MOUSEMOVE, 0, MAKELPARAM(2, shot_.height - 2));
+    }
 
     fs::path profile_;
     FakeRuntimeLog log_{fs::path()};
     std::unique_ptr<FakeRuntimeEnvironment> runtime_;
-    std::unique_ptr<ScopedEnvironment> home_, local_;
+    std::unique_ptr<ScopedEnvironment> home_, local_, roaming_;
     HWND hwnd_ = nullptr;
     Capture shot_;
 };
@@ -283,7 +312,7 @@ TEST_F(WithFakeRuntime, TheToolbarAndThePageProcessesReachTheRuntime) {
 
     // The page's process went once: the page is loaded again, in place.
     ASSERT_TRUE(send(L"process-failed 1"));  // the render process exited
-    EXPECT_NE(log_.state(hwnd_).find(" reloads=2 "), std::string::npos) << log_.text();
+    EXPECT_TRUE(waitForState(" reloads=2 ")) << log_.text();
     EXPECT_GT(find(capture(hwnd_), kPagePurple, {0, 0, shot_.width, shot_.height}).count, shot_.width * 100);
 
     // A click gives the page the keyboard; Tab past its last element hands it back.
@@ -306,25 +335,185 @@ TEST_F(WithFakeRuntime, AFailedRuntimeShowsTheErrorViewAndRetryStartsANewOne) {
     std::unique_ptr<AppProcess> app;
     ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
     ASSERT_TRUE(send(L"process-failed 0"));  // the browser process exited
-    const RECT body{0, 80, shot_.width, shot_.height};
-    Found retry;
-    ASSERT_TRUE(waitUntil([&] {
-        shot_ = capture(hwnd_);
-        retry = find(shot_, kButtonTeal, body);
-        return find(shot_, kErrorRed, body).count > 50 && retry.count > 500 &&
-               find(shot_, kPagePurple, body).count == 0;
-    })) << log_.text();
+    const Found retry = waitForErrorView();
+    ASSERT_GT(retry.count, 0) << log_.text();
 
-    HWND view = GetWindow(hwnd_, GW_CHILD);
-    const LPARAM at = MAKELPARAM(retry.centre.x, retry.centre.y);
-    PostMessageW(view, WM_MOUSEMOVE, 0, at);
-    PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(view, WM_LBUTTONUP, 0, at);
+    click(retry.centre);
     EXPECT_GT(waitForPage(*app).count, 0) << log_.text();
     EXPECT_EQ(log_.count("environment "), 2u) << log_.text();
     EXPECT_EQ(log_.count("\ncontroller"), 2u) << log_.text();
     // The new view gets its own bridge and the home page again.
     EXPECT_EQ(log_.count("\nnavigate https://erp.veltrin-delivery.com/\n"), 2u) << log_.text();
+    EXPECT_EQ(app->close(), 0u);
+}
+
+// The keys the page holds back reach the shell, which asks the runtime to act.
+TEST_F(WithFakeRuntime, ShortcutKeysInThePageReachTheRuntime) {
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(L"navigation-completed"));
+    ASSERT_TRUE(send(L"can-go-back 1"));
+    ASSERT_TRUE(waitForState(" reloads=0 backs=0 ")) << log_.text();
+    ASSERT_TRUE(waitForState(" zoom=1\n")) << log_.text();
+
+    struct Case {
+        const wchar_t* press;
+        bool handled;
+        const char* state;  // what the runtime shows afterwards
+    };
+    // In order: each row starts where the one before left off.
+    const Case cases[] = {
+        {L"key 116", true, " reloads=1 backs=0 "},            // F5
+        {L"key 82 ctrl", true, " reloads=2 backs=0 "},        // Ctrl+R
+        {L"key 116 ctrl", true, " reloads=3 backs=0 "},       // Ctrl+F5
+        {L"key 37 alt", true, " reloads=3 backs=1 "},         // Alt+Left
+        {L"key 187 ctrl", true, " zoom=1.1\n"},               // Ctrl+=
+        {L"key 107 ctrl", true, " zoom=1.25\n"},              // Ctrl+keypad +
+        {L"key 189 ctrl", true, " zoom=1.1\n"},               // Ctrl+-
+        {L"key 109 ctrl", true, " zoom=1\n"},                 // Ctrl+keypad -
+        {L"key 189 ctrl", true, " zoom=0.9\n"},               // Ctrl+-
+        {L"key 48 ctrl", true, " zoom=1\n"},                  // Ctrl+0
+        {L"key 82", false, " reloads=3 backs=1 "},            // R alone is the page's
+        {L"key 65 ctrl", false, " reloads=3 backs=1 "},       // Ctrl+A is the page's
+        {L"key 37", false, " reloads=3 backs=1 "},            // Left alone is the page's
+        {L"key 82 ctrl shift", true, " reloads=4 backs=1 "},  // Shift does not matter to Ctrl+R
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.press, c.press + wcslen(c.press)));
+        const std::size_t pressed = log_.count("\nkey handled=");
+        ASSERT_TRUE(send(c.press));
+        ASSERT_EQ(log_.count("\nkey handled="), pressed + 1);
+        const std::string all = log_.text();
+        EXPECT_EQ(all.substr(all.rfind("\nkey handled=") + 13, 1), c.handled ? "1" : "0");
+        EXPECT_TRUE(waitForState(c.state)) << log_.text();
+    }
+    // The last level is kept for the next start.
+    EXPECT_NE(readFile(profile_ / L"Roaming" / L"Veltrin Delivery" / L"settings.json").find("\"zoomFactor\""),
+              std::string::npos);
+    EXPECT_EQ(app->close(), 0u);
+}
+
+TEST_F(WithFakeRuntime, APageThatCannotLoadShowsTheErrorViewAndRetryLoadsItAgain) {
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(L"navigation-completed"));
+    const std::string orders = "\nnavigate https://erp.veltrin-delivery.com/orders\n";
+
+    // The server does not answer (COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT).
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(L"navigation-completed 12"));
+    const Found retry = waitForErrorView();
+    ASSERT_GT(retry.count, 0) << log_.text();
+    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed.bmp").c_str());
+
+    // Retry asks for the address that failed, in the same web view.
+    click(retry.centre);
+    ASSERT_TRUE(log_.waitFor(orders)) << log_.text();
+    EXPECT_EQ(log_.count("\ncontroller"), 1u);
+    // It fails again (the name is not found now); F5 in the page is Retry too.
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(L"navigation-completed 13"));
+    const bool again = waitForErrorView().count > 0;
+    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed-again.bmp").c_str());
+    ASSERT_TRUE(again) << log_.text();
+    ASSERT_TRUE(send(L"key 116"));
+    EXPECT_TRUE(waitUntil([&] { return log_.count(orders) == 2; })) << log_.text();
+    EXPECT_NE(log_.state(hwnd_).find(" reloads=0 "), std::string::npos) << log_.text();
+
+    // The network is back: the page comes back in place of the error view.
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(L"navigation-completed"));
+    EXPECT_GT(waitForPage(*app).count, 0) << log_.text();
+    EXPECT_EQ(app->close(), 0u);
+}
+
+// Registers the fake opener as the program for a scheme's links in the prefix, and takes it
+// away again (the tests share the prefix).
+class RegisteredOpener {
+public:
+    explicit RegisteredOpener(const std::wstring& scheme) : key_(L"Software\\Classes\\" + scheme) {
+        HKEY existing = nullptr;
+        existed_ = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS;
+        if (existing) RegCloseKey(existing);
+        if (existed_) {
+            wchar_t before[1024] = {};
+            DWORD size = sizeof(before);
+            if (RegGetValueW(HKEY_LOCAL_MACHINE, (key_ + kCommand).c_str(), nullptr, RRF_RT_REG_SZ, nullptr, before,
+                             &size) == ERROR_SUCCESS)
+                before_ = before;
+        }
+        const std::wstring command = L"\"" + environment(L"VELTRIN_FAKE_OPENER") + L"\" \"%1\"";
+        const std::wstring protocol = L"URL:" + scheme;
+        ok_ = RegSetKeyValueW(HKEY_LOCAL_MACHINE, key_.c_str(), nullptr, REG_SZ, protocol.c_str(),
+                              static_cast<DWORD>((protocol.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
+              RegSetKeyValueW(HKEY_LOCAL_MACHINE, key_.c_str(), L"URL Protocol", REG_SZ, L"", sizeof(wchar_t)) ==
+                  ERROR_SUCCESS &&
+              RegSetKeyValueW(HKEY_LOCAL_MACHINE, (key_ + kCommand).c_str(), nullptr, REG_SZ, command.c_str(),
+                              static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    ~RegisteredOpener() {
+        if (!existed_) {
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str());
+        } else if (!before_.empty()) {
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, (key_ + kCommand).c_str(), nullptr, REG_SZ, before_.c_str(),
+                            static_cast<DWORD>((before_.size() + 1) * sizeof(wchar_t)));
+        }
+    }
+    RegisteredOpener(const RegisteredOpener&) = delete;
+    RegisteredOpener& operator=(const RegisteredOpener&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr const wchar_t* kCommand = L"\\shell\\open\\command";
+    std::wstring key_, before_;
+    bool existed_ = false, ok_ = false;
+};
+
+// Other applications' links leave the page in place and go to the system's program for them,
+// once; a web page's link to a local file opens nothing and says so.
+TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused) {
+    const fs::path opened = profile_ / L"opened.log";
+    ScopedEnvironment openerLog(L"VELTRIN_FAKE_OPENER_LOG", opened.wstring());
+    RegisteredOpener mail(L"mailto"), phone(L"tel");
+    ASSERT_TRUE(mail.ok() && phone.ok());
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(L"navigation-completed"));
+    const std::string page = " source=https://erp.veltrin-delivery.com/orders ";
+
+    struct Case {
+        const wchar_t* event;
+        const char* decision;  // what the runtime was told
+        const char* opened;    // what the opener got, or null
+    };
+    const Case cases[] = {
+        {L"navigation-starting mailto:dispatch@example.com?subject=SO-10424", "navigation-starting cancel=1",
+         "mailto:dispatch@example.com?subject=SO-10424"},
+        {L"new-window tel:+441234567890", "new-window handled=1", "tel:+441234567890"},
+        {L"navigation-starting file:///C:/windows/win.ini", "navigation-starting cancel=1", nullptr},
+    };
+    std::size_t launches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.event, c.event + wcslen(c.event)));
+        const std::size_t decided = log_.count(c.decision);
+        ASSERT_TRUE(send(c.event));
+        EXPECT_EQ(log_.count(c.decision), decided + 1) << log_.text();
+        if (c.opened) {
+            ++launches;
+            EXPECT_TRUE(waitUntil([&] { return readFile(opened).find(c.opened) != std::string::npos; }))
+                << readFile(opened);
+        } else {
+            EXPECT_TRUE(waitForNotice());
+        }
+        // The page stays as it was, and no new view came of it.
+        EXPECT_NE(log_.state(hwnd_).find(page), std::string::npos) << log_.text();
+        EXPECT_EQ(log_.count("\ncontroller"), 1u);
+    }
+    // The file link's notice came after both hand-overs, each of which started the opener once.
+    std::size_t lines = 0;
+    for (char ch : readFile(opened)) lines += ch == '\n';
+    EXPECT_EQ(lines, launches) << readFile(opened);
     EXPECT_EQ(app->close(), 0u);
 }
 

@@ -39,17 +39,23 @@ add_custom_command(TARGET fake_web_view2_runtime POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:fake_web_view2_runtime>
           ${VELTRIN_FAKE_RUNTIME_DIR}/EBWebView/x64/)
 
+# The program a test registers for other applications' links (mailto:, tel:).
+add_executable(fake_opener ${_wv2}/fake_opener.cpp)
+target_link_options(fake_opener PRIVATE -static)
+set_target_properties(fake_opener PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake-opener)
+
 # The product with the real loader and the fake runtime.
 add_executable(web_view2_app_tests ${CMAKE_CURRENT_LIST_DIR}/../test_main.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../app_process.cpp ${CMAKE_CURRENT_LIST_DIR}/../screen_capture.cpp
                ${_wv2}/fake_runtime_client.cpp ${_wv2}/fake_runtime_test.cpp)
 target_include_directories(web_view2_app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_SOURCE_DIR}/host/windows)
 target_link_libraries(web_view2_app_tests PRIVATE gtest advapi32 user32 gdi32)
-add_dependencies(web_view2_app_tests windows_test_bundles fake_web_view2_runtime)
+add_dependencies(web_view2_app_tests windows_test_bundles fake_web_view2_runtime fake_opener)
 veltrin_wine_test(web_view2_app_tests web_view2_app_tests)
 string(REPLACE "/" "\\" _fake_runtime_windows "Z:${VELTRIN_FAKE_RUNTIME_DIR}")
+string(REPLACE "/" "\\" _fake_opener_windows "Z:${CMAKE_CURRENT_BINARY_DIR}/fake-opener/fake_opener.exe")
 string(REPLACE "/" "\\" _screenshots_windows "Z:${CMAKE_BINARY_DIR}/screenshots")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 set_property(TEST web_view2_app_tests APPEND PROPERTY ENVIRONMENT
   "VELTRIN_TEST_BUNDLES=${_bundles_windows}" "VELTRIN_FAKE_RUNTIME_DIR=${_fake_runtime_windows}"
-  "VELTRIN_SCREENSHOT_DIR=${_screenshots_windows}")
+  "VELTRIN_SCREENSHOT_DIR=${_screenshots_windows}" "VELTRIN_FAKE_OPENER=${_fake_opener_windows}")
