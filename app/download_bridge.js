@@ -1,34 +1,158 @@
-// Page bridge: runs at the creation of every document, before the page's own scripts.
-// It hands in-page downloads (blob: and data: links, explicit calls) to the application.
-
-// Entry point to the host channel. Renewed on every run so a second registration of this
-// script leaves a working entry point even if the page replaced the earlier one.
-window.NativeDownloads = {
-  postMessage: function (message) {
-    var payload = message;
-    if (typeof message === 'string') {
-      try {
-        payload = JSON.parse(message);
-      } catch (notJson) {
-        // Not JSON: the host receives the text itself and reports it as a failed download.
-      }
-    }
-    window.chrome.webview.postMessage(payload);
-  }
-};
-// Marks this entry point as the bridge's own, so the bridge can hand it a message as the value
-// itself: text that this function would only parse again costs a large download two whole
-// copies in the page. A page's own entry point still gets the JSON text.
-Object.defineProperty(window.NativeDownloads.postMessage, 'takesValues', { value: true });
-
 (function () {
   'use strict';
+
+  // Taken now, before the page's own scripts can replace them.
+  var later = window.setTimeout;
+  var randomValues = window.crypto && typeof window.crypto.getRandomValues === 'function'
+    ? window.crypto.getRandomValues.bind(window.crypto) : null;
+  // Where the script engine encodes bytes to Base64 itself, a link's bytes are read once. The
+  // way through a blob and a file reader costs the web view two more whole copies of a download.
+  var bytesToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
+
+  // A download's content longer than one piece crosses to the application in pieces: one
+  // message of tens of megabytes is copied whole several times on its way and holds up the
+  // application's main thread while it is taken in. A piece is a whole number of Base64 groups.
+  var PIECE_CHARS = 1024 * 1024;
+  var PIECE_BYTES = PIECE_CHARS / 4 * 3;
+
+  function postToHost(value) {
+    window.chrome.webview.postMessage(value);
+  }
+
+  function pause() {
+    return new Promise(function (resolve) {
+      later(resolve, 0);
+    });
+  }
+
+  var transfers = 0;
+  function newTransferId() {
+    var text = (++transfers).toString(36) + '-';
+    if (randomValues) {
+      var random = randomValues(new Uint32Array(4));
+      for (var i = 0; i < random.length; i++) text += random[i].toString(16);
+    } else {
+      text += Math.random().toString(16).slice(2) + Date.now().toString(16);
+    }
+    return text;
+  }
+
+  function base64Bytes(text) {
+    var padding = text.length > 0 && text[text.length - 1] === '=' ? (text[text.length - 2] === '=' ? 2 : 1) : 0;
+    return Math.floor(text.length / 4) * 3 - padding;
+  }
+
+  function utf8Length(text) {
+    var length = 0;
+    for (var i = 0; i < text.length; i++) {
+      var unit = text.charCodeAt(i);
+      if (unit < 0x80) length += 1;
+      else if (unit < 0x800) length += 2;
+      else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length &&
+               text.charCodeAt(i + 1) >= 0xdc00 && text.charCodeAt(i + 1) <= 0xdfff) {
+        length += 4;
+        i++;
+      } else length += 3;  // a lone surrogate becomes U+FFFD, three bytes
+    }
+    return length;
+  }
+
+  // Sends a download as begin, pieces and end, waiting a moment between pieces so neither the
+  // page nor the application is held up for long. `piece(seq)` gives the piece's text, or null
+  // after the last one. The begin goes at once, so a host channel that fails throws to the
+  // caller as a whole message would; a failure part way tells the application, which drops
+  // what it has.
+  function sendInPieces(header, size, piece) {
+    var id = newTransferId();
+    postToHost({
+      type: 'downloadBegin',
+      id: id,
+      fileName: header.fileName,
+      mimeType: header.mimeType,
+      encoding: header.encoding,
+      size: size
+    });
+    return sendPieces(id, piece);
+  }
+
+  async function sendPieces(id, piece) {
+    try {
+      for (var seq = 0; ; seq++) {
+        var data = piece(seq);
+        if (data === null) break;
+        postToHost({ type: 'downloadChunk', id: id, seq: seq, data: data });
+        await pause();
+      }
+      postToHost({ type: 'downloadEnd', id: id });
+    } catch (error) {
+      var reason = error && error.message ? String(error.message) : String(error);
+      postToHost({ type: 'downloadAbort', id: id, reason: 'The page could not hand the file over (' + reason + ').' });
+    }
+  }
+
+  function sendTextInPieces(message) {
+    var text = message.content;
+    var base64 = message.encoding === 'base64';
+    var starts = [0];
+    return sendInPieces(message, base64 ? base64Bytes(text) : utf8Length(text), function (seq) {
+      var start = starts[seq];
+      if (start >= text.length) return null;
+      var end = Math.min(text.length, start + PIECE_CHARS);
+      // Text pieces never part the two halves of a character.
+      var last = text.charCodeAt(end - 1);
+      if (!base64 && end < text.length && last >= 0xd800 && last <= 0xdbff) end--;
+      starts.push(end);
+      return text.slice(start, end);
+    });
+  }
+
+  function sendBytesInPieces(header, bytes) {
+    return sendInPieces(header, bytes.length, function (seq) {
+      var start = seq * PIECE_BYTES;
+      if (start >= bytes.length) return null;
+      return bytesToBase64.call(bytes.subarray(start, Math.min(bytes.length, start + PIECE_BYTES)));
+    });
+  }
+
+  function isLongDownload(message) {
+    return typeof message === 'object' && message !== null && message.type === 'download' &&
+      typeof message.content === 'string' && message.content.length > PIECE_CHARS;
+  }
+
+  // Entry point to the host channel. Renewed on every run so a second registration of this
+  // script leaves a working entry point even if the page replaced the earlier one.
+  window.NativeDownloads = {
+    postMessage: function (message) {
+      var payload = message;
+      if (typeof message === 'string') {
+        try {
+          payload = JSON.parse(message);
+        } catch (notJson) {
+          // Not JSON: the host receives the text itself and reports it as a failed download.
+        }
+      }
+      if (isLongDownload(payload)) {
+        sendTextInPieces(payload);
+        return;
+      }
+      postToHost(payload);
+    }
+  };
+  // Marks this entry point as the bridge's own, so the bridge can hand it a message as the value
+  // itself: text that this function would only parse again costs a large download two whole
+  // copies in the page. A page's own entry point still gets the JSON text.
+  Object.defineProperty(window.NativeDownloads.postMessage, 'takesValues', { value: true });
 
   // A second run in the same document must not add a second listener or banner.
   if (window.__TESSORAN_NATIVE_DOWNLOAD_BRIDGE__) {
     return;
   }
   window.__TESSORAN_NATIVE_DOWNLOAD_BRIDGE__ = true;
+
+  function ownEntryPoint() {
+    var entryPoint = window.NativeDownloads;
+    return !!entryPoint && typeof entryPoint.postMessage === 'function' && entryPoint.postMessage.takesValues === true;
+  }
 
   // Looked up at every call: a page that replaces or deletes the entry point is honoured.
   function postDownload(payload) {
@@ -71,11 +195,6 @@ Object.defineProperty(window.NativeDownloads.postMessage, 'takesValues', { value
     });
   }
 
-  // Taken now, before the page's scripts run: where the script engine encodes bytes to Base64
-  // itself, a link's bytes are read once. The way through a blob and a file reader costs the web
-  // view two more whole copies of a large download.
-  var bytesToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
-
   // The type a blob made from the response would carry: the Content-Type, lower-cased, and none
   // when it holds characters outside printable ASCII.
   function blobTypeOf(contentType) {
@@ -89,6 +208,9 @@ Object.defineProperty(window.NativeDownloads.postMessage, 'takesValues', { value
     if (bytesToBase64) {
       var type = blobTypeOf(response.headers.get('Content-Type'));
       var bytes = new Uint8Array(await response.arrayBuffer());
+      // Long content to the bridge's own entry point goes in pieces, each encoded on its own:
+      // the whole file is never one Base64 text in the page.
+      if (bytes.length > PIECE_BYTES && ownEntryPoint()) return { type: type, bytes: bytes };
       return { type: type, base64: bytesToBase64.call(bytes) };
     }
     var blob = await response.blob();
@@ -106,6 +228,12 @@ Object.defineProperty(window.NativeDownloads.postMessage, 'takesValues', { value
     }
     var response = await fetch(href);
     var content = await readContent(response);
+    if (content.bytes) {
+      var header = { fileName: anchor.download || 'download', mimeType: content.type || 'application/octet-stream',
+        encoding: 'base64' };
+      await sendBytesInPieces(header, content.bytes);
+      return true;
+    }
     return postDownload({
       type: 'download',
       fileName: anchor.download || 'download',

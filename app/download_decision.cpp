@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "download_file_names.h"
+#include "download_pieces.h"
 
 namespace veltrin::app::internal {
 
@@ -67,6 +68,16 @@ PageMessageDecision decidePageMessage(Json data, const std::string& origin, cons
     auto type = data.find("type");
     if (type == data.end() || !type->is_string()) return decision;
     const std::string& kind = type->get_ref<const std::string&>();
+    if (isDownloadPieceKind(kind)) {
+        if (isTrusted) {
+            decision.action = PageMessageDecision::Action::piece;
+            decision.download = std::move(data);
+        } else if (kind == kDownloadBegin) {
+            decision.action = PageMessageDecision::Action::notify;
+            decision.notice = refusedNotice(origin);
+        }
+        return decision;
+    }
     if (kind != "download" && kind != "downloadFailed") return decision;
     if (!isTrusted) {
         decision.action = PageMessageDecision::Action::notify;

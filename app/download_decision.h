@@ -10,16 +10,18 @@ namespace veltrin::app::internal {
 // What the shell does with one message a page posted: nothing, save the download it carries, or
 // show a notice at once (a refusal, or a failure the page itself reports).
 struct PageMessageDecision {
-    enum class Action { ignore, save, notify };
+    enum class Action { ignore, save, notify, piece };
     Action action = Action::ignore;
-    Json download;       // for save: the message map
+    Json download;       // for save and piece: the message map
     std::string notice;  // for notify: the whole notice text
 };
 
 // Decides on a message as the web view delivered it (a value, or the JSON text of one) from a
 // document of `origin`. Download messages ("type" "download") are saved, page-side failures
 // ("type" "downloadFailed", with "fileName" and "reason") become a failure notice, and either kind
-// from an origin that is not trusted becomes a refusal notice. Everything else is ignored, except
+// from an origin that is not trusted becomes a refusal notice. The messages of a download sent in
+// pieces (download_pieces.h) from a trusted page are handed on as pieces; from any other page its
+// begin is refused with the notice and the rest is ignored. Everything else is ignored, except
 // that text which is not JSON from a trusted page is reported as a failed download. Never throws.
 PageMessageDecision decidePageMessage(Json data, const std::string& origin, const TrustedOrigins& trusted);
 

@@ -1,6 +1,7 @@
 #include "download_file_store.h"
 
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -57,6 +58,19 @@ std::string writeNewFile(const std::string& folder, const std::vector<std::uint8
         if (!bytes.empty()) sink(bytes.data(), bytes.size());
     };
     return writeNewFile(folder, source, names, origin);
+}
+
+void appendToFile(const std::string& path, const ByteSource& source, bool create) {
+    const auto mode = std::ios::binary | (create ? std::ios::trunc : std::ios::app);
+    std::ofstream file(pathFromUtf8(path), std::ios::out | mode);
+    if (!file) throw FileSystemError("Cannot create the downloaded file", path, lastSystemError());
+    source([&](const std::uint8_t* bytes, std::size_t size) {
+        if (!file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size))) {
+            throw FileSystemError("Cannot write the downloaded file", path, lastSystemError());
+        }
+    });
+    file.close();
+    if (!file) throw FileSystemError("Cannot write the downloaded file", path, lastSystemError());
 }
 
 std::string zoneIdentifierText(const FileOrigin& origin) {

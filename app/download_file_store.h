@@ -66,6 +66,10 @@ std::string newTemporaryPath(const std::string& folder);
 std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names,
                       const FileOrigin& origin = {});
 
+// Adds what `source` hands out to the end of the file at path (a temporary file of ours that a
+// download arriving in pieces is written into); `create` starts the file afresh instead.
+void appendToFile(const std::string& path, const ByteSource& source, bool create);
+
 // Removes a temporary file that will not be kept; a missing file is no error.
 void discardFile(const std::string& path);
 

@@ -46,7 +46,11 @@ void recordNoticeForTests(const std::string&) {}
 
 }  // namespace
 
-WindowsErpShellState::WindowsErpShellState() : _controller(std::make_shared<plugins::WebViewController>()) {}
+WindowsErpShellState::WindowsErpShellState()
+    : _controller(std::make_shared<plugins::WebViewController>()),
+      downloadPieces_(std::make_shared<DownloadPieces>([this](const std::string& notice) {
+          if (mounted()) showNotice(notice);
+      })) {}
 
 void WindowsErpShellState::initState() {
     if (View* view = context().view())
@@ -81,6 +85,7 @@ Task<void> WindowsErpShellState::_initialize() {
         if (externalLinkSubscription_) externalLinkSubscription_->cancel();
         externalLinkSubscription_.reset();
         forgetPage();
+        downloadPieces_->discardAll();
         detach(_controller->dispose());
         _controller = std::make_shared<plugins::WebViewController>();
     }
@@ -152,6 +157,10 @@ Task<void> WindowsErpShellState::_handleWindowsDownload(Json message, std::strin
         if (decision.action == PageMessageDecision::Action::ignore) co_return;
         if (decision.action == PageMessageDecision::Action::notify) {
             if (mounted()) showNotice(decision.notice);
+            co_return;
+        }
+        if (decision.action == PageMessageDecision::Action::piece) {
+            downloadPieces_->take(std::move(decision.download), origin, pageAddress);
             co_return;
         }
         // For a blob or data download the page itself is where the file came from.
@@ -270,6 +279,7 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 void WindowsErpShellState::dispose() {
     if (View* view = context().view()) view->setKeyListener({});
     forgetPage();
+    downloadPieces_->close();
     if (_messageSubscription) _messageSubscription->cancel();
     if (downloadSubscription_) downloadSubscription_->cancel();
     if (failureSubscription_) failureSubscription_->cancel();

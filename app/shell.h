@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "crash_recovery.h"
+#include "download_pieces.h"
 #include "engine/stream.h"
 #include "engine/task.h"
 #include "engine/widgets/framework.h"
@@ -91,6 +92,8 @@ private:
         std::string pageAddress;
     };
     std::map<int, WebViewDownload> webViewDownloads_;
+    // The page's downloads that arrive in pieces; they end with the page that sends them.
+    std::shared_ptr<DownloadPieces> downloadPieces_;
     bool _running = false;
 
     // The page could not be loaded, or its process died: the error view shows this text, and

@@ -58,6 +58,8 @@ void WindowsErpShellState::forgetPage() {
 }
 
 void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
+    // A new page: the downloads the old one was still sending will never end.
+    if (state == plugins::LoadingState::loading) downloadPieces_->discardAll();
     setState([&] {
         _isLoading = state == plugins::LoadingState::loading;
         // A page arrived (Retry, Back or a shortcut got one): the failure is over. A load that

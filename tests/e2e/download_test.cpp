@@ -16,7 +16,7 @@ constexpr int kBlobY = 40, kDataY = 140, kExplicitY = 240, kAttachmentY = 340, k
 constexpr int kDownloadsLinkY = 650;  // on the home page
 constexpr int kEdgeLinkY = 640;       // on the downloads page
 // Blocks of tests/e2e/site/downloads-edge.html.
-constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240, kLargeY = 440;
+constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240, kLargeY = 440, kHugeY = 540;
 constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
 
 std::string read(const std::filesystem::path& p) {
@@ -203,6 +203,28 @@ TEST_F(DownloadTest, LargeContentArrivesWholeWithEveryCharacter) {
     EXPECT_TRUE(read(downloads() / "large.bin") == bytes) << "large.bin differs from the page's bytes";
     const std::string text = std::string("A\0\xC3\xA9\xF0\x9F\x98\x80", 8) + std::string(100000, 'x');
     EXPECT_TRUE(read(downloads() / "large text.txt") == text) << "large text.txt differs from the page's text";
+}
+
+TEST_F(DownloadTest, ContentLongerThanOneMessageCrossesInPiecesAndArrivesWhole) {
+    openEdgePage();
+    ASSERT_FALSE(HasFailure());
+    click(g_.x + 640, g_.y + kContentTop + kHugeY);
+    ASSERT_TRUE(waitUntil([&] { return filesStartingWith("huge") == 2; }, 30000ms)) << testing::PrintToString(names());
+    std::string bytes(5 * 1024 * 1024 + 1, '\0');
+    std::uint32_t x = 777;
+    for (auto& b : bytes) {
+        x = (x * 1103515245u + 12345u) & 0x7fffffffu;
+        b = static_cast<char>(x >> 16);
+    }
+    EXPECT_TRUE(read(downloads() / "huge.bin") == bytes) << "huge.bin differs from the page's bytes";
+    const std::string text =
+        std::string(2 * 1024 * 1024 - 1, 'x') + "\xF0\x9F\x98\x80\xC3\xA9" + std::string(1000, 'y');
+    EXPECT_TRUE(read(downloads() / "huge text.txt") == text) << "huge text.txt differs from the page's text";
+    // Nothing but the two files: no temporary file of the pieces stays.
+    EXPECT_EQ(names(), (std::vector<std::string>{"huge text.txt", "huge.bin"}));
+    EXPECT_TRUE(waitForNotice("Downloaded to " + (downloads() / "huge.bin").string()));
+    const std::string page = "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/downloads-edge.html";
+    EXPECT_EQ(attribute(downloads() / "huge.bin", "user.xdg.origin.url"), page);
 }
 
 TEST_F(DownloadTest, AServerAttachmentCarriesItsAddressAndThePage) {

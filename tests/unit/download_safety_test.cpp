@@ -97,6 +97,14 @@ TEST(DecidePageMessage, EveryKindOfMessageFromEveryKindOfPage) {
         {"not JSON, from home", Json("hello"), home, Action::notify, ""},
         {"not JSON, from elsewhere", Json("hello"), foreign, Action::ignore, ""},
         {"null", Json(), home, Action::ignore, ""},
+        // A download sent in pieces: a foreign page hears once, at its begin.
+        {"begin of pieces from home", Json{{"type", "downloadBegin"}, {"id", "1"}}, home, Action::piece, ""},
+        {"piece from home", Json{{"type", "downloadChunk"}, {"id", "1"}}, home, Action::piece, ""},
+        {"end from home as JSON text", Json(R"({"type":"downloadEnd","id":"1"})"), home, Action::piece, ""},
+        {"begin of pieces from elsewhere", Json{{"type", "downloadBegin"}, {"id", "1"}}, foreign, Action::notify,
+         "Download refused: https://ads.example.net is not a Veltrin Delivery page."},
+        {"piece from elsewhere", Json{{"type", "downloadChunk"}, {"id", "1"}}, foreign, Action::ignore, ""},
+        {"abort from elsewhere", Json{{"type", "downloadAbort"}, {"id", "1"}}, foreign, Action::ignore, ""},
     };
     for (const auto& c : cases) {
         const PageMessageDecision decision = decidePageMessage(c.data, c.origin, testOrigins());

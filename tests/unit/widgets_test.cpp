@@ -1,6 +1,9 @@
 // The widget framework on its own: layout, state across rebuilds, input and focus.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "engine/headless.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
@@ -156,4 +159,148 @@ TEST_F(Frame, TabMovesFocusInTreeOrderAndEnterOrSpaceActivate) {
     EXPECT_EQ(log, (std::vector<std::string>{"focus a", "blur a", "focus b", "activate b", "blur b", "focus a",
                                              "blur a", "focus c", "activate c"}));
     EXPECT_FALSE(view.handleKey({Key::other}));
+}
+
+TEST_F(Frame, ThePointerReachesTheDeepestRenderObjectThatWantsIt) {
+    std::vector<std::string> log;
+    auto listener = [&](std::string name, WidgetRef child, Cursor cursor, bool takesPresses) {
+        auto l = std::make_shared<PointerListener>(std::move(child), cursor);
+        l->onEnter = [&log, name] { log.push_back("enter " + name); };
+        l->onExit = [&log, name] { log.push_back("exit " + name); };
+        if (takesPresses) l->onTap = [&log, name] { log.push_back("tap " + name); };
+        return l;
+    };
+    // An outer listener (300 x 200 at 250,200) holding, at its top left, a listener that only
+    // hovers (100 x 50) and, right of it, one that also takes presses (100 x 50 at 350,200).
+    auto hoverOnly = listener("hover", make<SizedBox>(100, 50), Cursor::text, false);
+    auto pressable = listener("inner", make<SizedBox>(100, 50), Cursor::click, true);
+    auto outer =
+        listener("outer", make<SizedBox>(300, 200, row({hoverOnly, pressable, spacer()}, CrossAxisAlignment::start)),
+                 Cursor::basic, true);
+    show(make<Center>(make<Padding>(EdgeInsets{}, column({outer}, MainAxisSize::min))));
+    struct Step {
+        PointerEvent::Kind kind;
+        Offset at;
+        Cursor cursor;
+        std::vector<std::string> log;
+    };
+    const Step steps[] = {
+        {PointerEvent::Kind::move, {270, 210}, Cursor::text, {"enter outer", "enter hover"}},
+        // The hovering one has no use for a press: it goes to the listener around it.
+        {PointerEvent::Kind::down, {270, 210}, Cursor::text, {}},
+        {PointerEvent::Kind::up, {270, 210}, Cursor::text, {"tap outer"}},
+        {PointerEvent::Kind::move, {370, 210}, Cursor::click, {"exit hover", "enter inner"}},
+        {PointerEvent::Kind::down, {370, 210}, Cursor::click, {}},
+        {PointerEvent::Kind::up, {371, 211}, Cursor::click, {"tap inner"}},
+        // Outside the inner ones, inside the outer: the outer's own cursor (none), its tap.
+        {PointerEvent::Kind::move, {400, 350}, Cursor::basic, {"exit inner"}},
+        {PointerEvent::Kind::down, {400, 350}, Cursor::basic, {}},
+        {PointerEvent::Kind::up, {400, 350}, Cursor::basic, {"tap outer"}},
+        {PointerEvent::Kind::leave, {-1, -1}, Cursor::basic, {"exit outer"}},
+    };
+    for (const auto& step : steps) {
+        log.clear();
+        view.handlePointer({step.kind, step.at});
+        EXPECT_EQ(log, step.log) << "at " << step.at.x << "," << step.at.y;
+        EXPECT_EQ(backend.cursor(), step.cursor) << "at " << step.at.x << "," << step.at.y;
+    }
+}
+
+namespace {
+
+// A backend with native child views that take the keyboard focus when asked, except those it is
+// told refuse it.
+struct NativeChildBackend : HeadlessBackend {
+    using HeadlessBackend::HeadlessBackend;
+    std::vector<std::string>* log = nullptr;
+    std::set<int> refusing;
+    bool focusPlatformView(int viewId, bool forward) override {
+        log->push_back("native " + std::to_string(viewId) + (forward ? " first" : " last"));
+        return !refusing.count(viewId);
+    }
+};
+
+struct FocusAcrossNativeViews : ::testing::Test {
+    FocusAcrossNativeViews() : backend(VELTRIN_FONTS_DIR), view(backend) {
+        backend.log = &log;
+        view.setSize({800, 600}, 1);
+        auto focusable = [&](std::string name) {
+            auto f = std::make_shared<FocusTarget>(make<SizedBox>(20, 20));
+            f->onFocusChange = [this, name](bool on) { log.push_back((on ? "focus " : "blur ") + name); };
+            return f;
+        };
+        // A toolbar's controls, then the page: a native child view (id 7), then one more control.
+        view.setRoot(column({row({focusable("a"), focusable("b")}, CrossAxisAlignment::center, MainAxisSize::min),
+                             make<Expanded>(make<PlatformView>(7)), focusable("c")}));
+        backend.render(view, Milliseconds{0});
+    }
+    ~FocusAcrossNativeViews() override { view.clear(); }
+    std::vector<std::string> take() { return std::exchange(log, {}); }
+
+    std::vector<std::string> log;
+    NativeChildBackend backend;
+    View view;
+};
+
+}  // namespace
+
+TEST_F(FocusAcrossNativeViews, TabGoesIntoTheNativeViewAndComesOutOnTheOtherSide) {
+    view.handleKey({Key::tab});
+    view.handleKey({Key::tab});
+    EXPECT_EQ(take(), (std::vector<std::string>{"focus a", "blur a", "focus b"}));
+    // Past the last control before it: into the native view, at its first element.
+    EXPECT_TRUE(view.handleKey({Key::tab}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"native 7 first", "blur b"}));
+    // Tab past its last element: on to the control after it.
+    view.keyboardFocusEntered(true);
+    EXPECT_EQ(take(), (std::vector<std::string>{"focus c"}));
+    // Shift+Tab from there: into the native view at its last element; Shift+Tab past its first
+    // element comes back before it.
+    view.handleKey({Key::tab, true});
+    EXPECT_EQ(take(), (std::vector<std::string>{"native 7 last", "blur c"}));
+    view.keyboardFocusEntered(false);
+    EXPECT_EQ(take(), (std::vector<std::string>{"focus b"}));
+}
+
+TEST_F(FocusAcrossNativeViews, AClickInTheNativeViewTakesTheFocusFromTheControls) {
+    view.handleKey({Key::tab});
+    take();
+    view.platformViewFocused(7);
+    EXPECT_EQ(take(), (std::vector<std::string>{"blur a"}));
+    // Tab past the page's end goes on from the page, not from the control that had the focus.
+    view.keyboardFocusEntered(true);
+    EXPECT_EQ(take(), (std::vector<std::string>{"focus c"}));
+    // The window's first focus (not out of a native view) focuses no control.
+    view.requestFocus(nullptr);
+    take();
+    view.keyboardFocusEntered(true);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    EXPECT_EQ(view.focusedElement(), nullptr);
+}
+
+TEST_F(FocusAcrossNativeViews, ANativeViewThatCannotTakeTheFocusIsPassedOver) {
+    backend.refusing = {7};
+    view.handleKey({Key::tab, true});
+    view.handleKey({Key::tab, true});
+    EXPECT_EQ(take(), (std::vector<std::string>{"focus c", "native 7 last", "blur c", "focus b"}));
+    // Neither is the view's only focusable object, when it refuses, a place to stop.
+    view.setRoot(make<PlatformView>(7));
+    backend.render(view, Milliseconds{0});
+    take();
+    EXPECT_FALSE(view.handleKey({Key::tab}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"native 7 first"}));
+}
+
+TEST_F(FocusAcrossNativeViews, TheNativeViewIsPlacedWhereLayoutPutItAndHiddenWhenItGoes) {
+    // The toolbar row is 20 high, the control under the page 20: the page fills what is between.
+    ASSERT_TRUE(backend.platformViews().count(7));
+    EXPECT_EQ(backend.platformViews().at(7), (Rect{0, 20, 800, 560}));
+    // A new size is followed as soon as layout runs, before any frame is painted: input between
+    // frames lays the tree out.
+    view.setSize({640, 480}, 1);
+    view.handlePointer({PointerEvent::Kind::move, {5, 5}});
+    EXPECT_EQ(backend.platformViews().at(7), (Rect{0, 20, 640, 440}));
+    view.setRoot(make<SizedBox>(10, 10));
+    backend.render(view, Milliseconds{0});
+    EXPECT_EQ(backend.platformViews().at(7), std::nullopt);
 }

@@ -61,3 +61,11 @@ add_executable(download_receiver_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
 target_link_libraries(download_receiver_tests PRIVATE gtest veltrin_app_core user32)
 add_dependencies(download_receiver_tests bundle)
 veltrin_wine_test(download_receiver_tests download_receiver_tests)
+
+# The engine's UI Automation provider, read by a client in the test's own process.
+add_executable(ui_automation_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/ui_automation_test.cpp)
+target_include_directories(ui_automation_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src/windows)
+target_link_libraries(ui_automation_tests PRIVATE gtest veltrin::engine ole32 oleaut32 uuid user32)
+add_dependencies(ui_automation_tests bundle)
+veltrin_wine_test(ui_automation_tests ui_automation_tests)

@@ -12,7 +12,10 @@
 namespace veltrin {
 
 namespace {
+bool isTab(guint keyval) { return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab; }
+
 constexpr const char* kBackendKey = "veltrin-view-backend";
+constexpr const char* kPlatformViewIdKey = "veltrin-platform-view-id";
 // Frames while the window is not yet mapped (the first one above all) come from a timer at
 // about the display's pace, since a frame clock only runs for a mapped window.
 constexpr guint kHiddenFrameIntervalMs = 16;
@@ -64,6 +67,7 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
         g_signal_connect(base_, signal, G_CALLBACK(&GtkViewBackend::onPointer), this);
     g_signal_connect(base_, "key-press-event", G_CALLBACK(&GtkViewBackend::onKey), this);
     g_signal_connect(base_, "key-release-event", G_CALLBACK(&GtkViewBackend::onKey), this);
+    g_signal_connect(base_, "focus", G_CALLBACK(&GtkViewBackend::onFocus), this);
     gtk_widget_show_all(overlay);
 }
 
@@ -72,6 +76,7 @@ GtkViewBackend::~GtkViewBackend() {
     g_object_set_data(G_OBJECT(overlay_.get()), kBackendKey, nullptr);
     g_signal_handlers_disconnect_by_data(base_, this);
     g_signal_handlers_disconnect_by_data(top_, this);
+    for (auto& [id, child] : platformViews_) g_signal_handlers_disconnect_by_data(child, this);
     semantics_.reset();
     // Takes the view out of the window that holds it; our own reference goes with overlay_.
     gtk_widget_destroy(overlay_.get());
@@ -314,10 +319,63 @@ gboolean GtkViewBackend::onPointer(GtkWidget* widget, GdkEvent* event, gpointer 
 gboolean GtkViewBackend::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<GtkViewBackend*>(data);
     if (!self->view_) return FALSE;
+    // A Tab that took the focus out of a native child comes back here too: the web view hands
+    // the keys its page leaves alone on to the window, and expects to see them once more on
+    // their way up (it lets the next key it gets pass for that). The focus has moved for this
+    // one already, so it goes back to the child to pass, and no further.
+    if (event->type == GDK_KEY_PRESS && isTab(event->keyval) && event->time != GDK_CURRENT_TIME &&
+        event->time == self->nativeTab_.time) {
+        auto it = self->platformViews_.find(self->nativeTab_.viewId);
+        self->nativeTab_ = {};
+        if (it != self->platformViews_.end()) gtk_widget_event(it->second, reinterpret_cast<GdkEvent*>(event));
+        return TRUE;
+    }
     auto key = keyEventFrom(*event);
     if (!key) return FALSE;
     // Handled keys stop here, so Tab moves the engine's focus rather than GTK's.
     return self->view_->handleKey(*key) ? TRUE : FALSE;
+}
+
+gboolean GtkViewBackend::onFocus(GtkWidget* widget, GtkDirectionType direction, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    const bool tab = direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD;
+    // GTK's own focus chain reaches the view when Tab or Shift+Tab leaves a native child past
+    // its last or first element: the engine's focus goes on from that child. Other moves (and
+    // one that finds the view focused already) get GTK's usual handling.
+    if (!tab || !self->view_ || gtk_widget_is_focus(widget)) return FALSE;
+    gtk_widget_grab_focus(widget);
+    self->view_->keyboardFocusEntered(direction == GTK_DIR_TAB_FORWARD);
+    return TRUE;
+}
+
+gboolean GtkViewBackend::onPlatformViewKey(GtkWidget* child, GdkEventKey* event, gpointer data) {
+    if (isTab(event->keyval))
+        static_cast<GtkViewBackend*>(data)->nativeTab_ = {
+            event->time, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(child), kPlatformViewIdKey))};
+    return FALSE;
+}
+
+void GtkViewBackend::onPlatformViewIsFocus(GObject* child, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    if (!self->view_ || !gtk_widget_is_focus(GTK_WIDGET(child))) return;
+    self->view_->platformViewFocused(GPOINTER_TO_INT(g_object_get_data(child, kPlatformViewIdKey)));
+}
+
+bool GtkViewBackend::focusPlatformView(int viewId, bool forward) {
+    auto it = platformViews_.find(viewId);
+    if (it == platformViews_.end() || !gtk_widget_get_visible(it->second)) return false;
+    GtkWidget* child = it->second;
+    // The child's own focus handling puts the focus on its first (or last) element.
+    if (!gtk_widget_child_focus(child, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD))
+        if (!gtk_widget_child_focus(child, forward ? GTK_DIR_TAB_FORWARD : GTK_DIR_TAB_BACKWARD))
+            gtk_widget_grab_focus(child);
+    if (!gtk_widget_is_focus(child) && !gtk_widget_has_focus(child)) return false;
+    // A web view given the focus has no element focused yet: the key that brought the focus
+    // here goes on to it, so Tab lands on its first element and Shift+Tab on its last.
+    GdkEvent* current = gtk_get_current_event();
+    if (current && current->type == GDK_KEY_PRESS && isTab(current->key.keyval)) gtk_widget_event(child, current);
+    if (current) gdk_event_free(current);
+    return true;
 }
 
 void GtkViewBackend::semanticsChanged(const SemanticsNode& root) { semantics_->update(root); }
@@ -345,11 +403,15 @@ void GtkViewBackend::addPlatformView(int viewId, void* nativeView) {
     gtk_widget_hide(child);
     gtk_fixed_put(GTK_FIXED(platform_), child, 0, 0);
     platformViews_[viewId] = child;
+    g_object_set_data(G_OBJECT(child), kPlatformViewIdKey, GINT_TO_POINTER(viewId));
+    g_signal_connect(child, "notify::is-focus", G_CALLBACK(&GtkViewBackend::onPlatformViewIsFocus), this);
+    g_signal_connect(child, "key-press-event", G_CALLBACK(&GtkViewBackend::onPlatformViewKey), this);
 }
 
 void GtkViewBackend::removePlatformView(int viewId) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end()) return;
+    g_signal_handlers_disconnect_by_data(it->second, this);
     gtk_container_remove(GTK_CONTAINER(platform_), it->second);
     platformViews_.erase(it);
 }

@@ -43,6 +43,7 @@ public:
     void setCursor(Cursor cursor) override;
     void placePlatformView(int viewId, std::optional<Rect> rect) override;
     bool hasNativePlatformViews() const override { return true; }
+    bool focusPlatformView(int viewId, bool forward) override;
     void semanticsChanged(const SemanticsNode& root) override;
     void announce(const std::string& text) override;
 
@@ -69,6 +70,9 @@ private:
     static void onTopRealize(GtkWidget*, gpointer self);
     static gboolean onPointer(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self);
+    static gboolean onFocus(GtkWidget*, GtkDirectionType direction, gpointer self);
+    static void onPlatformViewIsFocus(GObject* child, GParamSpec*, gpointer self);
+    static gboolean onPlatformViewKey(GtkWidget* child, GdkEventKey* event, gpointer self);
 
     bool canDraw() const;
     void settle();
@@ -96,7 +100,12 @@ private:
     guint hiddenFrame_ = 0;
     Size size_{};
     Cursor cursor_ = Cursor::basic;
-    std::map<int, GtkWidget*> platformViews_;  // children of platform_
+    std::map<int, GtkWidget*> platformViews_;
+    // The last Tab a native child was given: its time and the child's id.
+    struct NativeTab {
+        guint32 time = 0;
+        int viewId = 0;
+    } nativeTab_;  // children of platform_
     std::unique_ptr<AtkSemantics> semantics_;
     std::uint64_t frames_ = 0;
     std::vector<std::function<void()>> afterFirstFrame_;

@@ -97,9 +97,10 @@ public:
         text.setOffset({kPaddingX, (bubble.height - t.height) / 2});
         return bubble;
     }
-    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override {
-        canvas.fillRoundedRect({origin.x, origin.y, self.size().width, self.size().height}, kRadius, background);
-        self.paintChildren(canvas, origin);
+    void paint(RenderElement& self, PaintContext& context, Offset origin) const override {
+        context.canvas().fillRoundedRect({origin.x, origin.y, self.size().width, self.size().height}, kRadius,
+                                         background);
+        self.paintChildren(context, origin);
     }
     // The tooltip's text is its control's name already.
     bool excludesSemantics() const override { return true; }

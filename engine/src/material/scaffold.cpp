@@ -23,9 +23,9 @@ public:
         label.setOffset({kHorizontalPadding, (height - t.height) / 2});
         return c.constrain({width, height});
     }
-    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override {
-        canvas.fillRect({origin.x, origin.y, self.size().width, self.size().height}, background);
-        self.paintChildren(canvas, origin);
+    void paint(RenderElement& self, PaintContext& context, Offset origin) const override {
+        context.canvas().fillRect({origin.x, origin.y, self.size().width, self.size().height}, background);
+        self.paintChildren(context, origin);
     }
     bool paintsAboveNativeViews() const override { return true; }
     std::optional<SemanticsProperties> semantics(const RenderElement&) const override {

@@ -76,13 +76,13 @@ Size ColoredBox::layout(RenderElement& self, const BoxConstraints& c) const {
     });
 }
 
-void ColoredBox::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
+void ColoredBox::paint(RenderElement& self, PaintContext& context, Offset origin) const {
     Rect r{origin.x, origin.y, self.size().width, self.size().height};
     if (radius > 0)
-        canvas.fillRoundedRect(r, radius, color);
+        context.canvas().fillRoundedRect(r, radius, color);
     else
-        canvas.fillRect(r, color);
-    self.paintChildren(canvas, origin);
+        context.canvas().fillRect(r, color);
+    self.paintChildren(context, origin);
 }
 
 std::vector<WidgetRef> Expanded::children() const { return {child}; }
@@ -242,7 +242,8 @@ std::optional<SemanticsProperties> Text::semantics(const RenderElement&) const {
     return SemanticsProperties(SemanticsRole::text, text);
 }
 
-void Text::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
+void Text::paint(RenderElement& self, PaintContext& context, Offset origin) const {
+    Canvas& canvas = context.canvas();
     auto* cache = std::any_cast<std::shared_ptr<TextCache>>(&self.cache);
     if (!cache || !(*cache)->layout) return;
     canvas.drawText(*(*cache)->layout, origin, style.color);
@@ -257,7 +258,8 @@ Size Icon::layout(RenderElement& self, const BoxConstraints& c) const {
     return c.constrain({size, size});
 }
 
-void Icon::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
+void Icon::paint(RenderElement& self, PaintContext& context, Offset origin) const {
+    Canvas& canvas = context.canvas();
     auto* cache = std::any_cast<std::shared_ptr<TextCache>>(&self.cache);
     if (!cache || !(*cache)->layout) return;
     Size glyph = (*cache)->layout->size();
@@ -281,7 +283,8 @@ Size AssetImage::layout(RenderElement& self, const BoxConstraints& c) const {
     return c.constrain({width, height});
 }
 
-void AssetImage::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
+void AssetImage::paint(RenderElement& self, PaintContext& context, Offset origin) const {
+    Canvas& canvas = context.canvas();
     if (auto image = loadAsset(self, assetPath))
         canvas.drawImage(*image, {origin.x, origin.y, self.size().width, self.size().height});
 }
@@ -297,18 +300,20 @@ Size CustomPaint::layout(RenderElement&, const BoxConstraints& c) const {
     return c.constrain({w, h});
 }
 
-void CustomPaint::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
-    if (painter) painter(canvas, {origin.x, origin.y, self.size().width, self.size().height}, self.view()->frameTime());
+void CustomPaint::paint(RenderElement& self, PaintContext& context, Offset origin) const {
+    if (painter)
+        painter(context.canvas(), {origin.x, origin.y, self.size().width, self.size().height}, context.frameTime());
 }
 
 Size PlatformView::layout(RenderElement&, const BoxConstraints& c) const {
     return c.constrain({c.hasBoundedWidth() ? c.maxWidth : 0, c.hasBoundedHeight() ? c.maxHeight : 0});
 }
 
-void PlatformView::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
-    Rect r{origin.x, origin.y, self.size().width, self.size().height};
-    self.view()->reportPlatformView(viewId, r);
-    if (!self.view()->backend().hasNativePlatformViews()) canvas.fillRect(r, kPlatformViewPlaceholder);
+void PlatformView::paint(RenderElement& self, PaintContext& context, Offset origin) const {
+    // The native child itself is placed after layout; here only its stand-in, where there is none.
+    if (!self.view()->backend().hasNativePlatformViews())
+        context.canvas().fillRect({origin.x, origin.y, self.size().width, self.size().height},
+                                  kPlatformViewPlaceholder);
 }
 
 std::optional<SemanticsProperties> PlatformView::semantics(const RenderElement&) const {
@@ -329,6 +334,38 @@ Size PointerListener::layout(RenderElement& self, const BoxConstraints& c) const
 
 bool PointerListener::hitTestSelf(const RenderElement& self, Offset local) const {
     return local.x >= 0 && local.y >= 0 && local.x < self.size().width && local.y < self.size().height;
+}
+
+void PointerListener::pointer(PointerPhase phase) const {
+    const std::function<void()>* hook = nullptr;
+    switch (phase) {
+        case PointerPhase::enter:
+            hook = &onEnter;
+            break;
+        case PointerPhase::exit:
+            hook = &onExit;
+            break;
+        case PointerPhase::down:
+            hook = &onDown;
+            break;
+        case PointerPhase::cancel:
+            hook = &onCancel;
+            break;
+        case PointerPhase::tap:
+            hook = &onTap;
+            break;
+    }
+    if (hook && *hook) (*hook)();
+}
+
+void FocusTarget::focusChanged(bool focused) const {
+    if (onFocusChange) onFocusChange(focused);
+}
+
+bool FocusTarget::activate() const {
+    if (!onActivate) return false;
+    onActivate();
+    return true;
 }
 
 Size FocusTarget::layout(RenderElement& self, const BoxConstraints& c) const {

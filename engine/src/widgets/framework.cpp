@@ -4,7 +4,6 @@
 #include <typeinfo>
 
 #include "engine/widgets/view.h"
-#include "widgets/top_layer.h"
 
 namespace veltrin {
 
@@ -26,7 +25,7 @@ Size Element::layout(const BoxConstraints& constraints) {
     return size_;
 }
 
-void Element::paint(Canvas&, Offset) {}
+void Element::paint(PaintContext&, Offset) {}
 
 bool Element::hitTest(Offset, HitTestResult&) { return false; }
 
@@ -85,8 +84,8 @@ bool ComponentElement::hitTest(Offset local, HitTestResult& result) {
     return child_ && child_->hitTest(local - child_->offset(), result);
 }
 
-void ComponentElement::paint(Canvas& canvas, Offset origin) {
-    if (child_) child_->paint(canvas, origin + child_->offset());
+void ComponentElement::paint(PaintContext& context, Offset origin) {
+    if (child_) child_->paint(context, origin + child_->offset());
 }
 
 void ComponentElement::unmount() {
@@ -169,8 +168,8 @@ void State::setState(const std::function<void()>& change) {
 
 // ---- Render objects ---------------------------------------------------------------------
 
-void RenderWidget::paint(RenderElement& self, Canvas& canvas, Offset origin) const {
-    self.paintChildren(canvas, origin);
+void RenderWidget::paint(RenderElement& self, PaintContext& context, Offset origin) const {
+    self.paintChildren(context, origin);
 }
 
 std::unique_ptr<Element> RenderWidget::createElement() const {
@@ -182,14 +181,18 @@ void RenderElement::visitChildren(const std::function<void(Element&)>& visitor) 
         if (c) visitor(*c);
 }
 
-void RenderElement::paintChildren(Canvas& canvas, Offset origin) {
+void RenderElement::paintChildren(PaintContext& context, Offset origin) {
     for (auto& c : children_)
-        if (c) c->paint(canvas, origin + c->offset());
+        if (c) c->paint(context, origin + c->offset());
 }
 
-void RenderElement::paint(Canvas& canvas, Offset origin) {
-    Canvas* top = renderWidget().paintsAboveNativeViews() ? topLayerCanvas() : nullptr;
-    renderWidget().paint(*this, top ? *top : canvas, origin);
+void RenderElement::paint(PaintContext& context, Offset origin) {
+    if (renderWidget().paintsAboveNativeViews()) {
+        PaintContext above = context.aboveNativeViews();
+        renderWidget().paint(*this, above, origin);
+    } else {
+        renderWidget().paint(*this, context, origin);
+    }
 }
 
 bool RenderElement::hitTest(Offset local, HitTestResult& result) {
@@ -245,7 +248,10 @@ void RenderElement::unmount() {
 }
 
 Size RenderElement::performLayout(const BoxConstraints& constraints) {
-    return renderWidget().layout(*this, constraints);
+    Size size = renderWidget().layout(*this, constraints);
+    // Its place is known once the whole tree is laid out; the view collects it then.
+    if (auto id = renderWidget().platformViewId(); id && view()) view()->platformViewLaidOut(*id, *this);
+    return size;
 }
 
 }  // namespace veltrin

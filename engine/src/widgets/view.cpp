@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/widgets/input.h"
+#include "widgets/focus_manager.h"
+#include "widgets/platform_view_placement.h"
+#include "widgets/pointer_router.h"
 #include "widgets/semantics_owner.h"
-#include "widgets/top_layer.h"
 
 namespace veltrin {
 
@@ -40,12 +41,15 @@ public:
     Size layout(RenderElement&, const BoxConstraints& c) const override { return c.smallest(); }
 };
 
-const PointerListener* listenerOf(Element* e) { return dynamic_cast<const PointerListener*>(&e->widget()); }
-const FocusTarget* focusTargetOf(Element* e) { return dynamic_cast<const FocusTarget*>(&e->widget()); }
-
 }  // namespace
 
-View::View(ViewBackend& backend) : backend_(backend), semantics_(std::make_unique<SemanticsOwner>()) {}
+View::View(ViewBackend& backend)
+    : backend_(backend),
+      pointerRouter_(std::make_unique<PointerRouter>(backend)),
+      // Assistive technology follows keyboard focus: the next frame tells it.
+      focus_(std::make_unique<FocusManager>(backend, [this] { scheduleFrame(); })),
+      platformViews_(std::make_unique<PlatformViewPlacement>(backend)),
+      semantics_(std::make_unique<SemanticsOwner>()) {}
 
 View::~View() { clear(); }
 
@@ -56,15 +60,12 @@ void View::clear() {
     }
     overlay_.clear();
     dirty_.clear();
-    hovered_.clear();
-    pressed_ = nullptr;
-    focused_ = nullptr;
+    pointerRouter_->clear();
+    focus_->clear();
     animations_.clear();
-    focusables_.clear();
     rootWidget_.reset();
     semantics_->clear();
-    for (auto& [id, rect] : platformViewsPlaced_) backend_.placePlatformView(id, std::nullopt);
-    platformViewsPlaced_.clear();
+    platformViews_->clear();
 }
 
 void View::setRoot(WidgetRef root) {
@@ -138,13 +139,12 @@ void View::layoutIfNeeded() {
     }
     if (!needsLayout_ || !root_) return;
     needsLayout_ = false;
+    platformViews_->beginLayout();
     root_->setOffset({});
     root_->layout(BoxConstraints::tight(size_));
+    // Native children follow the boxes reserved in this layout; the others are hidden.
+    platformViews_->endLayout();
 }
-
-namespace {
-Canvas* gTopCanvas = nullptr;
-}  // namespace
 
 void View::drawFrame(Canvas& base, Canvas& top, Milliseconds frameTime) {
     frameRequested_ = false;
@@ -155,23 +155,15 @@ void View::drawFrame(Canvas& base, Canvas& top, Milliseconds frameTime) {
     // views see the current sizes.
     needsLayout_ = true;
     layoutIfNeeded();
-    platformViewsThisFrame_.clear();
     if (root_) {
-        gTopCanvas = &top;
+        // The application's tree lies under native children, the overlay entries above them.
+        PaintContext context(base, top, frameTime);
+        PaintContext above = context.aboveNativeViews();
         auto& kids = static_cast<RenderElement&>(*root_).children();
-        if (!kids.empty() && kids[0]) kids[0]->paint(base, kids[0]->offset());
+        if (!kids.empty() && kids[0]) kids[0]->paint(context, kids[0]->offset());
         for (std::size_t i = 1; i < kids.size(); ++i)
-            if (kids[i]) kids[i]->paint(top, kids[i]->offset());
-        gTopCanvas = nullptr;
+            if (kids[i]) kids[i]->paint(above, kids[i]->offset());
     }
-    // Native children follow the rectangles reserved in this frame; the others are hidden.
-    for (auto& [id, rect] : platformViewsThisFrame_) {
-        auto it = platformViewsPlaced_.find(id);
-        if (it == platformViewsPlaced_.end() || !(it->second == rect)) backend_.placePlatformView(id, rect);
-    }
-    for (auto& [id, rect] : platformViewsPlaced_)
-        if (!platformViewsThisFrame_.count(id)) backend_.placePlatformView(id, std::nullopt);
-    platformViewsPlaced_ = platformViewsThisFrame_;
     updateSemantics();
     drawing_ = false;
     ++framesDrawn_;
@@ -182,9 +174,7 @@ void View::drawFrame(Canvas& base, Canvas& top, Milliseconds frameTime) {
     if (!animations_.empty()) scheduleFrame();
 }
 
-Canvas* topLayerCanvas() { return gTopCanvas; }
-
-void View::reportPlatformView(int viewId, const Rect& rect) { platformViewsThisFrame_[viewId] = rect; }
+void View::platformViewLaidOut(int viewId, const Element& element) { platformViews_->laidOut(viewId, element); }
 
 void View::insertOverlay(std::shared_ptr<OverlayEntry> entry) {
     overlay_.push_back(std::move(entry));
@@ -207,11 +197,10 @@ void View::markOverlayChanged() {
 void View::elementUnmounted(Element& element) {
     std::erase(dirty_, &element);
     if (building_) std::replace(building_->begin(), building_->end(), &element, static_cast<Element*>(nullptr));
-    std::erase(hovered_, &element);
-    if (pressed_ == &element) pressed_ = nullptr;
-    if (focused_ == &element) focused_ = nullptr;
+    pointerRouter_->forget(element);
+    focus_->forget(element);
+    platformViews_->forget(element);
     animations_.erase(&element);
-    focusables_.erase(&element);
     semantics_->forget(element);
 }
 
@@ -222,7 +211,9 @@ void View::addAnimation(Element& element) {
 
 void View::removeAnimation(Element& element) { animations_.erase(&element); }
 
-void View::addFocusable(Element& element) { focusables_.insert(&element); }
+void View::addFocusable(RenderElement& element) { focus_->add(element); }
+
+Element* View::focusedElement() const { return focus_->focused(); }
 
 void View::visitAll(const std::function<void(Element&)>& visitor) {
     std::function<void(Element&)> walk = [&](Element& e) {
@@ -232,30 +223,24 @@ void View::visitAll(const std::function<void(Element&)>& visitor) {
     if (root_) walk(*root_);
 }
 
-std::vector<Element*> View::focusOrder() {
-    std::vector<Element*> order;
-    visitAll([&](Element& e) {
-        if (focusables_.count(&e)) order.push_back(&e);
-    });
-    return order;
+void View::requestFocus(RenderElement* element) { focus_->request(element); }
+
+void View::platformViewFocused(int viewId) {
+    if (root_) focus_->platformViewFocused(*root_, viewId);
 }
 
-void View::requestFocus(Element* element) {
-    if (element == focused_) return;
-    Element* previous = focused_;
-    focused_ = element;
-    // Assistive technology follows keyboard focus: the next frame tells it.
-    scheduleFrame();
-    if (previous)
-        if (auto* t = focusTargetOf(previous); t && t->onFocusChange) t->onFocusChange(false);
-    if (element)
-        if (auto* t = focusTargetOf(element); t && t->onFocusChange) t->onFocusChange(true);
+void View::keyboardFocusEntered(bool forward) {
+    if (root_) focus_->keyboardFocusEntered(*root_, forward);
 }
 
 void View::updateSemantics() {
     bool changed = semantics_->update(
-        root_.get(), size_, [this](const Element& e) { return focusables_.count(const_cast<Element*>(&e)) > 0; },
-        focused_);
+        root_.get(), size_,
+        // Native child views take the focus too, but say so to assistive technology themselves.
+        [this](const Element& e) {
+            return focus_->takesFocus(e) && !static_cast<const RenderElement&>(e).renderWidget().platformViewId();
+        },
+        focus_->focused());
     if (changed) backend_.semanticsChanged(semantics_->tree());
     for (auto& text : semantics_->takeAnnouncements()) backend_.announce(text);
 }
@@ -274,11 +259,11 @@ bool View::performSemanticsAction(int nodeId, SemanticsAction action) {
         return true;
     }
     // Focus goes to the first element inside the node that takes keyboard focus.
-    Element* target = nullptr;
+    RenderElement* target = nullptr;
     std::function<void(Element&)> walk = [&](Element& e) {
         if (target) return;
-        if (focusables_.count(&e)) {
-            target = &e;
+        if (focus_->takesFocus(e)) {
+            target = static_cast<RenderElement*>(&e);
             return;
         }
         e.visitChildren(walk);
@@ -291,29 +276,10 @@ bool View::performSemanticsAction(int nodeId, SemanticsAction action) {
 
 bool View::handleKey(const KeyEvent& event) {
     if (!event.down) return false;
-    if (event.key == Key::tab) {
-        auto order = focusOrder();
-        if (order.empty()) return false;
-        auto it = std::find(order.begin(), order.end(), focused_);
-        std::size_t index;
-        if (it == order.end()) {
-            index = event.shift ? order.size() - 1 : 0;
-        } else {
-            auto pos = static_cast<std::size_t>(it - order.begin());
-            index = event.shift ? (pos + order.size() - 1) % order.size() : (pos + 1) % order.size();
-        }
-        requestFocus(order[index]);
-        return true;
-    }
-    if ((event.key == Key::enter || event.key == Key::space) && focused_) {
-        if (auto* t = focusTargetOf(focused_); t && t->onActivate) {
-            auto activate = t->onActivate;  // the action may rebuild and drop the widget
-            activate();
-            return true;
-        }
-    }
-    if (event.key == Key::escape && focused_) {
-        requestFocus(nullptr);
+    if (event.key == Key::tab) return root_ && focus_->traverse(*root_, !event.shift);
+    if ((event.key == Key::enter || event.key == Key::space) && focus_->activate()) return true;
+    if (event.key == Key::escape && focus_->focused()) {
+        focus_->request(nullptr);
         return true;
     }
     if (!keyListener_) return false;
@@ -322,31 +288,9 @@ bool View::handleKey(const KeyEvent& event) {
 }
 
 void View::updateHover() {
-    std::vector<Element*> path;
+    HitTestResult path;
     if (pointerInside_ && root_) root_->hitTest(pointer_, path);
-    std::vector<Element*> listeners;
-    for (Element* e : path)
-        if (listenerOf(e)) listeners.push_back(e);
-    // Exits first (deepest first), then enters (outermost first).
-    auto previous = hovered_;
-    hovered_ = listeners;
-    for (Element* e : previous)
-        if (std::find(listeners.begin(), listeners.end(), e) == listeners.end())
-            if (auto* l = listenerOf(e); l && l->onExit) l->onExit();
-    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
-        if (std::find(previous.begin(), previous.end(), *it) == previous.end())
-            if (auto* l = listenerOf(*it); l && l->onEnter) l->onEnter();
-    Cursor cursor = Cursor::basic;
-    for (Element* e : hovered_) {
-        if (auto* l = listenerOf(e); l && l->cursor != Cursor::basic) {
-            cursor = l->cursor;
-            break;
-        }
-    }
-    if (cursor != cursor_) {
-        cursor_ = cursor;
-        backend_.setCursor(cursor);
-    }
+    pointerRouter_->hover(path);
 }
 
 void View::handlePointer(const PointerEvent& event) {
@@ -359,34 +303,14 @@ void View::handlePointer(const PointerEvent& event) {
     }
     updateHover();
     switch (event.kind) {
-        case PointerEvent::Kind::down: {
-            pressed_ = nullptr;
-            for (Element* e : hovered_) {
-                auto* l = listenerOf(e);
-                if (l && (l->onTap || l->onDown)) {
-                    pressed_ = e;
-                    if (l->onDown) l->onDown();
-                    break;
-                }
-            }
+        case PointerEvent::Kind::down:
+            pointerRouter_->press();
             // Using the pointer ends keyboard navigation: the focus ring goes.
-            if (focused_) requestFocus(nullptr);
+            focus_->request(nullptr);
             break;
-        }
-        case PointerEvent::Kind::up: {
-            Element* target = std::exchange(pressed_, nullptr);
-            if (!target) break;
-            bool inside = std::find(hovered_.begin(), hovered_.end(), target) != hovered_.end();
-            auto* l = listenerOf(target);
-            if (!l) break;
-            if (inside) {
-                auto tap = l->onTap;  // the tap may rebuild and replace the widget
-                if (tap) tap();
-            } else if (l->onCancel) {
-                l->onCancel();
-            }
+        case PointerEvent::Kind::up:
+            pointerRouter_->release();
             break;
-        }
         case PointerEvent::Kind::leave:
         case PointerEvent::Kind::move:
             break;

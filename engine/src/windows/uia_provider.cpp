@@ -122,7 +122,9 @@ public:
     // IRawElementProviderSimple
     HRESULT STDMETHODCALLTYPE get_ProviderOptions(enum ProviderOptions* out) override {
         if (!out) return E_POINTER;
-        *out = static_cast<enum ProviderOptions>(ProviderOptions_ServerSideProvider | ProviderOptions_UseComThreading);
+        const bool comThreading = !owner_ || owner_->comThreading();
+        *out = static_cast<enum ProviderOptions>(ProviderOptions_ServerSideProvider |
+                                                 (comThreading ? ProviderOptions_UseComThreading : 0));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID pattern, IUnknown** out) override {

@@ -47,6 +47,14 @@ public:
     bool perform(int id, SemanticsAction action);
     HRESULT hostProvider(HWND window, void** provider) const;
 
+    // Whether UI Automation is told to reach the providers through COM (on the window's
+    // apartment), as Windows needs for providers that are not thread-safe. Off only for tests
+    // under Wine 8, whose UI Automation deadlocks on such providers once a client navigates to a
+    // child element: the window's thread waits for Wine's provider thread, which waits for the
+    // window's apartment. Such a test changes the tree only between its client's reads.
+    bool comThreading() const { return comThreading_; }
+    void setComThreading(bool on) { comThreading_ = on; }
+
 private:
     void index(const SemanticsNode& node);
     void raiseEvent(int id, int eventId);
@@ -61,6 +69,7 @@ private:
     std::map<int, int> parents_;
     std::map<int, UiaElement*> elements_;  // each holds one reference
     bool connected_ = false;
+    bool comThreading_ = true;
 };
 
 }  // namespace veltrin

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/host_api.h"
+#include "engine/windows/platform_view_focus.h"
 #include "engine/windows/win32_keys.h"
 #include "gdiplus_canvas.h"
 
@@ -234,6 +235,26 @@ void Win32View::removePlatformView(int viewId) {
     if (!anyNativeChildShown()) overlay_.hide();
 }
 
+unsigned platformViewFocusOutMessage() {
+    static const unsigned message = RegisterWindowMessageW(L"VeltrinPlatformViewFocusOut");
+    return message;
+}
+
+std::optional<int> Win32View::platformViewHolding(HWND window) const {
+    for (const auto& [id, child] : platformViews_)
+        if (window && (window == child || IsChild(child, window))) return id;
+    return std::nullopt;
+}
+
+bool Win32View::focusPlatformView(int viewId, bool /*forward*/) {
+    auto it = platformViews_.find(viewId);
+    if (it == platformViews_.end() || !IsWindowVisible(it->second)) return false;
+    // The child passes the focus on into its content; it tells the key that brought it there
+    // (Tab or Shift+Tab, still down on this thread) to start at the first or the last element.
+    SetFocus(it->second);
+    return platformViewHolding(GetFocus()).has_value();
+}
+
 void Win32View::placePlatformView(int viewId, std::optional<Rect> rect) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end() || !view_) return;
@@ -396,6 +417,12 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CHAR:
             return 0;  // keys are handled as key events; no beep for Enter and Space
+        case WM_KILLFOCUS:
+            // The focus went into a native child (a click in the page, or Tab): no control of
+            // the view keeps it.
+            if (view_)
+                if (auto id = platformViewHolding(reinterpret_cast<HWND>(wParam))) view_->platformViewFocused(*id);
+            break;
         case WM_GETOBJECT:
             if (uia_)
                 if (auto answer = uia_->handleGetObject(wParam, lParam)) return *answer;
@@ -405,6 +432,11 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         default:
             break;
+    }
+    if (message == platformViewFocusOutMessage()) {
+        SetFocus(hwnd);
+        if (view_) view_->keyboardFocusEntered(wParam != 0);
+        return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

@@ -40,6 +40,7 @@ public:
     void setCursor(Cursor cursor) override;
     void placePlatformView(int viewId, std::optional<Rect> rect) override;
     bool hasNativePlatformViews() const override { return true; }
+    bool focusPlatformView(int viewId, bool forward) override;
     void semanticsChanged(const SemanticsNode& root) override;
     void announce(const std::string& text) override;
 
@@ -68,6 +69,8 @@ private:
     void pointer(PointerEvent::Kind kind, LPARAM lParam);
     bool key(WPARAM wParam, bool down);
     bool anyNativeChildShown() const;
+    // The platform view whose window is, or holds, this one; nullopt for any other window.
+    std::optional<int> platformViewHolding(HWND window) const;
 
     EventLoop& loop_;
     std::unique_ptr<GdiplusTextSystem> text_;

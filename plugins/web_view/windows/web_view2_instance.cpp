@@ -2,8 +2,12 @@
 
 #include <commctrl.h>
 
+#include <cmath>
+
+#include "engine/windows/platform_view_focus.h"
 #include "web_view/windows/com_callback.h"
 #include "web_view/windows/uri_origin.h"
+#include "web_view/windows/web_view2_failures.h"
 #include "web_view/windows/web_view2_texts.h"
 
 namespace veltrin::webview {
@@ -11,8 +15,6 @@ namespace veltrin::webview {
 namespace {
 
 constexpr wchar_t kHostClass[] = L"VeltrinWebView2Host";
-// Pages that keep failing: a second failure within this time shows the error view.
-constexpr std::chrono::seconds kPageFailureWindow{60};
 
 std::string channelPrefix(int id) { return "veltrin/web_view/" + std::to_string(id); }
 
@@ -44,7 +46,11 @@ WebView2Instance::WebView2Instance(int id, PluginRegistrar& registrar, Environme
       dataFolder_(std::move(dataFolder)),
       messages_(registrar.registry().eventSink(channelPrefix(id) + "/messages")),
       loadingStates_(registrar.registry().eventSink(channelPrefix(id) + "/loading_state")),
-      processFailures_(registrar.registry().eventSink(channelPrefix(id) + "/stopped")),
+      stopped_(registrar.registry().eventSink(channelPrefix(id) + "/stopped")),
+      loadFailures_(registrar.registry().eventSink(channelPrefix(id) + "/load_failed")),
+      processFailures_(registrar.registry().eventSink(channelPrefix(id) + "/process_failed")),
+      externalLinks_(registrar.registry().eventSink(channelPrefix(id) + "/external_links")),
+      controls_(registrar.registry().eventSink(channelPrefix(id) + "/shortcut_keys")),
       downloads_(std::make_unique<WebView2Downloads>(registrar.registry().eventSink(channelPrefix(id) + "/downloads"))),
       self_(std::make_shared<WebView2Instance*>(this)) {}
 
@@ -132,6 +138,13 @@ void WebView2Instance::controllerReady(HRESULT result, ICoreWebView2Controller* 
     controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
     webView_ = std::move(webView);
     if (background_) setBackgroundColor(*background_);
+    // Before any page: the application's own scripts and first navigation come after it.
+    auto ignored = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [](HRESULT, LPCWSTR) { return S_OK; });
+    webView_->AddScriptToExecuteOnDocumentCreated(widen(refusedLinkScript()).c_str(), ignored.get());
+    // A page that cannot load shows the application's error view, not the runtime's page.
+    ComPtr<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(webView_->get_Settings(settings.put())) && settings) settings->put_IsBuiltInErrorPageEnabled(FALSE);
     subscribe();
     // Hidden until the engine lays the platform view out and shows the host window.
     registrar_.platformViews().addPlatformView(id_, host_);
@@ -153,6 +166,11 @@ void WebView2Instance::subscribe() {
             IID_ICoreWebView2NavigationStartingEventHandler, self_, &WebView2Instance::navigationStarting)
             .get(),
         &navigationStartingToken_);
+    webView_->add_FrameNavigationStarting(
+        eventHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
+            IID_ICoreWebView2NavigationStartingEventHandler, self_, &WebView2Instance::frameNavigationStarting)
+            .get(),
+        &frameNavigationStartingToken_);
     webView_->add_NavigationCompleted(
         eventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
             IID_ICoreWebView2NavigationCompletedEventHandler, self_, &WebView2Instance::navigationCompleted)
@@ -187,11 +205,22 @@ void WebView2Instance::subscribe() {
             IID_ICoreWebView2MoveFocusRequestedEventHandler, self_, &WebView2Instance::moveFocusRequested)
             .get(),
         &moveFocusToken_);
+    controller_->add_AcceleratorKeyPressed(
+        eventHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2AcceleratorKeyPressedEventArgs>(
+            IID_ICoreWebView2AcceleratorKeyPressedEventHandler, self_, &WebView2Instance::acceleratorKeyPressed)
+            .get(),
+        &acceleratorKeyToken_);
+    controller_->add_ZoomFactorChanged(
+        eventHandler<ICoreWebView2ZoomFactorChangedEventHandler, IUnknown>(
+            IID_ICoreWebView2ZoomFactorChangedEventHandler, self_, &WebView2Instance::zoomFactorChanged)
+            .get(),
+        &zoomFactorToken_);
 }
 
 void WebView2Instance::unsubscribe() {
     if (webView_) {
         webView_->remove_NavigationStarting(navigationStartingToken_);
+        webView_->remove_FrameNavigationStarting(frameNavigationStartingToken_);
         webView_->remove_NavigationCompleted(navigationCompletedToken_);
         webView_->remove_WebMessageReceived(webMessageToken_);
         webView_->remove_NewWindowRequested(newWindowToken_);
@@ -200,7 +229,11 @@ void WebView2Instance::unsubscribe() {
             if (auto webView4 = webView_.query<ICoreWebView2_4>(IID_ICoreWebView2_4))
                 webView4->remove_DownloadStarting(downloadStartingToken_);
     }
-    if (controller_) controller_->remove_MoveFocusRequested(moveFocusToken_);
+    if (controller_) {
+        controller_->remove_MoveFocusRequested(moveFocusToken_);
+        controller_->remove_AcceleratorKeyPressed(acceleratorKeyToken_);
+        controller_->remove_ZoomFactorChanged(zoomFactorToken_);
+    }
 }
 
 void WebView2Instance::fitToHost() {
@@ -227,10 +260,17 @@ LRESULT CALLBACK WebView2Instance::hostProcedure(HWND hwnd, UINT message, WPARAM
             case WM_SHOWWINDOW:
                 self->controller_->put_IsVisible(wParam ? TRUE : FALSE);
                 break;
-            case WM_SETFOCUS:
-                // Focus given to the page area goes on into the page.
-                self->controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            case WM_SETFOCUS: {
+                // Focus given to the page area goes on into the page: by Tab (the engine's view
+                // moves it on this thread while the key is down) onto its first element, by
+                // Shift+Tab onto its last.
+                COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+                if (GetKeyState(VK_TAB) < 0)
+                    reason = GetKeyState(VK_SHIFT) < 0 ? COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS
+                                                       : COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT;
+                self->controller_->MoveFocus(reason);
                 return 0;
+            }
             default:
                 break;
         }
@@ -305,21 +345,42 @@ std::string WebView2Instance::currentOrigin() const {
     return originOf(narrow(source.get()));
 }
 
-void WebView2Instance::navigationStarting(ICoreWebView2NavigationStartingEventArgs*) {
-    loadingStates_->success("loading");
-}
-
 void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args) {
-    // A navigation that ended without a page (stopped, or replaced by another) leaves the view
-    // as it was; a failed one shows the runtime's error page.
-    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     BOOL success = TRUE;
+    UINT64 navigation = 0;
     if (args) {
         args->get_IsSuccess(&success);
-        if (!success) args->get_WebErrorStatus(&status);
+        args->get_NavigationId(&navigation);
     }
-    const bool cancelled = !success && status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
-    loadingStates_->success(cancelled ? "none" : "navigationCompleted");
+    std::string url;
+    if (auto it = navigations_.find(navigation); it != navigations_.end()) {
+        url = std::move(it->second);
+        navigations_.erase(it);
+    }
+    const bool downloaded = std::exchange(navigationDownloaded_, false);
+    if (success) return loadingStates_->success("navigationCompleted");
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    args->get_WebErrorStatus(&status);
+    int httpStatus = 0;
+    if (auto args2 =
+            ComPtr<ICoreWebView2NavigationCompletedEventArgs>::retain(args)
+                .query<ICoreWebView2NavigationCompletedEventArgs2>(IID_ICoreWebView2NavigationCompletedEventArgs2))
+        args2->get_HttpStatusCode(&httpStatus);
+    const auto failure = downloaded ? std::nullopt : loadFailureFor(status, httpStatus);
+    if (!failure) {
+        // Cancelled, or turned into a download: the view stays as it was. Answered with an
+        // error status: that page is the site's own.
+        const bool pageArrived = !downloaded && status != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+        return loadingStates_->success(pageArrived ? "navigationCompleted" : "none");
+    }
+    if (url.empty()) {
+        CoTaskString source;
+        if (webView_ && SUCCEEDED(webView_->get_Source(source.put()))) url = narrow(source.get());
+    }
+    loadFailures_->success(Json{
+        {"url", url}, {"kind", failure->kind}, {"message", failure->message}, {"status", static_cast<int>(status)}});
+    // The application shows its error view in place of a page that never came.
+    loadingStates_->success("none");
 }
 
 void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -331,6 +392,11 @@ void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventAr
     const std::string text = narrow(json.get());
     Json value = Json::parse(text, nullptr, false);
     if (value.is_discarded()) return messages_->error("invalid-message", "The page posted a value that is not JSON");
+    // Our own page scripts' reports, not the page's message.
+    if (PageControls::isPageInput(value)) {
+        if (value[PageControls::kPageInputKey] == "refusedLink") return refusedLink(value);
+        return controls_.pageInput(value);
+    }
     Json event = Json::object();
     event["data"] = std::move(value);
     event["url"] = narrow(source.get());
@@ -338,44 +404,28 @@ void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventAr
     messages_->success(std::move(event));
 }
 
-void WebView2Instance::newWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
-    if (!args) return;
-    switch (popupPolicy_) {
-        case PopupPolicy::deny:
-            // Handled without a new view: nothing opens.
-            args->put_Handled(TRUE);
-            return;
-        case PopupPolicy::sameWindow: {
-            CoTaskString uri;
-            args->put_Handled(TRUE);
-            if (SUCCEEDED(args->get_Uri(uri.put())) && !uri.empty()) webView_->Navigate(uri.get());
-            return;
-        }
-        case PopupPolicy::allow:
-            return;  // the runtime opens its own window
-    }
-}
-
 void WebView2Instance::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
     if (args) args->get_ProcessFailedKind(&kind);
-    const bool pageGone = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-                          kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
-    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED && !pageGone) return;  // the runtime recovers
-    if (pageGone) {
-        // The page's process went once: load it again. Twice within a minute: give up.
-        const auto now = clock_();
-        const bool again = lastPageFailure_ && now - *lastPageFailure_ < kPageFailureWindow;
-        lastPageFailure_ = now;
-        if (!again) {
-            reload();
-            return;
-        }
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+        // The runtime itself is gone: this view can show nothing more.
+        stopped_->success(Json{{"message", describeProcessFailure()}});
+        return;
     }
-    processFailures_->success(Json{{"message", describeProcessFailure()}});
+    std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason;
+    if (auto args2 =
+            ComPtr<ICoreWebView2ProcessFailedEventArgs>::retain(args).query<ICoreWebView2ProcessFailedEventArgs2>(
+                IID_ICoreWebView2ProcessFailedEventArgs2)) {
+        COREWEBVIEW2_PROCESS_FAILED_REASON told = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+        if (SUCCEEDED(args2->get_Reason(&told))) reason = told;
+    }
+    // The page's process: the application decides whether to load the page again.
+    if (auto why = pageProcessFailureFor(kind, reason)) processFailures_->success(Json{{"reason", *why}});
 }
 
 void WebView2Instance::downloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
+    // A navigation whose answer is a file ends without a page; that is no failure.
+    if (!navigations_.empty()) navigationDownloaded_ = true;
     if (downloads_) downloads_->started(args, currentOrigin());
 }
 
@@ -384,9 +434,98 @@ void WebView2Instance::moveFocusRequested(ICoreWebView2MoveFocusRequestedEventAr
     COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
     args->get_Reason(&reason);
     if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC) return;
-    // Tab past the page's last element (or Shift+Tab before its first) goes back to the toolbar.
+    // Tab past the page's last element (or Shift+Tab before its first) goes back to the toolbar,
+    // on from the page's place in the view's focus order.
     args->put_Handled(TRUE);
-    if (HWND view = static_cast<HWND>(registrar_.view())) SetFocus(view);
+    if (HWND view = static_cast<HWND>(registrar_.view())) {
+        SetFocus(view);
+        SendMessageW(view, platformViewFocusOutMessage(), reason == COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT ? 1 : 0, 0);
+    }
+}
+
+}  // namespace veltrin::webview
+
+namespace veltrin::webview {
+
+void WebView2Instance::acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    controls_.acceleratorKeyPressed(args);
+}
+
+void WebView2Instance::setShortcutKeys(std::vector<PageControls::Chord> chords, Done done) {
+    controls_.setShortcutKeys(std::move(chords));
+    if (!webView_) return done({});
+    if (!controls_.wantsWheel()) {
+        // The wheel is the runtime's again (documents that already run the script keep it
+        // until they are left; its steps are no longer taken).
+        if (pageInputScriptId_) webView_->RemoveScriptToExecuteOnDocumentCreated(pageInputScriptId_->c_str());
+        pageInputScriptId_.reset();
+        setRuntimeZoomControl(true);
+        return done({});
+    }
+    if (pageInputScriptId_ || addingPageInputScript_) return done({});
+    addingPageInputScript_ = true;
+    std::weak_ptr<WebView2Instance*> weak = self_;
+    auto shared = std::make_shared<Done>(std::move(done));
+    auto handler = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+        [weak, shared](HRESULT result, LPCWSTR id) {
+            if (auto alive = weak.lock(); alive && *alive) {
+                WebView2Instance& self = **alive;
+                self.addingPageInputScript_ = false;
+                // Without the script the runtime keeps its own Ctrl+wheel zoom: better than none.
+                if (SUCCEEDED(result) && self.controls_.wantsWheel()) {
+                    self.pageInputScriptId_ = id ? std::wstring(id) : std::wstring();
+                    self.setRuntimeZoomControl(false);
+                }
+            }
+            if (*shared) std::exchange(*shared, nullptr)({});
+            return S_OK;
+        });
+    const HRESULT adding =
+        webView_->AddScriptToExecuteOnDocumentCreated(widen(PageControls::pageInputScript()).c_str(), handler.get());
+    if (FAILED(adding)) {
+        addingPageInputScript_ = false;
+        if (*shared) std::exchange(*shared, nullptr)({});
+    }
+}
+
+void WebView2Instance::setRuntimeZoomControl(bool enabled) {
+    runtimeZoomControl_ = enabled;
+    ComPtr<ICoreWebView2Settings> settings;
+    if (webView_ && SUCCEEDED(webView_->get_Settings(settings.put())) && settings)
+        settings->put_IsZoomControlEnabled(enabled ? TRUE : FALSE);
+}
+
+bool WebView2Instance::setZoomFactor(double factor) {
+    if (!controller_) return false;
+    // Known before the runtime reports the change, so that the report is not taken for a drop.
+    const std::optional<double> before = std::exchange(zoomFactor_, factor);
+    if (FAILED(controller_->put_ZoomFactor(factor))) {
+        zoomFactor_ = before;
+        return false;
+    }
+    double taken = factor;
+    if (SUCCEEDED(controller_->get_ZoomFactor(&taken))) zoomFactor_ = taken;
+    return true;
+}
+
+void WebView2Instance::zoomFactorChanged(IUnknown*) {
+    // While the zoom is the application's alone, the runtime still drops it at times (after a
+    // cancelled navigation, on some reloads): the page keeps the level the user chose.
+    if (!controller_ || !zoomFactor_ || runtimeZoomControl_) return;
+    double now = *zoomFactor_;
+    if (SUCCEEDED(controller_->get_ZoomFactor(&now)) && std::abs(now - *zoomFactor_) > 1e-9)
+        controller_->put_ZoomFactor(*zoomFactor_);
+}
+
+void WebView2Instance::print() {
+    if (!webView_) return;
+    // The runtime's own print dialog, the one a page's window.print() opens.
+    if (auto webView16 = webView_.query<ICoreWebView2_16>(IID_ICoreWebView2_16))
+        if (SUCCEEDED(webView16->ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND_BROWSER))) return;
+    auto ignored = makeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        IID_ICoreWebView2ExecuteScriptCompletedHandler, [](HRESULT, LPCWSTR) { return S_OK; });
+    webView_->ExecuteScript(L"window.print();", ignored.get());
 }
 
 }  // namespace veltrin::webview

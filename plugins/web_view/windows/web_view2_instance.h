@@ -4,18 +4,20 @@
 
 #include <WebView2.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/channels.h"
 #include "engine/plugin_registrar.h"
 #include "web_view/windows/com_ptr.h"
 #include "web_view/windows/web_view2_downloads.h"
 #include "web_view/windows/web_view2_loader.h"
+#include "web_view/windows/web_view2_page_controls.h"
 
 namespace veltrin::webview {
 
@@ -28,7 +30,6 @@ enum class PopupPolicy { allow, deny, sameWindow };
 class WebView2Instance {
 public:
     using Done = std::function<void(std::string error)>;  // empty text: success
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // `dataFolder` names (and makes) the user-data folder, asked at each start.
     WebView2Instance(int id, PluginRegistrar& registrar, EnvironmentStarter& starter,
@@ -54,8 +55,17 @@ public:
 
     WebView2Downloads* downloads() { return downloads_.get(); }
 
-    // Tests only: the clock that dates process failures.
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+    // The shortcut keys kept from the page; `done` once the page's side of them is in place.
+    void setShortcutKeys(std::vector<PageControls::Chord> chords, Done done);
+    PageControls& controls() { return controls_; }
+    // The page's zoom (1 = 100 %); false when the runtime refuses it.
+    bool setZoomFactor(double factor);
+    // Opens the runtime's own print dialog for the page.
+    void print();
+
+    // Run in every document from the start: reports the links to local files that the runtime
+    // stops without a word (web_view2_navigation.cpp).
+    static const char* refusedLinkScript();
 
 private:
     static LRESULT CALLBACK hostProcedure(HWND, UINT, WPARAM, LPARAM);
@@ -70,12 +80,23 @@ private:
 
     // The runtime's events, each in one place.
     void navigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
+    void frameNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
     void navigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
     void webMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args);
     void newWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args);
     void processFailed(ICoreWebView2ProcessFailedEventArgs* args);
     void downloadStarting(ICoreWebView2DownloadStartingEventArgs* args);
     void moveFocusRequested(ICoreWebView2MoveFocusRequestedEventArgs* args);
+    void acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+    void zoomFactorChanged(IUnknown*);
+
+    // Addresses the web view does not show (web_view2_navigation.cpp): false, after telling
+    // the application, when a navigation to `uri` must not go ahead.
+    bool mayNavigate(const std::string& uri);
+    void reportExternalLink(const std::string& uri, const char* target);
+    void refusedLink(const Json& message);
+    // The runtime's own zoom, on unless the application zooms with the wheel itself.
+    void setRuntimeZoomControl(bool enabled);
 
     std::string currentOrigin() const;
 
@@ -83,7 +104,8 @@ private:
     PluginRegistrar& registrar_;
     EnvironmentStarter& starter_;
     std::function<std::wstring()> dataFolder_;
-    std::shared_ptr<EventSink> messages_, loadingStates_, processFailures_;
+    std::shared_ptr<EventSink> messages_, loadingStates_, stopped_, loadFailures_, processFailures_, externalLinks_;
+    PageControls controls_;
     std::unique_ptr<WebView2Downloads> downloads_;
     HWND host_ = nullptr;
     HWND subclassedTopLevel_ = nullptr;
@@ -93,11 +115,20 @@ private:
     ComPtr<ICoreWebView2> webView_;
     std::optional<std::uint32_t> background_;
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
-    EventRegistrationToken navigationStartingToken_{}, navigationCompletedToken_{}, webMessageToken_{},
-        newWindowToken_{}, processFailedToken_{}, downloadStartingToken_{}, moveFocusToken_{};
+    EventRegistrationToken navigationStartingToken_{}, frameNavigationStartingToken_{}, navigationCompletedToken_{},
+        webMessageToken_{}, newWindowToken_{}, processFailedToken_{}, downloadStartingToken_{}, moveFocusToken_{},
+        acceleratorKeyToken_{}, zoomFactorToken_{};
     bool hasDownloadEvents_ = false;
-    std::optional<std::chrono::steady_clock::time_point> lastPageFailure_;
-    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
+    // The address of each main-frame navigation under way, by the runtime's navigation id.
+    std::map<UINT64, std::string> navigations_;
+    // The current navigation became a download: its end is no failure to tell.
+    bool navigationDownloaded_ = false;
+    // The page script that hands Ctrl+wheel over, once the runtime took it.
+    std::optional<std::wstring> pageInputScriptId_;
+    bool addingPageInputScript_ = false;
+    bool runtimeZoomControl_ = true;
+    // The zoom the application set, as the runtime took it.
+    std::optional<double> zoomFactor_;
     // Callbacks that come after the instance went find this expired and do nothing.
     std::shared_ptr<WebView2Instance*> self_;
 };

@@ -1,5 +1,8 @@
 #include "web_view/windows/web_view2_plugin.h"
 
+#include <cmath>
+#include <vector>
+
 #include "plugin_channel.h"
 #include "web_view/web_view_client.h"
 
@@ -75,6 +78,31 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
                                : view.downloads()->setDestination(download, arguments.value("path", std::string()));
         if (!known) return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
         return reply.success();
+    }
+    if (method == "setZoomFactor") {
+        const Json& factor = arguments.is_object() && arguments.contains("factor") ? arguments["factor"] : Json();
+        if (!factor.is_number() || !(factor.get<double>() > 0) || !std::isfinite(factor.get<double>()))
+            return reply.error("invalid-argument", "The zoom factor must be a positive number");
+        if (!view.setZoomFactor(factor.get<double>()))
+            return reply.error("invalid-argument", "The web view refused the zoom factor " + factor.dump());
+        return reply.success();
+    }
+    if (method == "print") return view.print(), reply.success();
+    if (method == "setShortcutKeys") {
+        std::vector<PageControls::Chord> chords;
+        if (arguments.contains("keys") && arguments["keys"].is_array())
+            for (const Json& key : arguments["keys"]) {
+                if (!key.is_object() || !key.contains("key") || !key["key"].is_string() ||
+                    key["key"].get<std::string>().empty())
+                    continue;
+                auto flag = [&key](const char* name) {
+                    auto it = key.find(name);
+                    return it != key.end() && it->is_boolean() && it->get<bool>();
+                };
+                chords.push_back({key["key"].get<std::string>(), flag("control"), flag("alt")});
+            }
+        auto shared = std::make_shared<MethodReply>(std::move(reply));
+        return view.setShortcutKeys(std::move(chords), [shared](const std::string&) { shared->success(); });
     }
     if (method == "goBack") return view.goBack(), reply.success();
     if (method == "reload") return view.reload(), reply.success();

@@ -13,8 +13,7 @@ inline constexpr HRESULT kLoaderMissing = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_
 // The text the user reads when the web view could not start with this code.
 std::string describeStartFailure(HRESULT code);
 
-// The text the user reads when the runtime's browser process went away under a running view,
-// or when its pages kept failing.
+// The text the user reads when the runtime's browser process went away under a running view.
 std::string describeProcessFailure();
 
 // UTF-8 <-> UTF-16.

@@ -1,17 +1,19 @@
-// The product under Wine with the SDK's real loader: once with no runtime at all (the error
-// view, and Retry leading back to it), and once with the fake runtime that the loader finds
-// through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, whose page area is a child window painted in one
-// known colour. A test drives the fake runtime's events through WM_COPYDATA and reads what the
-// product asked of it from the fake's log.
+// The product under Wine with the SDK's real loader and the fake runtime it finds through
+// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, whose page area is a child window painted in one known
+// colour. A test drives the fake runtime's events (fake_runtime_client.h), reads what the
+// product asked of it from the fake's log and looks at the window.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app_process.h"
+#include "fake_runtime_client.h"
 #include "screen_capture.h"
 
 namespace {
@@ -65,27 +67,20 @@ private:
     }
 };
 
-HWND findChild(HWND parent, const wchar_t* className) {
-    struct Search {
-        const wchar_t* name;
-        HWND found;
-    } search{className, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[64] = {};
-            GetClassNameW(child, name, 64);
-            if (std::wstring(name) != s->name) return TRUE;
-            s->found = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+// The files a user sees in a folder. Under Wine an alternate data stream written to a file
+// (the downloaded-file mark) is a file of its own named "<file>:<stream>", which stays behind
+// when the file is renamed; no Windows file name holds a colon, so those are left out.
+std::set<std::string> visibleFiles(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(':') == std::string::npos) names.insert(name);
+    }
+    return names;
 }
 
-// A fresh profile folder, the fake runtime's log and the environment that points the
-// product's loader at the fake runtime.
+// A fresh profile (Downloads, local application data), the fake runtime's log and the
+// product's notice log, exported to the product started by the test.
 class WithFakeRuntime : public testing::Test {
 protected:
     void SetUp() override {
@@ -93,50 +88,84 @@ protected:
         GetTempPathW(MAX_PATH, temp);
         profile_ = fs::path(temp) /
                    (L"wv2-app-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()));
-        fs::create_directories(profile_ / L"Downloads");
+        fs::create_directories(downloads());
         fs::create_directories(profile_ / L"Local");
-        log_ = profile_ / L"fake-runtime.log";
+        log_ = FakeRuntimeLog(profile_ / L"fake-runtime.log");
+        runtime_ = std::make_unique<FakeRuntimeEnvironment>(log_.path());
+        home_ = std::make_unique<ScopedEnvironment>(L"USERPROFILE", profile_.wstring());
+        local_ = std::make_unique<ScopedEnvironment>(L"LOCALAPPDATA", (profile_ / L"Local").wstring());
+        // The settings (the zoom level) of this run only.
+        roaming_ = std::make_unique<ScopedEnvironment>(L"APPDATA", (profile_ / L"Roaming").wstring());
     }
     void TearDown() override {
+        runtime_.reset();
+        home_.reset();
+        local_.reset();
+        roaming_.reset();
         std::error_code ignored;
         fs::remove_all(profile_, ignored);
     }
 
-    std::string log() const { return readFile(log_); }
-    static HWND page(HWND top) { return findChild(top, L"VeltrinFakeWebViewPage"); }
-    static bool send(HWND top, const std::wstring& command) {
-        HWND target = page(top);
-        if (!target) return false;
-        COPYDATASTRUCT data{1, static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)),
-                            const_cast<wchar_t*>(command.c_str())};
-        DWORD_PTR result = 0;
-        return SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
-                                   &result) &&
-               result;
+    fs::path downloads() const { return profile_ / L"Downloads"; }
+    // A notice shows at the bottom of the window, above the page.
+    bool waitForNotice() {
+        return waitUntil([&] {
+            shot_ = capture(hwnd_);
+            return find(shot_, kNoticeGrey, {0, shot_.height / 2, shot_.width, shot_.height}).count > 2000;
+        });
     }
-    // Waits until the window shows the fake page; its area then.
-    Found waitForPage(AppProcess& app, HWND* hwnd, Capture* shot) {
+
+    // Starts the product and waits until its window shows the fake page; the page's area then.
+    Found startAndWaitForPage(std::unique_ptr<AppProcess>& app) {
+        app = std::make_unique<AppProcess>(testBundles() + L"\\product", L"");
+        if (!app->started()) return {};
+        return waitForPage(*app);
+    }
+    Found waitForPage(AppProcess& app) {
         Found area;
         waitUntil([&] {
-            *hwnd = app.window();
-            if (!*hwnd || !IsWindowVisible(*hwnd)) return false;
-            *shot = capture(*hwnd);
-            area = find(*shot, kPagePurple, {0, 0, shot->width, shot->height});
-            return area.count > shot->width * 100;
+            hwnd_ = app.window();
+            if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
+            shot_ = capture(hwnd_);
+            area = find(shot_, kPagePurple, {0, 0, shot_.width, shot_.height});
+            return area.count > shot_.width * 100;
         });
         return area;
     }
-
-    fs::path profile_, log_;
-    std::unique_ptr<ScopedEnvironment> runtime_ = std::make_unique<ScopedEnvironment>(
-        L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", environment(L"VELTRIN_FAKE_RUNTIME_DIR"));
-    std::unique_ptr<ScopedEnvironment> logEnv_, profileEnv_, localEnv_;
-
-    void exportEnvironment() {
-        logEnv_ = std::make_unique<ScopedEnvironment>(L"VELTRIN_FAKE_RUNTIME_LOG", log_.wstring());
-        profileEnv_ = std::make_unique<ScopedEnvironment>(L"USERPROFILE", profile_.wstring());
-        localEnv_ = std::make_unique<ScopedEnvironment>(L"LOCALAPPDATA", (profile_ / L"Local").wstring());
+    bool send(const std::wstring& command) { return sendToFakeRuntime(hwnd_, command); }
+    // Waits until the fake's state line holds `part`.
+    bool waitForState(const std::string& part) {
+        // The line ends in a line break here, so a part may end in one to match a whole value.
+        return waitUntil([&] { return (log_.state(hwnd_) + "\n").find(part) != std::string::npos; });
     }
+    // The error view in place of the page: its red heading icon and its Retry button, no page.
+    Found waitForErrorView() {
+        const RECT body{0, 80, shot_.width, shot_.height};
+        Found retry;
+        waitUntil([&] {
+            shot_ = capture(hwnd_);
+            retry = find(shot_, kButtonTeal, body);
+            return find(shot_, kErrorRed, body).count > 50 && retry.count > 500 &&
+                   find(shot_, kPagePurple, body).count == 0;
+        });
+        return retry;
+    }
+    void click(POINT at) {
+        HWND view = GetWindow(hwnd_, GW_CHILD);
+        const LPARAM where = MAKELPARAM(at.x, at.y);
+        PostMessageW(view, WM_MOUSEMOVE, 0, where);
+        PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, where);
+        PostMessageW(view, WM_LBUTTONUP, 0, where);
+        // The pointer leaves, so no hover colour stays on what was clicked.
+        PostMessageW(view, WM_MOUSEMOVE, 0, MAKELPARAM(2, shot_.height - 2));
+    }
+
+    fs::path profile_;
+    FakeRuntimeLog log_{fs::path()};
+    std::unique_ptr<FakeRuntimeEnvironment> runtime_;
+    std::unique_ptr<ScopedEnvironment> home_, local_, roaming_;
+    HWND hwnd_ = nullptr;
+    Capture shot_;
 };
 
 class PageArea : public WithFakeRuntime, public testing::WithParamInterface<DWORD> {};
@@ -144,72 +173,69 @@ class PageArea : public WithFakeRuntime, public testing::WithParamInterface<DWOR
 TEST_P(PageArea, FillsTheWindowBelowTheToolbarAndFollowsItsSize) {
     const double scale = GetParam() / 96.0;
     SystemDpi dpi(GetParam());
-    exportEnvironment();
-    AppProcess app(testBundles() + L"\\product", L"");
-    ASSERT_TRUE(app.started());
-    HWND hwnd = nullptr;
-    Capture shot;
-    Found area = waitForPage(app, &hwnd, &shot);
-    ASSERT_GT(area.count, 0) << "the fake runtime's page never showed; log:\n" << log();
+    std::unique_ptr<AppProcess> app;
+    Found area = startAndWaitForPage(app);
+    ASSERT_GT(area.count, 0) << "the fake runtime's page never showed; log:\n" << log_.text();
     saveBitmap(
-        shot,
+        shot_,
         (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) + L".bmp").c_str());
 
     // While the first page loads, the progress bar lies between toolbar and page.
     EXPECT_EQ(area.box.left, 0);
-    EXPECT_EQ(area.box.right, shot.width);
-    EXPECT_EQ(area.box.bottom, shot.height);
+    EXPECT_EQ(area.box.right, shot_.width);
+    EXPECT_EQ(area.box.bottom, shot_.height);
     EXPECT_EQ(area.count, (area.box.right - area.box.left) * (area.box.bottom - area.box.top));
-    EXPECT_TRUE(closeTo(shot.at(shot.width / 2, static_cast<int>(20 * scale)), kToolbarTeal));
+    EXPECT_TRUE(closeTo(shot_.at(shot_.width / 2, static_cast<int>(20 * scale)), kToolbarTeal));
     const LONG loadingTop = area.box.top;
     EXPECT_TRUE(
-        closeTo(shot.at(shot.width / 4, loadingTop - 2), kProgressTeal) ||
-        find(shot, kProgressTeal, {0, loadingTop - static_cast<LONG>(5 * scale), shot.width, loadingTop}).count > 0);
+        closeTo(shot_.at(shot_.width / 4, loadingTop - 2), kProgressTeal) ||
+        find(shot_, kProgressTeal, {0, loadingTop - static_cast<LONG>(5 * scale), shot_.width, loadingTop}).count > 0);
+    // The controller was told the same size, in physical pixels, within its parent.
+    EXPECT_NE(log_.state(hwnd_).find(" visible=1 bounds=0,0," + std::to_string(shot_.width) + "," +
+                                     std::to_string(shot_.height - loadingTop) + " "),
+              std::string::npos)
+        << log_.text();
 
     // The page finished: the bar goes and the page moves up into its place.
-    ASSERT_TRUE(send(hwnd, L"navigation-completed"));
+    ASSERT_TRUE(send(L"navigation-completed"));
     ASSERT_TRUE(waitUntil([&] {
-        shot = capture(hwnd);
-        area = find(shot, kPagePurple, {0, 0, shot.width, shot.height});
+        shot_ = capture(hwnd_);
+        area = find(shot_, kPagePurple, {0, 0, shot_.width, shot_.height});
         return area.box.top < loadingTop;
     }));
     EXPECT_NEAR(loadingTop - area.box.top, 4 * scale, 1);
     // Loading again brings it back.
-    ASSERT_TRUE(send(hwnd, std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
     ASSERT_TRUE(waitUntil([&] {
-        return find(capture(hwnd), kPagePurple, {0, 0, shot.width, shot.height}).box.top == loadingTop;
+        return find(capture(hwnd_), kPagePurple, {0, 0, shot_.width, shot_.height}).box.top == loadingTop;
     }));
-    ASSERT_TRUE(send(hwnd, L"navigation-completed"));
+    ASSERT_TRUE(send(L"navigation-completed"));
 
     // The window grows; the page area grows with it.
-    RECT before = windowRect(hwnd);
-    SetWindowPos(hwnd, nullptr, 0, 0, before.right - before.left + 200, before.bottom - before.top + 100,
+    RECT before = windowRect(hwnd_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, before.right - before.left + 200, before.bottom - before.top + 100,
                  SWP_NOMOVE | SWP_NOZORDER);
     ASSERT_TRUE(waitUntil([&] {
-        shot = capture(hwnd);
-        area = find(shot, kPagePurple, {0, 0, shot.width, shot.height});
-        return area.box.right == shot.width && area.box.bottom == shot.height && shot.width > 0 &&
+        shot_ = capture(hwnd_);
+        area = find(shot_, kPagePurple, {0, 0, shot_.width, shot_.height});
+        return area.box.right == shot_.width && area.box.bottom == shot_.height && shot_.width > 0 &&
                area.count == (area.box.right - area.box.left) * (area.box.bottom - area.box.top);
     })) << "page "
-        << area.box.right << "x" << area.box.bottom << " in " << shot.width << "x" << shot.height;
-    saveBitmap(
-        shot, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) + L"-resized.bmp")
-                  .c_str());
-    EXPECT_EQ(app.close(), 0u);
+        << area.box.right << "x" << area.box.bottom << " in " << shot_.width << "x" << shot_.height;
+    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) +
+                       L"-resized.bmp")
+                          .c_str());
+    EXPECT_EQ(app->close(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wine, PageArea, testing::Values(96u, 144u),
                          [](const auto& info) { return std::to_string(info.param); });
 
 TEST_F(WithFakeRuntime, TheHomePageGetsTheBridgeAndOnlyItsOriginSavesFiles) {
-    exportEnvironment();
-    AppProcess app(testBundles() + L"\\product", L"");
-    ASSERT_TRUE(app.started());
-    HWND hwnd = nullptr;
-    Capture shot;
-    ASSERT_GT(waitForPage(app, &hwnd, &shot).count, 0) << log();
-    ASSERT_TRUE(send(hwnd, L"navigation-completed"));
-    const std::string recorded = log();
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(L"navigation-completed"));
+    const std::string recorded = log_.text();
     EXPECT_NE(recorded.find("environment "), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("navigate https://erp.veltrin-delivery.com/\n"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("script "), std::string::npos) << recorded;
@@ -217,70 +243,278 @@ TEST_F(WithFakeRuntime, TheHomePageGetsTheBridgeAndOnlyItsOriginSavesFiles) {
     // The script is in place before the home page is asked for.
     EXPECT_LT(recorded.find("script "), recorded.find("navigate "));
 
-    const fs::path downloads = profile_ / L"Downloads";
     // Another site's page asks first; then the home page. Messages are handled in order, so
     // once the second file is there the first would be too.
     ASSERT_TRUE(send(
-        hwnd,
         LR"(message https://evil.example/ {"type":"download","fileName":"evil.csv","encoding":"utf8","content":"x"})"));
     ASSERT_TRUE(send(
-        hwnd,
         std::wstring(L"message ") + kHome +
-            LR"(orders {"type":"download","fileName":"orders.csv","encoding":"utf8","content":"id;total\n1;9.50\n"})"));
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(downloads / L"orders.csv"); })) << log();
-    EXPECT_EQ(readFile(downloads / L"orders.csv"), "id;total\n1;9.50\n");
-    EXPECT_FALSE(fs::exists(downloads / L"evil.csv"));
-    // The notice about it shows at the bottom of the window, above the page.
-    EXPECT_TRUE(waitUntil([&] {
-        shot = capture(hwnd);
-        return find(shot, kNoticeGrey, {0, shot.height / 2, shot.width, shot.height}).count > 2000;
-    }));
+        LR"(orders {"type":"download","fileName":"orders.csv","encoding":"utf8","content":"id;total\n1;9.50\n"})"));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(downloads() / L"orders.csv"); })) << log_.text();
+    EXPECT_EQ(readFile(downloads() / L"orders.csv"), "id;total\n1;9.50\n");
+    EXPECT_EQ(visibleFiles(downloads()), (std::set<std::string>{"orders.csv"}));
+    EXPECT_TRUE(waitForNotice());
 
     // Pop-ups open nothing.
-    ASSERT_TRUE(send(hwnd, L"new-window https://erp.veltrin-delivery.com/popup"));
-    EXPECT_NE(log().find("new-window handled=1"), std::string::npos);
+    const std::size_t windows = log_.count("\ncontroller");
+    ASSERT_TRUE(send(L"new-window https://erp.veltrin-delivery.com/popup"));
+    EXPECT_NE(log_.text().find("new-window handled=1"), std::string::npos);
+    EXPECT_EQ(log_.count("\ncontroller"), windows);
+    EXPECT_EQ(app->close(), 0u);
+}
 
-    // The web view's own download lands under its suggested name, written first to a hidden
-    // temporary file beside it.
-    ASSERT_TRUE(send(hwnd, L"download https://erp.veltrin-delivery.com/files/9 C:\\Any\\invoice.pdf %PDF-1.4 fake"));
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(downloads / L"invoice.pdf"); })) << log();
-    EXPECT_EQ(readFile(downloads / L"invoice.pdf"), "%PDF-1.4 fake");
-    const std::string afterDownload = log();
-    EXPECT_NE(afterDownload.find("download handled=1 cancel=0 path="), std::string::npos) << afterDownload;
-    std::size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(downloads)) files += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 2u);  // orders.csv and invoice.pdf; no temporary file left
-    EXPECT_EQ(app.close(), 0u);
+TEST_F(WithFakeRuntime, TheWebViewsOwnDownloadsFollowTheSameRules) {
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(L"navigation-completed"));
+
+    // From the home page: written first to a hidden temporary file in Downloads, the browser's
+    // own download UI hidden, then given its suggested name.
+    ASSERT_TRUE(send(L"download https://erp.veltrin-delivery.com/files/9 C:\\Any\\invoice.pdf %PDF-1.4 fake"));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(downloads() / L"invoice.pdf"); })) << log_.text();
+    EXPECT_EQ(readFile(downloads() / L"invoice.pdf"), "%PDF-1.4 fake");
+    const std::string temporary = "download handled=1 cancel=0 path=" + downloads().string() + "\\.veltrin-download-";
+    EXPECT_NE(log_.text().find(temporary), std::string::npos) << log_.text();
+    EXPECT_TRUE(waitForNotice());
+
+    // A transfer that breaks off leaves nothing behind.
+    ASSERT_TRUE(send(L"download-interrupted https://erp.veltrin-delivery.com/files/10 C:\\Any\\late.pdf"));
+    ASSERT_TRUE(waitUntil([&] { return log_.count("download handled=1 cancel=0 path=") == 2; })) << log_.text();
+    EXPECT_TRUE(waitUntil([&] { return visibleFiles(downloads()) == std::set<std::string>{"invoice.pdf"}; }));
+
+    // Once the view shows another site, its downloads are refused before a byte is written.
+    ASSERT_TRUE(send(L"navigation-starting https://evil.example/trap"));
+    ASSERT_TRUE(send(L"navigation-completed"));
+    ASSERT_TRUE(send(L"download https://evil.example/x.exe C:\\Any\\x.exe MZ"));
+    ASSERT_TRUE(log_.waitFor("download handled=1 cancel=1")) << log_.text();
+    EXPECT_EQ(visibleFiles(downloads()), (std::set<std::string>{"invoice.pdf"}));
+    EXPECT_EQ(app->close(), 0u);
+}
+
+TEST_F(WithFakeRuntime, TheToolbarAndThePageProcessesReachTheRuntime) {
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(L"navigation-completed"));
+    EXPECT_NE(log_.state(hwnd_).find(" reloads=0 backs=0 "), std::string::npos) << log_.text();
+
+    // Back on the toolbar goes back once the page has history; F5 on the toolbar reloads.
+    ASSERT_TRUE(send(L"can-go-back 1"));
+    HWND view = GetWindow(hwnd_, GW_CHILD);
+    // Back is the third 40 px button from the right, inside the toolbar's 14 px inset (96 DPI).
+    const LPARAM back = MAKELPARAM(shot_.width - 14 - 2 * 40 - 20, 27);
+    PostMessageW(view, WM_MOUSEMOVE, 0, back);
+    PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, back);
+    PostMessageW(view, WM_LBUTTONUP, 0, back);
+    EXPECT_TRUE(waitUntil([&] { return log_.state(hwnd_).find(" backs=1 ") != std::string::npos; })) << log_.text();
+    PostMessageW(view, WM_KEYDOWN, VK_F5, 1);
+    PostMessageW(view, WM_KEYUP, VK_F5, 0xC0000001);
+    EXPECT_TRUE(waitUntil([&] { return log_.state(hwnd_).find(" reloads=1 ") != std::string::npos; })) << log_.text();
+
+    // The page's process went once: the page is loaded again, in place.
+    ASSERT_TRUE(send(L"process-failed 1"));  // the render process exited
+    EXPECT_TRUE(waitForState(" reloads=2 ")) << log_.text();
+    EXPECT_GT(find(capture(hwnd_), kPagePurple, {0, 0, shot_.width, shot_.height}).count, shot_.width * 100);
+
+    // A click gives the page the keyboard; Tab past its last element hands it back.
+    auto focused = [&] {
+        GUITHREADINFO focus{};
+        focus.cbSize = sizeof(focus);
+        GetGUIThreadInfo(GetWindowThreadProcessId(hwnd_, nullptr), &focus);
+        return focus.hwndFocus;
+    };
+    PostMessageW(fakeRuntimePage(hwnd_), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    PostMessageW(fakeRuntimePage(hwnd_), WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return focused() == fakeRuntimePage(hwnd_); }));
+    ASSERT_TRUE(send(L"move-focus 1"));
+    EXPECT_NE(log_.text().find("move-focus handled=1"), std::string::npos) << log_.text();
+    EXPECT_EQ(focused(), view);
+    EXPECT_EQ(app->close(), 0u);
 }
 
 TEST_F(WithFakeRuntime, AFailedRuntimeShowsTheErrorViewAndRetryStartsANewOne) {
-    exportEnvironment();
-    AppProcess app(testBundles() + L"\\product", L"");
-    ASSERT_TRUE(app.started());
-    HWND hwnd = nullptr;
-    Capture shot;
-    ASSERT_GT(waitForPage(app, &hwnd, &shot).count, 0) << log();
-    ASSERT_TRUE(send(hwnd, L"process-failed 0"));  // the browser process exited
-    const RECT body{0, 80, shot.width, shot.height};
-    Found retry;
-    ASSERT_TRUE(waitUntil([&] {
-        shot = capture(hwnd);
-        retry = find(shot, kButtonTeal, body);
-        return find(shot, kErrorRed, body).count > 50 && retry.count > 500 && find(shot, kPagePurple, body).count == 0;
-    })) << log();
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(L"process-failed 0"));  // the browser process exited
+    const Found retry = waitForErrorView();
+    ASSERT_GT(retry.count, 0) << log_.text();
 
-    HWND view = GetWindow(hwnd, GW_CHILD);
-    const LPARAM at = MAKELPARAM(retry.centre.x, retry.centre.y);
-    PostMessageW(view, WM_MOUSEMOVE, 0, at);
-    PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(view, WM_LBUTTONUP, 0, at);
-    EXPECT_GT(waitForPage(app, &hwnd, &shot).count, 0) << log();
-    const std::string recorded = log();
-    std::size_t environments = 0;
-    for (auto at = recorded.find("environment "); at != std::string::npos; at = recorded.find("environment ", at + 1))
-        ++environments;
-    EXPECT_EQ(environments, 2u) << recorded;
-    EXPECT_EQ(app.close(), 0u);
+    click(retry.centre);
+    EXPECT_GT(waitForPage(*app).count, 0) << log_.text();
+    EXPECT_EQ(log_.count("environment "), 2u) << log_.text();
+    EXPECT_EQ(log_.count("\ncontroller"), 2u) << log_.text();
+    // The new view gets its own bridge and the home page again.
+    EXPECT_EQ(log_.count("\nnavigate https://erp.veltrin-delivery.com/\n"), 2u) << log_.text();
+    EXPECT_EQ(app->close(), 0u);
+}
+
+// The keys the page holds back reach the shell, which asks the runtime to act.
+TEST_F(WithFakeRuntime, ShortcutKeysInThePageReachTheRuntime) {
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(L"navigation-completed"));
+    ASSERT_TRUE(send(L"can-go-back 1"));
+    ASSERT_TRUE(waitForState(" reloads=0 backs=0 ")) << log_.text();
+    ASSERT_TRUE(waitForState(" zoom=1\n")) << log_.text();
+
+    struct Case {
+        const wchar_t* press;
+        bool handled;
+        const char* state;  // what the runtime shows afterwards
+    };
+    // In order: each row starts where the one before left off.
+    const Case cases[] = {
+        {L"key 116", true, " reloads=1 backs=0 "},            // F5
+        {L"key 82 ctrl", true, " reloads=2 backs=0 "},        // Ctrl+R
+        {L"key 116 ctrl", true, " reloads=3 backs=0 "},       // Ctrl+F5
+        {L"key 37 alt", true, " reloads=3 backs=1 "},         // Alt+Left
+        {L"key 187 ctrl", true, " zoom=1.1\n"},               // Ctrl+=
+        {L"key 107 ctrl", true, " zoom=1.25\n"},              // Ctrl+keypad +
+        {L"key 189 ctrl", true, " zoom=1.1\n"},               // Ctrl+-
+        {L"key 109 ctrl", true, " zoom=1\n"},                 // Ctrl+keypad -
+        {L"key 189 ctrl", true, " zoom=0.9\n"},               // Ctrl+-
+        {L"key 48 ctrl", true, " zoom=1\n"},                  // Ctrl+0
+        {L"key 82", false, " reloads=3 backs=1 "},            // R alone is the page's
+        {L"key 65 ctrl", false, " reloads=3 backs=1 "},       // Ctrl+A is the page's
+        {L"key 37", false, " reloads=3 backs=1 "},            // Left alone is the page's
+        {L"key 82 ctrl shift", true, " reloads=4 backs=1 "},  // Shift does not matter to Ctrl+R
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.press, c.press + wcslen(c.press)));
+        const std::size_t pressed = log_.count("\nkey handled=");
+        ASSERT_TRUE(send(c.press));
+        ASSERT_EQ(log_.count("\nkey handled="), pressed + 1);
+        const std::string all = log_.text();
+        EXPECT_EQ(all.substr(all.rfind("\nkey handled=") + 13, 1), c.handled ? "1" : "0");
+        EXPECT_TRUE(waitForState(c.state)) << log_.text();
+    }
+    // The last level is kept for the next start.
+    EXPECT_NE(readFile(profile_ / L"Roaming" / L"Veltrin Delivery" / L"settings.json").find("\"zoomFactor\""),
+              std::string::npos);
+    EXPECT_EQ(app->close(), 0u);
+}
+
+TEST_F(WithFakeRuntime, APageThatCannotLoadShowsTheErrorViewAndRetryLoadsItAgain) {
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(L"navigation-completed"));
+    const std::string orders = "\nnavigate https://erp.veltrin-delivery.com/orders\n";
+
+    // The server does not answer (COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT).
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(L"navigation-completed 12"));
+    const Found retry = waitForErrorView();
+    ASSERT_GT(retry.count, 0) << log_.text();
+    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed.bmp").c_str());
+
+    // Retry asks for the address that failed, in the same web view.
+    click(retry.centre);
+    ASSERT_TRUE(log_.waitFor(orders)) << log_.text();
+    EXPECT_EQ(log_.count("\ncontroller"), 1u);
+    // It fails again (the name is not found now); F5 in the page is Retry too.
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(L"navigation-completed 13"));
+    const bool again = waitForErrorView().count > 0;
+    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed-again.bmp").c_str());
+    ASSERT_TRUE(again) << log_.text();
+    ASSERT_TRUE(send(L"key 116"));
+    EXPECT_TRUE(waitUntil([&] { return log_.count(orders) == 2; })) << log_.text();
+    EXPECT_NE(log_.state(hwnd_).find(" reloads=0 "), std::string::npos) << log_.text();
+
+    // The network is back: the page comes back in place of the error view.
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(L"navigation-completed"));
+    EXPECT_GT(waitForPage(*app).count, 0) << log_.text();
+    EXPECT_EQ(app->close(), 0u);
+}
+
+// Registers the fake opener as the program for a scheme's links in the prefix, and takes it
+// away again (the tests share the prefix).
+class RegisteredOpener {
+public:
+    explicit RegisteredOpener(const std::wstring& scheme) : key_(L"Software\\Classes\\" + scheme) {
+        HKEY existing = nullptr;
+        existed_ = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_.c_str(), 0, KEY_READ, &existing) == ERROR_SUCCESS;
+        if (existing) RegCloseKey(existing);
+        if (existed_) {
+            wchar_t before[1024] = {};
+            DWORD size = sizeof(before);
+            if (RegGetValueW(HKEY_LOCAL_MACHINE, (key_ + kCommand).c_str(), nullptr, RRF_RT_REG_SZ, nullptr, before,
+                             &size) == ERROR_SUCCESS)
+                before_ = before;
+        }
+        const std::wstring command = L"\"" + environment(L"VELTRIN_FAKE_OPENER") + L"\" \"%1\"";
+        const std::wstring protocol = L"URL:" + scheme;
+        ok_ = RegSetKeyValueW(HKEY_LOCAL_MACHINE, key_.c_str(), nullptr, REG_SZ, protocol.c_str(),
+                              static_cast<DWORD>((protocol.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
+              RegSetKeyValueW(HKEY_LOCAL_MACHINE, key_.c_str(), L"URL Protocol", REG_SZ, L"", sizeof(wchar_t)) ==
+                  ERROR_SUCCESS &&
+              RegSetKeyValueW(HKEY_LOCAL_MACHINE, (key_ + kCommand).c_str(), nullptr, REG_SZ, command.c_str(),
+                              static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    ~RegisteredOpener() {
+        if (!existed_) {
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str());
+        } else if (!before_.empty()) {
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, (key_ + kCommand).c_str(), nullptr, REG_SZ, before_.c_str(),
+                            static_cast<DWORD>((before_.size() + 1) * sizeof(wchar_t)));
+        }
+    }
+    RegisteredOpener(const RegisteredOpener&) = delete;
+    RegisteredOpener& operator=(const RegisteredOpener&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr const wchar_t* kCommand = L"\\shell\\open\\command";
+    std::wstring key_, before_;
+    bool existed_ = false, ok_ = false;
+};
+
+// Other applications' links leave the page in place and go to the system's program for them,
+// once; a web page's link to a local file opens nothing and says so.
+TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused) {
+    const fs::path opened = profile_ / L"opened.log";
+    ScopedEnvironment openerLog(L"VELTRIN_FAKE_OPENER_LOG", opened.wstring());
+    RegisteredOpener mail(L"mailto"), phone(L"tel");
+    ASSERT_TRUE(mail.ok() && phone.ok());
+    std::unique_ptr<AppProcess> app;
+    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
+    ASSERT_TRUE(send(L"navigation-completed"));
+    const std::string page = " source=https://erp.veltrin-delivery.com/orders ";
+
+    struct Case {
+        const wchar_t* event;
+        const char* decision;  // what the runtime was told
+        const char* opened;    // what the opener got, or null
+    };
+    const Case cases[] = {
+        {L"navigation-starting mailto:dispatch@example.com?subject=SO-10424", "navigation-starting cancel=1",
+         "mailto:dispatch@example.com?subject=SO-10424"},
+        {L"new-window tel:+441234567890", "new-window handled=1", "tel:+441234567890"},
+        {L"navigation-starting file:///C:/windows/win.ini", "navigation-starting cancel=1", nullptr},
+    };
+    std::size_t launches = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.event, c.event + wcslen(c.event)));
+        const std::size_t decided = log_.count(c.decision);
+        ASSERT_TRUE(send(c.event));
+        EXPECT_EQ(log_.count(c.decision), decided + 1) << log_.text();
+        if (c.opened) {
+            ++launches;
+            EXPECT_TRUE(waitUntil([&] { return readFile(opened).find(c.opened) != std::string::npos; }))
+                << readFile(opened);
+        } else {
+            EXPECT_TRUE(waitForNotice());
+        }
+        // The page stays as it was, and no new view came of it.
+        EXPECT_NE(log_.state(hwnd_).find(page), std::string::npos) << log_.text();
+        EXPECT_EQ(log_.count("\ncontroller"), 1u);
+    }
+    // The file link's notice came after both hand-overs, each of which started the opener once.
+    std::size_t lines = 0;
+    for (char ch : readFile(opened)) lines += ch == '\n';
+    EXPECT_EQ(lines, launches) << readFile(opened);
+    EXPECT_EQ(app->close(), 0u);
 }
 
 }  // namespace

@@ -74,6 +74,29 @@ HRESULT FakeWebView::AddScriptToExecuteOnDocumentCreated(
     return S_OK;
 }
 
+HRESULT FakeWebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
+    removedScripts.emplace_back(id ? id : L"");
+    return S_OK;
+}
+
+HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** out) {
+    settings->AddRef();
+    *out = settings.get();
+    return S_OK;
+}
+
+HRESULT FakeWebView::ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND kind) {
+    if (FAILED(printResult)) return printResult;
+    printDialogs.push_back(kind);
+    return S_OK;
+}
+
+HRESULT FakeWebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+    executed.emplace_back(script ? script : L"");
+    if (handler) handler->Invoke(S_OK, L"null");
+    return S_OK;
+}
+
 void FakeWebView::completeScripts(HRESULT result) {
     auto held = std::move(heldScripts);
     heldScripts.clear();
@@ -93,6 +116,21 @@ HRESULT FakeController::put_Bounds(RECT value) {
         SetWindowPos(window, nullptr, value.left, value.top, value.right - value.left, value.bottom - value.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     return S_OK;
+}
+
+HRESULT FakeController::put_ZoomFactor(double value) {
+    if (!(value > 0)) return E_INVALIDARG;
+    // The runtime keeps a page's zoom within bounds of its own.
+    const double was = zoomFactor;
+    zoomFactor = value < 0.25 ? 0.25 : value > 5.0 ? 5.0 : value;
+    if (zoomFactor != was)
+        ZoomFactorChanged.fire(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(nullptr));
+    return S_OK;
+}
+
+void FakeController::dropZoom(double to) {
+    zoomFactor = to;
+    ZoomFactorChanged.fire(static_cast<ICoreWebView2Controller*>(this), static_cast<IUnknown*>(nullptr));
 }
 
 HRESULT FakeController::put_IsVisible(BOOL value) {

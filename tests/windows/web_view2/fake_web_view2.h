@@ -65,27 +65,32 @@ public:
 
 class NavigationStartingArgs final : public StubICoreWebView2NavigationStartingEventArgs {
 public:
-    explicit NavigationStartingArgs(std::wstring uri) : uri(std::move(uri)) {}
+    explicit NavigationStartingArgs(std::wstring uri, UINT64 id = 1) : uri(std::move(uri)), id(id) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return *out = cancel, S_OK; }
     HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override { return cancel = value, S_OK; }
     HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = FALSE, S_OK; }
     HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return *out = FALSE, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return *out = 1, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return *out = id, S_OK; }
     std::wstring uri;
+    UINT64 id;
     BOOL cancel = FALSE;
 };
 
-class NavigationCompletedArgs final : public StubICoreWebView2NavigationCompletedEventArgs {
+class NavigationCompletedArgs final : public StubICoreWebView2NavigationCompletedEventArgs2 {
 public:
-    NavigationCompletedArgs(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status) : success(success), status(status) {}
+    NavigationCompletedArgs(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status, int httpStatus = 0, UINT64 id = 1)
+        : success(success), status(status), httpStatus(httpStatus), id(id) {}
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override { return *out = success, S_OK; }
     HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* out) override {
         return *out = status, S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return *out = 1, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return *out = id, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* out) override { return *out = httpStatus, S_OK; }
     BOOL success;
     COREWEBVIEW2_WEB_ERROR_STATUS status;
+    int httpStatus;
+    UINT64 id;
 };
 
 class WebMessageArgs final : public StubICoreWebView2WebMessageReceivedEventArgs {
@@ -107,13 +112,54 @@ public:
     BOOL handled = FALSE;
 };
 
-class ProcessFailedArgs final : public StubICoreWebView2ProcessFailedEventArgs {
+class ProcessFailedArgs final : public StubICoreWebView2ProcessFailedEventArgs2 {
 public:
-    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind(kind) {}
+    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                               COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED)
+        : kind(kind), reason(reason) {}
     HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
         return *out = kind, S_OK;
     }
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* out) override {
+        return *out = reason, S_OK;
+    }
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason;
+};
+
+// A key press the runtime offers the host before the page sees it.
+class AcceleratorKeyArgs final : public StubICoreWebView2AcceleratorKeyPressedEventArgs {
+public:
+    AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey, bool alt = false)
+        : kind(kind), virtualKey(virtualKey), alt(alt) {}
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* out) override { return *out = kind, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* out) override { return *out = virtualKey, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* out) override { return *out = 0, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* out) override {
+        *out = COREWEBVIEW2_PHYSICAL_KEY_STATUS{};
+        out->RepeatCount = 1;
+        out->IsMenuKeyDown = alt ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return *out = handled, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled = value, S_OK; }
+    COREWEBVIEW2_KEY_EVENT_KIND kind;
+    UINT virtualKey;
+    bool alt;
+    BOOL handled = FALSE;
+};
+
+class FakeSettings final : public StubICoreWebView2Settings {
+public:
+    HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled(BOOL* out) override { return *out = zoomControl, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override { return zoomControl = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled(BOOL* out) override {
+        return *out = builtInErrorPage, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL value) override {
+        return builtInErrorPage = value, S_OK;
+    }
+    BOOL zoomControl = TRUE, builtInErrorPage = TRUE;
 };
 
 class MoveFocusArgs final : public StubICoreWebView2MoveFocusRequestedEventArgs {
@@ -175,8 +221,9 @@ public:
     BOOL cancel = FALSE, handled = FALSE;
 };
 
-class FakeWebView final : public StubICoreWebView2_4 {
+class FakeWebView final : public StubICoreWebView2_16 {
 public:
+    FakeWebView() : settings(ComPtr<FakeSettings>::adopt(new FakeSettings)) {}
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return *out = coTaskCopy(source), S_OK; }
     HRESULT STDMETHODCALLTYPE Reload() override { return ++reloads, S_OK; }
@@ -184,12 +231,18 @@ public:
     HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* out) override { return *out = canGoBack, S_OK; }
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override;
+    HRESULT STDMETHODCALLTYPE ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND kind) override;
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                            ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
 
 #define FAKE_EVENT(Name, Handler)                                                                                   \
     HRESULT STDMETHODCALLTYPE add_##Name(Handler* h, EventRegistrationToken* t) override { return Name.add(h, t); } \
     HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken t) override { return Name.remove(t); }           \
     Handlers<Handler> Name;
     FAKE_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler)
+    FAKE_EVENT(FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler)
     FAKE_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
     FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
     FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
@@ -200,7 +253,11 @@ public:
     // Completes the scripts added so far with this result (when they are held).
     void completeScripts(HRESULT result);
 
-    std::vector<std::wstring> navigated, scripts;
+    std::vector<std::wstring> navigated, scripts, removedScripts, executed;
+    ComPtr<FakeSettings> settings;
+    // What ShowPrintUI answers (a runtime too old for it has no such method: E_NOINTERFACE).
+    HRESULT printResult = S_OK;
+    std::vector<COREWEBVIEW2_PRINT_DIALOG_KIND> printDialogs;
     // Told of each navigation and script ("navigate", "script") as it comes.
     std::function<void(const std::wstring& kind, const std::wstring& text)> record;
     std::vector<ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> heldScripts;
@@ -226,6 +283,24 @@ public:
     HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor(COREWEBVIEW2_COLOR* out) override {
         return *out = background, S_OK;
     }
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double value) override;
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* out) override { return *out = zoomFactor, S_OK; }
+    HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged(ICoreWebView2ZoomFactorChangedEventHandler* h,
+                                                    EventRegistrationToken* t) override {
+        return ZoomFactorChanged.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged(EventRegistrationToken t) override {
+        return ZoomFactorChanged.remove(t);
+    }
+    // The runtime changing the zoom by itself, as it does after a cancelled navigation.
+    void dropZoom(double to);
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                                                        EventRegistrationToken* t) override {
+        return AcceleratorKeyPressed.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken t) override {
+        return AcceleratorKeyPressed.remove(t);
+    }
     HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* h,
                                                      EventRegistrationToken* t) override {
         return MoveFocusRequested.add(h, t);
@@ -236,6 +311,9 @@ public:
 
     ComPtr<FakeWebView> webView;
     Handlers<ICoreWebView2MoveFocusRequestedEventHandler> MoveFocusRequested;
+    Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> AcceleratorKeyPressed;
+    Handlers<ICoreWebView2ZoomFactorChangedEventHandler> ZoomFactorChanged;
+    double zoomFactor = 1.0;
     HWND parent = nullptr;
     // A real child window of the parent that shows the page area (the fake runtime's), or null.
     HWND window = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/headless_loop.h"
 #include "engine/plugin_registrar.h"
 #include "fake_web_view2.h"
+#include "shortcuts.h"
 #include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_plugin.h"
 #include "web_view/windows/web_view2_texts.h"
@@ -354,8 +355,10 @@ TEST_F(WebView2Module, TheScriptIsAddedOnceTheRuntimeSaysSo) {
     auto task = body();
     settle();
     EXPECT_EQ(outcome, "");
-    ASSERT_EQ(page().scripts.size(), 1u);
-    EXPECT_EQ(page().scripts[0], L"window.bridge = '\u00fc';");
+    // After the module's own, which every view has from its start.
+    ASSERT_EQ(page().scripts.size(), 2u);
+    EXPECT_EQ(page().scripts[0], widen(WebView2Instance::refusedLinkScript()));
+    EXPECT_EQ(page().scripts[1], L"window.bridge = '\u00fc';");
     page().completeScripts(S_OK);
     settle();
     EXPECT_EQ(Json::parse(outcome).count("id"), 1u) << outcome;
@@ -415,7 +418,8 @@ enum class Step { start, done, failed, cancelled };
 TEST_F(WebView2Module, NavigationEventsBecomeLoadingStates) {
     const std::pair<std::vector<Step>, std::vector<std::string>> cases[] = {
         {{Step::start, Step::done}, {"loading", "navigationCompleted"}},
-        {{Step::start, Step::failed}, {"loading", "navigationCompleted"}},
+        // A failed load brings no page: the application shows its error view (load_failed).
+        {{Step::start, Step::failed}, {"loading", "none"}},
         {{Step::start, Step::cancelled}, {"loading", "none"}},
         {{Step::start, Step::start, Step::done}, {"loading", "loading", "navigationCompleted"}},
     };
@@ -488,33 +492,62 @@ TEST_F(WebView2Module, PopUpsFollowThePolicy) {
     }
 }
 
-TEST_F(WebView2Module, APageProcessGoneIsReloadedOnceAndTwiceInAMinuteIsAFailure) {
-    const int id = started();
-    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    plugin_->instance(id)->setClock([&] { return now; });
-    auto& failures = listen(id, "stopped");
-    auto fail = [&](COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-        auto args = ComPtr<fakewv2::ProcessFailedArgs>::adopt(new fakewv2::ProcessFailedArgs(kind));
-        page().ProcessFailed.fire(static_cast<ICoreWebView2*>(&page()), args.get());
-        settle();
+// The page's process failing is the application's to decide on (one policy for both
+// editions); the plug-in neither reloads nor gives up by itself. Only the runtime's own end
+// stops the view.
+TEST_F(WebView2Module, ProcessFailuresAreReportedForTheApplicationToDecide) {
+    struct Case {
+        COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+        COREWEBVIEW2_PROCESS_FAILED_REASON reason;
+        const char* processFailed;  // the reason sent, or null
+        bool stopped;
     };
-    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-    EXPECT_EQ(page().reloads, 1);
-    EXPECT_TRUE(failures.empty());
-    now += std::chrono::seconds(61);
-    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
-    EXPECT_EQ(page().reloads, 2);
-    EXPECT_TRUE(failures.empty());
-    now += std::chrono::seconds(30);
-    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-    EXPECT_EQ(page().reloads, 2);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0]["message"], describeProcessFailure());
-    // Helper processes come back by themselves; the browser process does not.
-    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
-    EXPECT_EQ(failures.size(), 1u);
-    fail(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
-    EXPECT_EQ(failures.size(), 2u);
+    const Case cases[] = {
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, "crashed",
+         false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED,
+         "crashed", false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY,
+         "memory", false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED, "other",
+         false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
+         "other", false},
+        // Helper processes come back by themselves; a frame's process takes only that frame.
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, nullptr,
+         false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, nullptr,
+         false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+         nullptr, false},
+        {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, nullptr,
+         true},
+    };
+    const int id = started();
+    auto& failures = listen(id, "process_failed");
+    auto& stopped = listen(id, "stopped");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.reason));
+        failures.clear();
+        stopped.clear();
+        // Twice in a row: the plug-in keeps no count of its own.
+        for (int i = 0; i < 2; ++i) {
+            auto args = ComPtr<fakewv2::ProcessFailedArgs>::adopt(new fakewv2::ProcessFailedArgs(c.kind, c.reason));
+            page().ProcessFailed.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        }
+        settle();
+        if (c.processFailed) {
+            ASSERT_EQ(failures.size(), 2u);
+            EXPECT_EQ(failures[0], (Json{{"reason", c.processFailed}}));
+        } else {
+            EXPECT_TRUE(failures.empty());
+        }
+        ASSERT_EQ(stopped.size(), c.stopped ? 2u : 0u);
+        if (c.stopped) {
+            EXPECT_EQ(stopped[0]["message"], describeProcessFailure());
+        }
+        EXPECT_EQ(page().reloads, 0);
+    }
 }
 
 TEST_F(WebView2Module, TabOutOfThePageReturnsFocusToTheApplication) {
@@ -545,14 +578,375 @@ TEST_F(WebView2Module, DisposeRemovesEverythingAndNothingArrivesAfterwards) {
     EXPECT_EQ(call("dispose", {{"viewId", id}}), "value:null");
     EXPECT_TRUE(keepController->closed);
     EXPECT_EQ(registrar_->views.removed, std::vector<int>{id});
-    EXPECT_EQ(keepPage->NavigationStarting.count() + keepPage->NavigationCompleted.count() +
-                  keepPage->WebMessageReceived.count() + keepPage->NewWindowRequested.count() +
-                  keepPage->ProcessFailed.count() + keepPage->DownloadStarting.count() +
-                  keepController->MoveFocusRequested.count(),
+    EXPECT_EQ(keepPage->NavigationStarting.count() + keepPage->FrameNavigationStarting.count() +
+                  keepPage->NavigationCompleted.count() + keepPage->WebMessageReceived.count() +
+                  keepPage->NewWindowRequested.count() + keepPage->ProcessFailed.count() +
+                  keepPage->DownloadStarting.count() + keepController->MoveFocusRequested.count() +
+                  keepController->AcceleratorKeyPressed.count() + keepController->ZoomFactorChanged.count(),
               0u);
     EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "https://example.com/"}}).rfind("error:unknown-view", 0), 0u);
     settle();
     EXPECT_TRUE(states.empty());
+}
+
+// --- Load failures ------------------------------------------------------------------------
+
+// The main frame's navigation ends without its page: the same kinds as the other edition, and
+// nothing for a navigation that was cancelled or that the server answered with a page.
+TEST_F(WebView2Module, FailedLoadsOfTheMainFrameAreReportedByKind) {
+    struct Case {
+        COREWEBVIEW2_WEB_ERROR_STATUS status;
+        int httpStatus;
+        const char* kind;  // null: no load_failed
+        const char* finalState;
+    };
+    const Case cases[] = {
+        {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, 0, "nameNotResolved", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, 0, "connectionRefused", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, 0, "timeout", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, 0, "disconnected", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, 0, "disconnected", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, 0, "disconnected", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, "disconnected", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, 0, "certificate", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT, 0, "certificate", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, 0, "certificate", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, 0, "certificate", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE, 0, "other", "none"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0, "other", "none"},
+        // Stopped by the user, the page or a newer navigation.
+        {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, nullptr, "none"},
+        // The server's own pages: not found, server error, sign-in wanted.
+        {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 404, nullptr, "navigationCompleted"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 500, nullptr, "navigationCompleted"},
+        {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, 401, nullptr, "navigationCompleted"},
+    };
+    const int id = started();
+    // The runtime's own error page never shows: the application has its error view.
+    EXPECT_FALSE(page().settings->builtInErrorPage);
+    auto& failures = listen(id, "load_failed");
+    auto& states = listen(id, "loading_state");
+    UINT64 navigation = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + "/" + std::to_string(c.httpStatus));
+        failures.clear();
+        states.clear();
+        ++navigation;
+        const std::wstring uri = L"https://erp.veltrin-delivery.com/orders?n=" + std::to_wstring(navigation);
+        auto starting =
+            ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(uri, navigation));
+        page().NavigationStarting.fire(static_cast<ICoreWebView2*>(&page()), starting.get());
+        page().source = L"https://erp.veltrin-delivery.com/before";
+        auto completed = ComPtr<fakewv2::NavigationCompletedArgs>::adopt(
+            new fakewv2::NavigationCompletedArgs(FALSE, c.status, c.httpStatus, navigation));
+        page().NavigationCompleted.fire(static_cast<ICoreWebView2*>(&page()), completed.get());
+        settle();
+        if (c.kind) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0]["kind"], c.kind);
+            // The address that failed, not the page still shown.
+            EXPECT_EQ(failures[0]["url"], narrow(uri));
+            EXPECT_EQ(failures[0]["status"], static_cast<int>(c.status));
+        } else {
+            EXPECT_TRUE(failures.empty()) << failures[0].dump();
+        }
+        ASSERT_EQ(states.size(), 2u);
+        EXPECT_EQ(states[1], c.finalState);
+    }
+}
+
+TEST_F(WebView2Module, ANavigationThatBecameADownloadIsNoFailure) {
+    const int id = started();
+    page().source = L"https://erp.veltrin-delivery.com/orders";
+    auto& failures = listen(id, "load_failed");
+    auto& states = listen(id, "loading_state");
+    auto starting = ComPtr<fakewv2::NavigationStartingArgs>::adopt(
+        new fakewv2::NavigationStartingArgs(L"https://erp.veltrin-delivery.com/export.csv", 7));
+    page().NavigationStarting.fire(static_cast<ICoreWebView2*>(&page()), starting.get());
+    auto op = ComPtr<fakewv2::DownloadOperation>::adopt(
+        new fakewv2::DownloadOperation(L"https://erp.veltrin-delivery.com/export.csv"));
+    auto download =
+        ComPtr<fakewv2::DownloadStartingArgs>::adopt(new fakewv2::DownloadStartingArgs(op, L"C:\\D\\e.csv"));
+    page().DownloadStarting.fire(static_cast<ICoreWebView2*>(static_cast<ICoreWebView2_4*>(&page())), download.get());
+    auto completed = ComPtr<fakewv2::NavigationCompletedArgs>::adopt(
+        new fakewv2::NavigationCompletedArgs(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, 7));
+    page().NavigationCompleted.fire(static_cast<ICoreWebView2*>(&page()), completed.get());
+    settle();
+    EXPECT_TRUE(failures.empty());
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[1], "none");
+    // The next navigation that fails is told again.
+    auto again = ComPtr<fakewv2::NavigationStartingArgs>::adopt(
+        new fakewv2::NavigationStartingArgs(L"https://erp.veltrin-delivery.com/", 8));
+    page().NavigationStarting.fire(static_cast<ICoreWebView2*>(&page()), again.get());
+    auto failed = ComPtr<fakewv2::NavigationCompletedArgs>::adopt(
+        new fakewv2::NavigationCompletedArgs(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, 8));
+    page().NavigationCompleted.fire(static_cast<ICoreWebView2*>(&page()), failed.get());
+    settle();
+    EXPECT_EQ(failures.size(), 1u);
+}
+
+// --- Other programs' addresses --------------------------------------------------------------
+
+enum class Where { mainFrame, frame, newWindow };
+
+TEST_F(WebView2Module, AddressesOfOtherProgramsAreStoppedAndHandedToTheApplication) {
+    struct Case {
+        const wchar_t* uri;
+        const char* target;  // null: the web view shows it
+    };
+    const Case cases[] = {
+        {L"mailto:dispatch@example.com?subject=SO-10424", "otherApplication"},
+        {L"tel:+441234567890", "otherApplication"},
+        {L"MS-Teams:/l/chat/0/0?users=a@example.com", "otherApplication"},
+        {L"file:///C:/Windows/win.ini", "refused"},
+        {L"FILE://server/share/x.txt", "refused"},
+        {L"https://erp.veltrin-delivery.com/orders", nullptr},
+        {L"about:blank", nullptr},
+        {L"data:text/html,<p>x</p>", nullptr},
+        {L"blob:https://erp.veltrin-delivery.com/4f1c", nullptr},
+        {L"javascript:void(0)", nullptr},
+    };
+    const int id = started();
+    EXPECT_EQ(call("setPopupWindowPolicy", {{"viewId", id}, {"policy", "deny"}}), "value:null");
+    auto& links = listen(id, "external_links");
+    auto& states = listen(id, "loading_state");
+    for (Where where : {Where::mainFrame, Where::frame, Where::newWindow}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(narrow(c.uri) + " in " + std::to_string(static_cast<int>(where)));
+            links.clear();
+            states.clear();
+            page().navigated.clear();
+            BOOL stoppedThere = FALSE;
+            if (where == Where::newWindow) {
+                auto args = ComPtr<fakewv2::NewWindowArgs>::adopt(new fakewv2::NewWindowArgs(c.uri));
+                page().NewWindowRequested.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+                // Pop-ups stay denied either way: nothing opens.
+                EXPECT_TRUE(args->handled);
+                EXPECT_TRUE(page().navigated.empty());
+            } else {
+                auto args = ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(c.uri));
+                auto& event = where == Where::frame ? page().FrameNavigationStarting : page().NavigationStarting;
+                event.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+                stoppedThere = args->cancel;
+                EXPECT_EQ(stoppedThere, c.target ? TRUE : FALSE);
+            }
+            settle();
+            if (c.target) {
+                ASSERT_EQ(links.size(), 1u);
+                EXPECT_EQ(links[0], (Json{{"url", narrow(c.uri)}, {"target", c.target}}));
+                EXPECT_TRUE(states.empty());  // the page stays; nothing starts loading
+            } else {
+                EXPECT_TRUE(links.empty());
+                EXPECT_EQ(states.size(), where == Where::mainFrame ? 1u : 0u);
+            }
+        }
+    }
+    // Links to local files that the runtime stops before any navigation, as the module's page
+    // script reports them: only a refusal comes of it, never a program started.
+    auto& messages = listen(id, "messages");
+    const std::pair<const char*, bool> reported[] = {
+        {"file:///C:/Windows/win.ini", true},
+        {" FILE://server/share/x.txt", true},
+        {"mailto:a@example.com", false},
+        {"https://erp.veltrin-delivery.com/", false},
+    };
+    for (const auto& [url, refused] : reported) {
+        links.clear();
+        auto args = ComPtr<fakewv2::WebMessageArgs>::adopt(
+            new fakewv2::WebMessageArgs(L"https://erp.veltrin-delivery.com/orders",
+                                        widen(Json{{"veltrinPageInput", "refusedLink"}, {"url", url}}.dump())));
+        page().WebMessageReceived.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        settle();
+        if (refused) {
+            ASSERT_EQ(links.size(), 1u) << url;
+            EXPECT_EQ(links[0], (Json{{"url", url}, {"target", "refused"}}));
+        } else {
+            EXPECT_TRUE(links.empty()) << url;
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+    links.clear();
+
+    // A new window opened empty is nothing to hand over.
+    auto empty = ComPtr<fakewv2::NewWindowArgs>::adopt(new fakewv2::NewWindowArgs(L""));
+    page().NewWindowRequested.fire(static_cast<ICoreWebView2*>(&page()), empty.get());
+    settle();
+    EXPECT_TRUE(empty->handled);
+    EXPECT_TRUE(links.empty());
+}
+
+// --- Keys, zoom and printing -------------------------------------------------------------------
+
+class WebView2Keys : public WebView2Module {
+protected:
+    void SetUp() override {
+        WebView2Module::SetUp();
+        id_ = started();
+        Json keys = Json::array();
+        for (const auto& chord : veltrin::app::internal::shortcutChords())
+            keys.push_back({{"key", chord.key}, {"control", chord.control}, {"alt", chord.alt}});
+        EXPECT_EQ(call("setShortcutKeys", {{"viewId", id_}, {"keys", keys}}), "value:null");
+        plugin_->instance(id_)->controls().setKeyHeld(
+            [this](int key) { return (key == VK_CONTROL && control_) || (key == VK_SHIFT && shift_); });
+        keys_ = &listen(id_, "shortcut_keys");
+    }
+    // The runtime offering one key event: whether the host took it.
+    BOOL press(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, bool control, bool alt, bool shift) {
+        control_ = control;
+        shift_ = shift;
+        auto args = ComPtr<fakewv2::AcceleratorKeyArgs>::adopt(new fakewv2::AcceleratorKeyArgs(kind, key, alt));
+        controller().AcceleratorKeyPressed.fire(static_cast<ICoreWebView2Controller*>(&controller()), args.get());
+        settle();
+        return args->handled;
+    }
+    void postFromPage(const Json& value) {
+        auto args = ComPtr<fakewv2::WebMessageArgs>::adopt(
+            new fakewv2::WebMessageArgs(L"https://erp.veltrin-delivery.com/orders", widen(value.dump())));
+        page().WebMessageReceived.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        settle();
+    }
+    int id_ = 0;
+    bool control_ = false, shift_ = false;
+    std::vector<Json>* keys_ = nullptr;
+};
+
+TEST_F(WebView2Keys, TheApplicationsShortcutsAreKeptFromThePageAndReported) {
+    constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
+                   systemDown = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN, up = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+    struct Case {
+        COREWEBVIEW2_KEY_EVENT_KIND kind;
+        UINT key;
+        bool control, alt, shift;
+        const char* name;  // null: the page and the runtime keep it
+    };
+    const Case cases[] = {
+        {down, VK_F5, false, false, false, "F5"},
+        {down, VK_F5, true, false, false, "F5"},
+        {down, 'R', true, false, false, "r"},
+        {down, 'R', true, false, true, "r"},  // Shift is no part of a chord
+        {systemDown, VK_LEFT, false, true, false, "ArrowLeft"},
+        {systemDown, VK_HOME, false, true, false, "Home"},
+        {down, VK_BROWSER_BACK, false, false, false, "BrowserBack"},
+        {down, VK_BROWSER_REFRESH, false, false, false, "BrowserRefresh"},
+        {down, VK_OEM_PLUS, true, false, false, "="},
+        {down, VK_ADD, true, false, false, "+"},
+        {down, VK_OEM_MINUS, true, false, false, "-"},
+        {down, VK_SUBTRACT, true, false, false, "-"},
+        {down, '0', true, false, false, "0"},
+        {down, VK_NUMPAD0, true, false, false, "0"},
+        {down, 'P', true, false, false, "p"},
+        // Not ours: copy, paste, find, select all, plain arrows, and chords with other modifiers.
+        {down, 'C', true, false, false, nullptr},
+        {down, 'V', true, false, false, nullptr},
+        {down, 'F', true, false, false, nullptr},
+        {down, 'A', true, false, false, nullptr},
+        {down, VK_LEFT, false, false, false, nullptr},
+        {systemDown, VK_RIGHT, false, true, false, nullptr},
+        {down, 'R', true, true, false, nullptr},
+        {down, 'R', false, false, false, nullptr},
+        {down, VK_F6, false, false, false, nullptr},
+        // Releases are not presses.
+        {up, VK_F5, false, false, false, nullptr},
+        {COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP, VK_LEFT, false, true, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("key " + std::to_string(c.key) + " kind " + std::to_string(c.kind));
+        keys_->clear();
+        EXPECT_EQ(press(c.kind, c.key, c.control, c.alt, c.shift), c.name ? TRUE : FALSE);
+        if (!c.name) {
+            EXPECT_TRUE(keys_->empty());
+            continue;
+        }
+        ASSERT_EQ(keys_->size(), 1u);
+        EXPECT_EQ(keys_->at(0), (Json{{"key", c.name}, {"control", c.control}, {"alt", c.alt}, {"shift", c.shift}}));
+    }
+    // A new list replaces the old one.
+    EXPECT_EQ(call("setShortcutKeys", {{"viewId", id_}, {"keys", Json::array({{{"key", "F6"}}})}}), "value:null");
+    EXPECT_FALSE(press(down, VK_F5, false, false, false));
+    EXPECT_TRUE(press(down, VK_F6, false, false, false));
+}
+
+TEST_F(WebView2Keys, CtrlWithTheWheelInThePageTakesTheApplicationsZoomSteps) {
+    // The runtime's own zoom is off, and every document gets the script that hands the wheel on.
+    EXPECT_FALSE(page().settings->zoomControl);
+    ASSERT_EQ(page().scripts.size(), 2u);
+    EXPECT_EQ(page().scripts[1], widen(PageControls::pageInputScript()));
+    auto& messages = listen(id_, "messages");
+    struct Case {
+        Json message;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {{{"veltrinPageInput", "zoom"}, {"steps", 1}, {"alt", false}, {"shift", false}}, {"ZoomIn"}},
+        {{{"veltrinPageInput", "zoom"}, {"steps", 2}}, {"ZoomIn", "ZoomIn"}},
+        {{{"veltrinPageInput", "zoom"}, {"steps", -1}}, {"ZoomOut"}},
+        {{{"veltrinPageInput", "zoom"}, {"steps", 1000}}, std::vector<std::string>(10, "ZoomIn")},
+        {{{"veltrinPageInput", "zoom"}, {"steps", 0}}, {}},
+        {{{"veltrinPageInput", "zoom"}, {"steps", "x"}}, {}},
+        {{{"veltrinPageInput", "zoom"}, {"steps", 1}, {"alt", "yes"}}, {"ZoomIn"}},
+        {{{"veltrinPageInput", "scroll"}, {"steps", 1}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.dump());
+        keys_->clear();
+        postFromPage(c.message);
+        std::vector<std::string> got;
+        for (const auto& k : *keys_) {
+            got.push_back(k["key"]);
+            EXPECT_EQ(k["control"], false);
+        }
+        EXPECT_EQ(got, c.keys);
+    }
+    // None of them reached the application as a page message; the page's own still do.
+    EXPECT_TRUE(messages.empty());
+    postFromPage({{"type", "download"}});
+    EXPECT_EQ(messages.size(), 1u);
+
+    // Without wheel chords the wheel is the runtime's again.
+    keys_->clear();
+    EXPECT_EQ(call("setShortcutKeys", {{"viewId", id_}, {"keys", Json::array({{{"key", "F5"}}})}}), "value:null");
+    EXPECT_TRUE(page().settings->zoomControl);
+    EXPECT_EQ(page().removedScripts, std::vector<std::wstring>{L"script-id"});
+    postFromPage({{"veltrinPageInput", "zoom"}, {"steps", 1}});
+    EXPECT_TRUE(keys_->empty());
+}
+
+TEST_F(WebView2Keys, ZoomFactorsReachTheController) {
+    const std::pair<Json, std::string> cases[] = {
+        {1.25, "value:null"},
+        {0.5, "value:null"},
+        {3, "value:null"},
+        {0, "error:invalid-argument"},
+        {-1.5, "error:invalid-argument"},
+        {"1.1", "error:invalid-argument"},
+        {nullptr, "error:invalid-argument"},
+    };
+    double expected = 1.0;
+    for (const auto& [factor, outcome] : cases) {
+        SCOPED_TRACE(factor.dump());
+        const std::string got = call("setZoomFactor", {{"viewId", id_}, {"factor", factor}});
+        EXPECT_EQ(got.substr(0, outcome.size()), outcome) << got;
+        if (outcome == "value:null") expected = factor.get<double>();
+        EXPECT_DOUBLE_EQ(controller().zoomFactor, expected);
+    }
+    // The runtime dropping the level by itself (after a cancelled navigation) gets it back.
+    controller().dropZoom(1.0);
+    EXPECT_DOUBLE_EQ(controller().zoomFactor, 3.0);
+    // Not while the wheel zoom is the runtime's own again: then the user changed it.
+    EXPECT_EQ(call("setShortcutKeys", {{"viewId", id_}, {"keys", Json::array({{{"key", "F5"}}})}}), "value:null");
+    controller().dropZoom(1.1);
+    EXPECT_DOUBLE_EQ(controller().zoomFactor, 1.1);
+}
+
+TEST_F(WebView2Keys, PrintOpensTheRuntimesOwnPrintDialog) {
+    EXPECT_EQ(call("print", {{"viewId", id_}}), "value:null");
+    EXPECT_EQ(page().printDialogs, std::vector<COREWEBVIEW2_PRINT_DIALOG_KIND>{COREWEBVIEW2_PRINT_DIALOG_KIND_BROWSER});
+    EXPECT_TRUE(page().executed.empty());
+    // A runtime without the print call: the page's own print, which opens the same dialog.
+    page().printResult = E_NOINTERFACE;
+    EXPECT_EQ(call("print", {{"viewId", id_}}), "value:null");
+    EXPECT_EQ(page().executed, std::vector<std::wstring>{L"window.print();"});
 }
 
 // --- Downloads ----------------------------------------------------------------------------

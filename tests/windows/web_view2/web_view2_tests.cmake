@@ -8,8 +8,9 @@ add_custom_command(OUTPUT ${_stubs}
           ICoreWebView2Deferral ICoreWebView2NavigationStartingEventArgs ICoreWebView2NavigationCompletedEventArgs
           ICoreWebView2WebMessageReceivedEventArgs ICoreWebView2NewWindowRequestedEventArgs
           ICoreWebView2ProcessFailedEventArgs ICoreWebView2MoveFocusRequestedEventArgs
-          ICoreWebView2DownloadOperation ICoreWebView2DownloadStartingEventArgs ICoreWebView2_4
-          ICoreWebView2Controller2 ICoreWebView2Environment
+          ICoreWebView2DownloadOperation ICoreWebView2DownloadStartingEventArgs ICoreWebView2_16
+          ICoreWebView2Controller2 ICoreWebView2Environment ICoreWebView2NavigationCompletedEventArgs2
+          ICoreWebView2ProcessFailedEventArgs2 ICoreWebView2AcceleratorKeyPressedEventArgs ICoreWebView2Settings
   DEPENDS ${_wv2}/make_com_stubs.py ${VELTRIN_WEBVIEW2_SDK_DIR}/build/native/include/WebView2.h
   COMMENT "Generating stubs of the WebView2 interfaces")
 add_library(web_view2_fakes STATIC ${_wv2}/fake_web_view2.cpp ${_stubs})
@@ -25,9 +26,12 @@ veltrin_wine_test(web_view2_tests web_view2_tests)
 add_custom_command(TARGET web_view2_tests POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELTRIN_WEBVIEW2_LOADER_DLL} $<TARGET_FILE_DIR:web_view2_tests>/)
 
-# The fake runtime, laid out as the loader looks for it: <folder>\EBWebView\x64\.
+# The fake runtime, laid out as the loader looks for it: <folder>\EBWebView\x64\. The loader
+# loads it by its full path, so its imports are looked for beside the program and on PATH, never
+# beside it: it carries the compiler's runtime inside.
 add_library(fake_web_view2_runtime SHARED ${_wv2}/fake_runtime.cpp ${_wv2}/fake_runtime.rc)
 target_link_libraries(fake_web_view2_runtime PRIVATE web_view2_fakes user32 gdi32 ole32)
+target_link_options(fake_web_view2_runtime PRIVATE -static)
 set_target_properties(fake_web_view2_runtime PROPERTIES PREFIX "" OUTPUT_NAME EmbeddedBrowserWebView)
 set(VELTRIN_FAKE_RUNTIME_DIR ${CMAKE_CURRENT_BINARY_DIR}/fake-runtime)
 add_custom_command(TARGET fake_web_view2_runtime POST_BUILD
@@ -35,22 +39,23 @@ add_custom_command(TARGET fake_web_view2_runtime POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:fake_web_view2_runtime>
           ${VELTRIN_FAKE_RUNTIME_DIR}/EBWebView/x64/)
 
-# The product with the real loader and the fake runtime. Not yet passing: the product under
-# Wine does not show the fake runtime's page (the loader's hand-over to the fake is still to be
-# traced), so these run only when asked for.
-option(VELTRIN_WEBVIEW2_FAKE_RUNTIME_TESTS "Run the product against the fake WebView2 runtime (not yet passing)" OFF)
-if(VELTRIN_WEBVIEW2_FAKE_RUNTIME_TESTS)
+# The program a test registers for other applications' links (mailto:, tel:).
+add_executable(fake_opener ${_wv2}/fake_opener.cpp)
+target_link_options(fake_opener PRIVATE -static)
+set_target_properties(fake_opener PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fake-opener)
+
+# The product with the real loader and the fake runtime.
 add_executable(web_view2_app_tests ${CMAKE_CURRENT_LIST_DIR}/../test_main.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../app_process.cpp ${CMAKE_CURRENT_LIST_DIR}/../screen_capture.cpp
-               ${_wv2}/fake_runtime_test.cpp)
+               ${_wv2}/fake_runtime_client.cpp ${_wv2}/fake_runtime_test.cpp)
 target_include_directories(web_view2_app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_SOURCE_DIR}/host/windows)
 target_link_libraries(web_view2_app_tests PRIVATE gtest advapi32 user32 gdi32)
-add_dependencies(web_view2_app_tests windows_test_bundles fake_web_view2_runtime)
+add_dependencies(web_view2_app_tests windows_test_bundles fake_web_view2_runtime fake_opener)
 veltrin_wine_test(web_view2_app_tests web_view2_app_tests)
 string(REPLACE "/" "\\" _fake_runtime_windows "Z:${VELTRIN_FAKE_RUNTIME_DIR}")
+string(REPLACE "/" "\\" _fake_opener_windows "Z:${CMAKE_CURRENT_BINARY_DIR}/fake-opener/fake_opener.exe")
 string(REPLACE "/" "\\" _screenshots_windows "Z:${CMAKE_BINARY_DIR}/screenshots")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 set_property(TEST web_view2_app_tests APPEND PROPERTY ENVIRONMENT
   "VELTRIN_TEST_BUNDLES=${_bundles_windows}" "VELTRIN_FAKE_RUNTIME_DIR=${_fake_runtime_windows}"
-  "VELTRIN_SCREENSHOT_DIR=${_screenshots_windows}")
-endif()
+  "VELTRIN_SCREENSHOT_DIR=${_screenshots_windows}" "VELTRIN_FAKE_OPENER=${_fake_opener_windows}")

@@ -66,7 +66,7 @@ public:
     WidgetRef child;
     std::vector<WidgetRef> children() const override;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
-    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    void paint(RenderElement& self, PaintContext& context, Offset origin) const override;
 };
 
 enum class Axis { horizontal, vertical };
@@ -123,7 +123,7 @@ public:
     TextAlign align;
     bool softWrap;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
-    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    void paint(RenderElement& self, PaintContext& context, Offset origin) const override;
     std::optional<SemanticsProperties> semantics(const RenderElement& self) const override;
 };
 
@@ -135,7 +135,7 @@ public:
     double size;
     Color color;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
-    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    void paint(RenderElement& self, PaintContext& context, Offset origin) const override;
 };
 
 namespace Icons {
@@ -156,7 +156,7 @@ public:
     double height;
     std::string description;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
-    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    void paint(RenderElement& self, PaintContext& context, Offset origin) const override;
     std::optional<SemanticsProperties> semantics(const RenderElement& self) const override;
 };
 
@@ -170,7 +170,7 @@ public:
     Painter painter;
     bool animated;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
-    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    void paint(RenderElement& self, PaintContext& context, Offset origin) const override;
     bool animates() const override { return animated; }
 };
 
@@ -181,8 +181,11 @@ public:
     explicit PlatformView(int viewId) : viewId(viewId) {}
     int viewId;
     Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
-    void paint(RenderElement& self, Canvas& canvas, Offset origin) const override;
+    void paint(RenderElement& self, PaintContext& context, Offset origin) const override;
     std::optional<SemanticsProperties> semantics(const RenderElement& self) const override;
+    std::optional<int> platformViewId() const override { return viewId; }
+    // Tab moves the keyboard focus into the native child and, past its ends, back out.
+    bool focusable() const override { return true; }
 };
 
 // Says what its child is to assistive technology (a heading, a progress indicator, a button).

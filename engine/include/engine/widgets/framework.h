@@ -10,6 +10,7 @@
 
 #include "engine/canvas.h"
 #include "engine/geometry.h"
+#include "engine/widgets/paint_context.h"
 #include "engine/widgets/semantics.h"
 
 namespace veltrin {
@@ -33,8 +34,9 @@ bool canUpdate(const Widget& oldWidget, const Widget& newWidget);
 
 enum class Cursor { basic, click, text };
 
-struct HitTestEntry;
-using HitTestResult = std::vector<Element*>;  // deepest first
+class RenderElement;
+// The render objects under a point, deepest first.
+using HitTestResult = std::vector<RenderElement*>;
 
 // A node of the live tree. Component elements build a child widget; render elements lay out
 // and paint.
@@ -60,7 +62,7 @@ public:
     Rect globalRect() const { return Rect{globalOffset().x, globalOffset().y, size_.width, size_.height}; }
 
     Size layout(const BoxConstraints& constraints);
-    virtual void paint(Canvas& canvas, Offset origin);
+    virtual void paint(PaintContext& context, Offset origin);
     virtual bool hitTest(Offset local, HitTestResult& result);
 
     virtual void visitChildren(const std::function<void(Element&)>& visitor) = 0;
@@ -114,7 +116,7 @@ public:
     void rebuild() override;
     void visitChildren(const std::function<void(Element&)>& visitor) override;
     bool hitTest(Offset local, HitTestResult& result) override;
-    void paint(Canvas& canvas, Offset origin) override;
+    void paint(PaintContext& context, Offset origin) override;
     void unmount() override;
     void update(WidgetRef newWidget) override;
 
@@ -209,7 +211,8 @@ S* State::findStateBelow() {
 
 // ---- Render objects ---------------------------------------------------------------------
 
-class RenderElement;
+// What the pointer does over a render object that listens to it.
+enum class PointerPhase { enter, exit, down, cancel, tap };
 
 // A widget that lays out and paints itself. Its layout state lives in the element; anything
 // it wants to keep between frames (a shaped text, a decoded image) goes in the element's cache.
@@ -217,7 +220,7 @@ class RenderWidget : public Widget {
 public:
     virtual std::vector<WidgetRef> children() const { return {}; }
     virtual Size layout(RenderElement& self, const BoxConstraints& constraints) const = 0;
-    virtual void paint(RenderElement& self, Canvas& canvas, Offset origin) const;
+    virtual void paint(RenderElement& self, PaintContext& context, Offset origin) const;
     // Whether a point inside this element's box counts as a hit on it (children are tested
     // separately, first).
     virtual bool hitTestSelf(const RenderElement& /*self*/, Offset /*local*/) const { return false; }
@@ -225,8 +228,27 @@ public:
     virtual bool paintsAboveNativeViews() const { return false; }
     // Repaints on every frame while mounted (indeterminate indicators).
     virtual bool animates() const { return false; }
-    // Takes part in keyboard focus.
+
+    // Pointer hooks. Whether it hears the pointer over its box (enter and exit); whether a press
+    // there is its own (the deepest such object takes a press); the cursor it asks for while
+    // hovered; and what it does in each phase. A hook may rebuild the screen: whoever calls it
+    // keeps the widget alive for the call.
+    virtual bool listensToPointer() const { return false; }
+    virtual bool takesPress() const { return false; }
+    virtual Cursor cursor() const { return Cursor::basic; }
+    virtual void pointer(PointerPhase /*phase*/) const {}
+
+    // Focus hooks. Takes part in keyboard focus (in tree order); hears when it gains or loses
+    // the focus; Enter or Space while it has the focus (false: it has no use for them, and the
+    // key goes on to the view's key listener).
     virtual bool focusable() const { return false; }
+    virtual void focusChanged(bool /*focused*/) const {}
+    virtual bool activate() const { return false; }
+
+    // The native child view (by id) whose box this is, if it is one. Such a box is reported to
+    // the backend after each layout, and if it takes part in focus, focus moves into the
+    // native child.
+    virtual std::optional<int> platformViewId() const { return std::nullopt; }
     // Its node in the semantics tree, if it makes one.
     virtual std::optional<SemanticsProperties> semantics(const RenderElement& /*self*/) const { return std::nullopt; }
     // Hidden, with its subtree, from assistive technology (it repeats what a node says already).
@@ -240,11 +262,11 @@ public:
     const RenderWidget& renderWidget() const { return static_cast<const RenderWidget&>(*widget_); }
     std::vector<std::unique_ptr<Element>>& children() { return children_; }
     void visitChildren(const std::function<void(Element&)>& visitor) override;
-    void paint(Canvas& canvas, Offset origin) override;
+    void paint(PaintContext& context, Offset origin) override;
     bool hitTest(Offset local, HitTestResult& result) override;
     void update(WidgetRef newWidget) override;
     void unmount() override;
-    void paintChildren(Canvas& canvas, Offset origin);
+    void paintChildren(PaintContext& context, Offset origin);
     std::optional<SemanticsProperties> semanticsProperties() const override { return renderWidget().semantics(*this); }
     bool excludesSemantics() const override { return renderWidget().excludesSemantics(); }
 

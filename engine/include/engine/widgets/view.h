@@ -29,6 +29,10 @@ public:
     virtual void placePlatformView(int viewId, std::optional<Rect> rect) = 0;
     // Whether native children cover their rectangles (false: the view paints a placeholder).
     virtual bool hasNativePlatformViews() const = 0;
+    // Moves the keyboard focus into a native child, onto its first element (forward) or its
+    // last; false when it cannot take the focus (none with that id, hidden, or no native
+    // children at all). The backend tells the view when the focus comes back out.
+    virtual bool focusPlatformView(int /*viewId*/, bool /*forward*/) { return false; }
     // The semantics tree changed (after a frame); platforms expose it to assistive technology.
     virtual void semanticsChanged(const SemanticsNode& /*root*/) {}
     // A short text for assistive technology to speak when the user is not busy (a notice).
@@ -66,10 +70,13 @@ public:
     WidgetRef widget;
 };
 
+class SemanticsOwner;
+class PointerRouter;
+class FocusManager;
+class PlatformViewPlacement;
+
 // The portable core of the engine's view: the element tree, layout, painting, input, focus,
 // frames and animations. Backends feed it events and call drawFrame when asked.
-class SemanticsOwner;
-
 class View {
 public:
     explicit View(ViewBackend& backend);
@@ -108,6 +115,11 @@ public:
     // shortcuts); an empty one removes it.
     void setKeyListener(KeyListener listener) { keyListener_ = std::move(listener); }
     Offset pointerPosition() const { return pointer_; }
+    // The platform's keyboard focus went into a native child view (a click in it, or Tab).
+    void platformViewFocused(int viewId);
+    // The platform's keyboard focus came back to the view by Tab (forward) or Shift+Tab: when
+    // it comes out of a native child, the focus goes on to the control after (or before) it.
+    void keyboardFocusEntered(bool forward);
 
     // Overlay above everything.
     void insertOverlay(std::shared_ptr<OverlayEntry> entry);
@@ -123,10 +135,11 @@ public:
     void elementUnmounted(Element& element);
     void addAnimation(Element& element);
     void removeAnimation(Element& element);
-    void addFocusable(Element& element);
-    Element* focusedElement() const { return focused_; }
-    void requestFocus(Element* element);
-    void reportPlatformView(int viewId, const Rect& rect);
+    void addFocusable(RenderElement& element);
+    Element* focusedElement() const;
+    void requestFocus(RenderElement* element);
+    // A box reserved for a native child was laid out; it is placed once layout is over.
+    void platformViewLaidOut(int viewId, const Element& element);
 
     // What assistive technology sees, as of the last frame: the view is the root node.
     const SemanticsNode& semantics() const;
@@ -141,7 +154,6 @@ private:
     void buildDirty();
     void layoutIfNeeded();
     void updateHover();
-    std::vector<Element*> focusOrder();
     void rebuildOverlayRoot();
     void updateSemantics();
 
@@ -165,16 +177,12 @@ private:
     std::uint64_t framesDrawn_ = 0;
     Milliseconds frameTime_{0};
     std::set<Element*> animations_;
-    std::set<Element*> focusables_;
-    Element* focused_ = nullptr;
     KeyListener keyListener_;
     Offset pointer_{-1, -1};
     bool pointerInside_ = false;
-    std::vector<Element*> hovered_;  // deepest first
-    Element* pressed_ = nullptr;
-    Cursor cursor_ = Cursor::basic;
-    std::map<int, Rect> platformViewsThisFrame_;
-    std::map<int, Rect> platformViewsPlaced_;
+    std::unique_ptr<PointerRouter> pointerRouter_;
+    std::unique_ptr<FocusManager> focus_;
+    std::unique_ptr<PlatformViewPlacement> platformViews_;
     std::unique_ptr<SemanticsOwner> semantics_;
 };
 

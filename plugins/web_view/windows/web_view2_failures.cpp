@@ -1,0 +1,71 @@
+#include "web_view/windows/web_view2_failures.h"
+
+namespace veltrin::webview {
+
+std::optional<LoadFailureReport> loadFailureFor(COREWEBVIEW2_WEB_ERROR_STATUS status, int httpStatus) {
+    switch (status) {
+        // Stopped on purpose (by the user, by page code, by a new navigation or a download).
+        case COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED:
+        // The server answered; what it sent for the missing sign-in is its own page.
+        case COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED:
+        case COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED:
+            return std::nullopt;
+        case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED:
+            return LoadFailureReport{"nameNotResolved", "The host name could not be resolved"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT:
+            return LoadFailureReport{"connectionRefused", "No connection to the server could be made"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT:
+            return LoadFailureReport{"timeout", "The connection timed out"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE:
+            return LoadFailureReport{"disconnected", "The server is unreachable"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED:
+            return LoadFailureReport{"disconnected", "The network connection was lost"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
+            return LoadFailureReport{"disconnected", "The connection was reset"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+            return LoadFailureReport{"disconnected", "The connection was broken off"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
+            return LoadFailureReport{"certificate", "The server's certificate is for another name"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED:
+            return LoadFailureReport{"certificate", "The server's certificate has expired"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED:
+            return LoadFailureReport{"certificate", "The server's certificate has been revoked"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID:
+            return LoadFailureReport{"certificate", "The server's certificate is not valid"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS:
+            return LoadFailureReport{"certificate", "The client certificate has errors"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE:
+            return LoadFailureReport{"other", "The server sent an invalid response"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED:
+            return LoadFailureReport{"other", "The server's redirect could not be followed"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR:
+            return LoadFailureReport{"other", "An unexpected error occurred"};
+        case COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN:
+        default:
+            break;
+    }
+    // The runtime counts a page the server sent with an error status (404, 500) as a failure
+    // too; that page is the site's own and stays.
+    if (httpStatus > 0) return std::nullopt;
+    return LoadFailureReport{"other", ""};
+}
+
+std::optional<const char*> pageProcessFailureFor(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                                 std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason) {
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) return "other";
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return std::nullopt;
+    if (!reason) return "crashed";
+    switch (*reason) {
+        case COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY:
+            return "memory";
+        case COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED:
+        case COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED:
+            return "crashed";
+        default:
+            // Ended from outside (the task manager), never started, or its profile went: the
+            // page is gone all the same.
+            return "other";
+    }
+}
+
+}  // namespace veltrin::webview

@@ -1,0 +1,159 @@
+import assert from 'node:assert/strict';
+import { describe, test } from 'node:test';
+import { bridgeScript, hostStandIn, usePages } from './harness.mjs';
+
+// A test that waits for something that never comes fails instead of hanging.
+const LIMIT = { timeout: 60_000 };
+// The bridge's piece: 1 MiB of Base64 text, 768 KiB of bytes.
+const PIECE_CHARS = 1024 * 1024;
+
+const open = usePages();
+
+// Waits in the page until a download's end (or abort) was posted, then sums up what was posted:
+// the kinds in order, the begin, each piece's seq and length, whether one id runs through, and
+// whether the pieces together are the page's window.__expected.
+async function transferOf(page) {
+  await page.waitForFunction(() => window.__posted.some((m) => m && (m.type === 'downloadEnd' || m.type === 'downloadAbort')));
+  return page.evaluate(() => {
+    const posted = window.__posted;
+    const pieces = posted.filter((m) => m.type === 'downloadChunk');
+    return {
+      kinds: posted.map((m) => m.type),
+      begin: posted[0],
+      seqs: pieces.map((m) => m.seq),
+      lengths: pieces.map((m) => m.data.length),
+      oneId: posted.every((m) => m.id === posted[0].id) && typeof posted[0].id === 'string' && posted[0].id !== '',
+      last: posted[posted.length - 1],
+      // Compared here: the texts are megabytes long.
+      makeTheFile: pieces.map((m) => m.data).join('') === window.__expected
+    };
+  });
+}
+
+// Puts a blob link of `size` pseudo-random bytes on the page, clicks it, and keeps the bytes'
+// Base64 text (made in slices, the page's own way) to compare with.
+const clickLargeBlob = (size) => `(() => {
+  const bytes = new Uint8Array(${size});
+  let seed = 7;
+  for (let i = 0; i < bytes.length; i++) { seed = (seed * 1103515245 + 12345) >>> 0; bytes[i] = seed >>> 24; }
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 32768) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+  window.__expected = btoa(binary);
+  // The page's timers keep running while the download crosses.
+  window.__ticks = [];
+  const tick = () => { window.__ticks.push(window.__posted.length); if (window.__ticks.length < 10000) setTimeout(tick, 0); };
+  setTimeout(tick, 0);
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/pdf' }));
+  link.download = 'big.pdf';
+  document.body.append(link);
+  link.click();
+})()`;
+
+describe('a download longer than one piece', () => {
+  const ways = [
+    { way: 'encoded by the script engine', before: '' },
+    { way: 'read through a file reader', before: 'delete Uint8Array.prototype.toBase64;' }
+  ];
+  for (const { way, before } of ways) {
+    test(`a blob link crosses as begin, pieces in order and end (${way})`, LIMIT, async () => {
+      const size = 5 * 1024 * 1024 + 1;  // not a whole number of Base64 groups: the last one is padded
+      const { page } = await open('blank.html', [hostStandIn, before, bridgeScript]);
+      await page.evaluate(clickLargeBlob(size));
+      const transfer = await transferOf(page);
+      const pieces = Math.ceil((Math.ceil(size / 3) * 4) / PIECE_CHARS);
+
+      assert.deepEqual(transfer.kinds, ['downloadBegin', ...Array(pieces).fill('downloadChunk'), 'downloadEnd']);
+      assert.deepEqual(transfer.begin, {
+        type: 'downloadBegin', id: transfer.begin.id, fileName: 'big.pdf', mimeType: 'application/pdf',
+        encoding: 'base64', size
+      });
+      assert.ok(transfer.oneId, 'every message carries the begin\'s id');
+      assert.deepEqual(transfer.seqs, [...Array(pieces).keys()]);
+      for (const length of transfer.lengths) {
+        assert.ok(length % 4 === 0 && length <= PIECE_CHARS, `a piece of ${length} characters`);
+      }
+      assert.ok(transfer.makeTheFile, 'the pieces make the file');
+      // The page ran between pieces: a timer of its own saw the download half sent.
+      const ticks = await page.evaluate(() => window.__ticks);
+      assert.ok(ticks.some((seen) => seen > 1 && seen < transfer.kinds.length), `ticks saw ${[...new Set(ticks)]}`);
+      await page.close();
+    });
+  }
+
+  test('a long text given to the explicit call is cut between characters, never inside one', LIMIT, async () => {
+    const { page } = await open('blank.html');
+    const [returned, utf8Bytes] = await page.evaluate((n) => {
+      window.__expected = 'a'.repeat(n - 1) + '\u{1F4E6}' + '\u00e9'.repeat(n) + '\ud800';
+      return [tessoranNativeDownload('big.txt', 'text/plain', window.__expected),
+        new TextEncoder().encode(window.__expected).length];
+    }, PIECE_CHARS);
+    assert.equal(returned, true);
+    const transfer = await transferOf(page);
+
+    assert.deepEqual(transfer.kinds, ['downloadBegin', 'downloadChunk', 'downloadChunk', 'downloadChunk', 'downloadEnd']);
+    assert.deepEqual(transfer.lengths, [PIECE_CHARS - 1, PIECE_CHARS, 3]);
+    // The size the file will have: the text's UTF-8 bytes, a lone surrogate as U+FFFD.
+    assert.equal(transfer.begin.size, utf8Bytes);
+    assert.equal(transfer.begin.encoding, 'utf8');
+    assert.ok(transfer.makeTheFile);
+    await page.close();
+  });
+
+  test('a message the page posts itself through the entry point crosses in pieces too', LIMIT, async () => {
+    const { page } = await open('blank.html');
+    await page.evaluate((n) => {
+      window.__expected = 'QUJD'.repeat(n / 4 + 1);
+      NativeDownloads.postMessage(JSON.stringify(
+        { type: 'download', fileName: 'x.bin', mimeType: 'a/b', encoding: 'base64', content: window.__expected }));
+    }, PIECE_CHARS);
+    const transfer = await transferOf(page);
+    assert.deepEqual(transfer.lengths, [PIECE_CHARS, 4]);
+    assert.equal(transfer.begin.size, ((PIECE_CHARS + 4) / 4) * 3);
+    assert.equal(transfer.begin.fileName, 'x.bin');
+    assert.ok(transfer.makeTheFile);
+    await page.close();
+  });
+
+  test('a host channel that fails part way gets the abort', LIMIT, async () => {
+    const failing = `
+      window.__posted = [];
+      window.chrome = { webview: { postMessage: function (value) {
+        if (value.type === 'downloadChunk' && value.seq === 1) throw new Error('channel closed');
+        window.__posted.push(value);
+      } } };`;
+    const { page } = await open('blank.html', [failing, bridgeScript]);
+    await page.evaluate((n) => tessoranNativeDownload('a.txt', 'text/plain', 'x'.repeat(n)), PIECE_CHARS * 3);
+    const transfer = await transferOf(page);
+    assert.deepEqual(transfer.kinds, ['downloadBegin', 'downloadChunk', 'downloadAbort']);
+    assert.equal(transfer.last.reason, 'The page could not hand the file over (channel closed).');
+    await page.close();
+  });
+
+  test('a host channel that fails at once throws to the caller, as for a whole message', LIMIT, async () => {
+    const failing = `window.chrome = { webview: { postMessage: function () { throw new Error('no host'); } } };`;
+    const { page } = await open('blank.html', [failing, bridgeScript]);
+    const thrown = await page.evaluate((n) => {
+      try {
+        tessoranNativeDownload('a.txt', 'text/plain', 'x'.repeat(n));
+        return null;
+      } catch (error) {
+        return error.message;
+      }
+    }, PIECE_CHARS * 2);
+    assert.equal(thrown, 'no host');
+    await page.close();
+  });
+
+  test('a page\'s own entry point still gets the whole message as JSON text', LIMIT, async () => {
+    const { page } = await open('blank.html');
+    const lengths = await page.evaluate((n) => {
+      const texts = [];
+      window.NativeDownloads = { postMessage: (text) => texts.push(text) };
+      tessoranNativeDownload('a.txt', 'text/plain', 'x'.repeat(n));
+      return texts.map((t) => JSON.parse(t).content.length);
+    }, PIECE_CHARS * 2);
+    assert.deepEqual(lengths, [PIECE_CHARS * 2]);
+    await page.close();
+  });
+});
