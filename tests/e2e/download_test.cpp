@@ -76,6 +76,19 @@ protected:
             if (e.path().filename().string().rfind(stem, 0) == 0) ++n;
         return n;
     }
+    // The folder once the temporary names are gone: a file gets its final name (a hard link) a
+    // moment before its temporary name is removed, so a listing taken in between shows both.
+    // One that stays is still reported.
+    std::vector<std::string> settledNames() const {
+        waitUntil(
+            [&] {
+                for (const std::string& name : names())
+                    if (name.rfind(".veltrin-download-", 0) == 0) return false;
+                return true;
+            },
+            5000ms);
+        return names();
+    }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         std::error_code ec;
@@ -111,8 +124,8 @@ TEST_F(DownloadTest, EveryKindOfDownloadLandsWithItsBytesAndANotice) {
     EXPECT_EQ(read(downloads() / "detached.txt"), "detached bytes\n");
 
     // Nothing else: no temporary file left, nothing from the foreign frame.
-    EXPECT_EQ(names(), (std::vector<std::string>{"day summary.txt", "detached.txt", "loading-manifest.csv", "note.txt",
-                                                 "orders export.csv"}));
+    EXPECT_EQ(settledNames(), (std::vector<std::string>{"day summary.txt", "detached.txt", "loading-manifest.csv",
+                                                        "note.txt", "orders export.csv"}));
 }
 
 TEST_F(DownloadTest, ASecondIdenticalDownloadGetsATimeStampedName) {
@@ -122,8 +135,8 @@ TEST_F(DownloadTest, ASecondIdenticalDownloadGetsATimeStampedName) {
     ASSERT_TRUE(clickFor(kBlobY, "orders export", 2));
     ASSERT_TRUE(clickFor(kAttachmentY, "loading-manifest"));
     ASSERT_TRUE(clickFor(kAttachmentY, "loading-manifest", 2));
-    auto all = names();
-    ASSERT_EQ(all.size(), 4u);
+    auto all = settledNames();
+    ASSERT_EQ(all.size(), 4u) << testing::PrintToString(all);
     EXPECT_EQ(all[0], "loading-manifest.csv");
     EXPECT_EQ(all[1].rfind("loading-manifest_", 0), 0u);
     EXPECT_EQ(all[2], "orders export.csv");
@@ -221,7 +234,7 @@ TEST_F(DownloadTest, ContentLongerThanOneMessageCrossesInPiecesAndArrivesWhole) 
         std::string(2 * 1024 * 1024 - 1, 'x') + "\xF0\x9F\x98\x80\xC3\xA9" + std::string(1000, 'y');
     EXPECT_TRUE(read(downloads() / "huge text.txt") == text) << "huge text.txt differs from the page's text";
     // Nothing but the two files: no temporary file of the pieces stays.
-    EXPECT_EQ(names(), (std::vector<std::string>{"huge text.txt", "huge.bin"}));
+    EXPECT_EQ(settledNames(), (std::vector<std::string>{"huge text.txt", "huge.bin"}));
     EXPECT_TRUE(waitForNotice("Downloaded to " + (downloads() / "huge.bin").string()));
     const std::string page = "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/downloads-edge.html";
     EXPECT_EQ(attribute(downloads() / "huge.bin", "user.xdg.origin.url"), page);

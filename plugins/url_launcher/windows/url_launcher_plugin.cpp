@@ -16,9 +16,15 @@ VELTRIN_PLUGIN_REGISTER(UrlLauncherPluginRegister) {
             if (method != "launch") return reply.notImplemented(method);
             const std::string url = args.is_object() ? args.value("url", std::string()) : std::string();
             if (url.empty()) return reply.error("invalid-argument", "No address to open");
-            // ShellExecuteW reports success as a value above 32.
-            auto result = reinterpret_cast<INT_PTR>(
-                ShellExecuteW(nullptr, L"open", veltrin::win32::widen(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-            reply.success(result > 32);
+            // No system dialog when nothing is set up for the address (or it fails to start): the
+            // application says so in its own notice instead of a modal box over the page.
+            const std::wstring target = veltrin::win32::widen(url);
+            SHELLEXECUTEINFOW info{};
+            info.cbSize = sizeof(info);
+            info.fMask = SEE_MASK_FLAG_NO_UI;
+            info.lpVerb = L"open";
+            info.lpFile = target.c_str();
+            info.nShow = SW_SHOWNORMAL;
+            reply.success(ShellExecuteExW(&info) == TRUE);
         });
 }

@@ -108,11 +108,12 @@ protected:
 
     fs::path downloads() const { return profile_ / L"Downloads"; }
     // A notice shows at the bottom of the window, above the page.
+    bool noticeShowing() {
+        shot_ = capture(hwnd_);
+        return find(shot_, kNoticeGrey, {0, shot_.height / 2, shot_.width, shot_.height}).count > 2000;
+    }
     bool waitForNotice() {
-        return waitUntil([&] {
-            shot_ = capture(hwnd_);
-            return find(shot_, kNoticeGrey, {0, shot_.height / 2, shot_.width, shot_.height}).count > 2000;
-        });
+        return waitUntil([&] { return noticeShowing(); });
     }
 
     // Starts the product and waits until its window shows the fake page; the page's area then.
@@ -492,10 +493,16 @@ TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused)
          "mailto:dispatch@example.com?subject=SO-10424"},
         {L"new-window tel:+441234567890", "new-window handled=1", "tel:+441234567890"},
         {L"navigation-starting file:///C:/windows/win.ini", "navigation-starting cancel=1", nullptr},
+        // Nothing is set up for this scheme: the notice says so, and no system dialog holds it up.
+        {L"navigation-starting veltrin-unregistered:order-10424", "navigation-starting cancel=1", nullptr},
     };
     std::size_t launches = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.event, c.event + wcslen(c.event)));
+        // A notice left from the case before would stand for this one's.
+        if (!c.opened) {
+            ASSERT_TRUE(waitUntil([&] { return !noticeShowing(); }));
+        }
         const std::size_t decided = log_.count(c.decision);
         ASSERT_TRUE(send(c.event));
         EXPECT_EQ(log_.count(c.decision), decided + 1) << log_.text();
@@ -510,7 +517,7 @@ TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused)
         EXPECT_NE(log_.state(hwnd_).find(page), std::string::npos) << log_.text();
         EXPECT_EQ(log_.count("\ncontroller"), 1u);
     }
-    // The file link's notice came after both hand-overs, each of which started the opener once.
+    // The notices came after both hand-overs, each of which started the opener once.
     std::size_t lines = 0;
     for (char ch : readFile(opened)) lines += ch == '\n';
     EXPECT_EQ(lines, launches) << readFile(opened);
