@@ -124,7 +124,9 @@ std::vector<std::uint8_t> decodeBase64(std::string_view text) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t whole = padding ? groups - 1 : groups;
     std::int8_t invalid = decodeGroups(in, whole, bytes.data());
-    if (padding) invalid |= decodeLastGroup(in + whole * 4, padding, bytes.data() + whole * 3);
+    if (padding)
+        invalid =
+            static_cast<std::int8_t>(invalid | decodeLastGroup(in + whole * 4, padding, bytes.data() + whole * 3));
     if (invalid < 0) validate(text);
     return bytes;
 }

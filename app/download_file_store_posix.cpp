@@ -1,7 +1,7 @@
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <cerrno>
 #include <cstdio>

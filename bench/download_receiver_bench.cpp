@@ -67,7 +67,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t size = argc > 1 ? std::stoul(argv[1]) : 50u * 1024 * 1024;
+    const std::size_t size = argc > 1 ? std::stoul(argv[1]) : std::size_t{50} * 1024 * 1024;
     const auto home = std::filesystem::temp_directory_path() / ("veltrin-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / "Downloads");
     ::setenv("HOME", home.c_str(), 1);

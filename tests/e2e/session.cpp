@@ -1,9 +1,9 @@
 #include "session.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
             close(fd);
         }
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
@@ -138,7 +139,7 @@ Site::Site(const std::filesystem::path& workDirectory, std::vector<std::string> 
     std::vector<std::string> argv{"python3", VELTRIN_E2E_SERVER,   "--port", std::to_string(VELTRIN_E2E_PORT),
                                   "--root",  VELTRIN_E2E_SITE_DIR, "--log",  log_.string()};
     for (auto& d : delays) {
-        argv.push_back("--delay");
+        argv.emplace_back("--delay");
         argv.push_back(d);
     }
     auto output = workDirectory / "server.out";

@@ -4,7 +4,7 @@
 // back afterwards, and a temporary home directory. POSIX only (the Windows tests run under Wine
 // with wide-character environments of their own).
 
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdint>
@@ -316,7 +316,7 @@ TEST_P(SaveDownloadOnAFullDisk, LeavesNothingUnderAnyName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, SaveDownloadOnAFullDisk,
-    testing::Values(FullDiskCase{"TextInOneWrite", 4096, "big.txt", 64 * 1024, false,
+    testing::Values(FullDiskCase{"TextInOneWrite", 4096, "big.txt", std::size_t{64} * 1024, false,
                                  "Cannot write the downloaded file \\(path: .*/Downloads/big\\.txt\\)"},
                     FullDiskCase{"Base64InPieces", 5u << 20, "big.bin", 9u << 20, true,
                                  "Cannot write the downloaded file"}),
@@ -347,6 +347,7 @@ TEST_F(SaveDownload, AReadOnlyDownloadsFolderFailsReadably) {
 TEST_F(SaveDownload, ConcurrentSavesOfOneNameKeepEveryFile) {
     constexpr int kSaves = 100;
     std::vector<Json> messages;
+    messages.reserve(kSaves);
     for (int i = 0; i < kSaves; ++i) messages.push_back(download("same.txt", "content " + std::to_string(i)));
     const std::vector<Outcome> outcomes = saveAll(std::move(messages));
 

@@ -158,9 +158,9 @@ TEST_F(Tasks, RegistryTeardownFailsPendingCallsAndDropsLateReplies) {
         try {
             auto call = registry->invoke("slow", "wait");
             co_await call;
-            log.push_back("answered");
+            log.emplace_back("answered");
         } catch (const BrokenPromise&) {
-            log.push_back("abandoned");
+            log.emplace_back("abandoned");
         }
     };
     auto t = caller();

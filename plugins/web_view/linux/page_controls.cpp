@@ -1,5 +1,6 @@
 #include "web_view/linux/page_controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/linux/gtk_keys.h"
@@ -50,7 +51,7 @@ gboolean PageControls::onScroll(GtkWidget*, GdkEventScroll* event, gpointer data
     auto* self = static_cast<PageControls*>(data);
     if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
     const bool alt = (event->state & GDK_MOD1_MASK) != 0, shift = (event->state & GDK_SHIFT_MASK) != 0;
-    double steps = 0;
+    int steps = 0;
     switch (event->direction) {
         case GDK_SCROLL_UP:
             steps = 1;
@@ -61,8 +62,12 @@ gboolean PageControls::onScroll(GtkWidget*, GdkEventScroll* event, gpointer data
         case GDK_SCROLL_SMOOTH:
             // A touchpad sends many small deltas: a step is taken once they add up to a notch.
             self->wheelZoom_ -= event->delta_y;
-            steps = std::trunc(self->wheelZoom_);
-            self->wheelZoom_ -= steps;
+            {
+                const double whole = std::trunc(self->wheelZoom_);
+                self->wheelZoom_ -= whole;
+                // A runaway delta is still a bounded number of steps.
+                steps = static_cast<int>(std::clamp(whole, -100.0, 100.0));
+            }
             break;
         default:
             return FALSE;

@@ -105,7 +105,7 @@ public:
             std::vector<veltrin::webview::PageControls::Chord> chords;
             if (arguments.contains("keys") && arguments["keys"].is_array())
                 for (const Json& key : arguments["keys"])
-                    if (key.is_object() && key.value("key", std::string()).size())
+                    if (key.is_object() && !key.value("key", std::string()).empty())
                         chords.push_back(
                             {key.value("key", std::string()), key.value("control", false), key.value("alt", false)});
             view.controls()->setShortcutKeys(std::move(chords));
