@@ -25,7 +25,7 @@
   var PIECE_BYTES = PIECE_CHARS / 4 * 3;
 
   function postToHost(value) {
-    window.chrome.webview.postMessage(value);
+    return window.chrome.webview.postMessage(value);
   }
 
   function pause() {
@@ -89,8 +89,11 @@
       for (var seq = 0; ; seq++) {
         var data = await piece(seq);
         if (data === null) break;
-        postToHost({ type: 'downloadChunk', id: id, seq: seq, data: data });
-        await pause();
+        var taken = postToHost({ type: 'downloadChunk', id: id, seq: seq, data: data });
+        // Where the host channel tells when a message was taken, the next piece waits for it:
+        // pieces sent faster than the application takes them pile up in its main loop.
+        if (taken && typeof taken.then === 'function') await taken;
+        else await pause();
       }
       postToHost({ type: 'downloadEnd', id: id });
     } catch (error) {
