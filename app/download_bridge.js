@@ -21,7 +21,7 @@
   // A download's content longer than one piece crosses to the application in pieces: one
   // message of tens of megabytes is copied whole several times on its way and holds up the
   // application's main thread while it is taken in. A piece is a whole number of Base64 groups.
-  var PIECE_CHARS = 1024 * 1024;
+  var PIECE_CHARS = 512 * 1024;
   var PIECE_BYTES = PIECE_CHARS / 4 * 3;
 
   function postToHost(value) {
