@@ -62,8 +62,7 @@ bool WebViewInstance::initialize(std::string* error) {
     content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     // With a reply: the page learns when its message was taken, so a long download waits for the
     // application instead of piling its pieces up in the application's main loop.
-    g_signal_connect(content_.get(),
-                     (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
+    g_signal_connect(content_.get(), (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
                      G_CALLBACK(&WebViewInstance::onScriptMessage), this);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler,
                                                                                 kIsolatedWorld)) {
