@@ -20,7 +20,9 @@
 
   // A download's content longer than one piece crosses to the application in pieces: one
   // message of tens of megabytes is copied whole several times on its way and holds up the
-  // application's main thread while it is taken in. A piece is a whole number of Base64 groups.
+  // application's main thread while it is taken in. A piece is a whole number of Base64 groups;
+  // at half a MiB of text the application takes one in a few milliseconds, and larger pieces
+  // leave more of the file in flight at once.
   var PIECE_CHARS = 512 * 1024;
   var PIECE_BYTES = PIECE_CHARS / 4 * 3;
 
@@ -66,11 +68,12 @@
     return length;
   }
 
-  // Sends a download as begin, pieces and end, waiting a moment between pieces so neither the
-  // page nor the application is held up for long. `piece(seq)` gives the piece's text, or null
-  // after the last one (or a promise of either). The begin goes at once, so a host channel that fails throws to the
-  // caller as a whole message would; a failure part way tells the application, which drops
-  // what it has.
+  // Sends a download as begin, pieces and end, each piece after the host has taken the one
+  // before (or, where the host channel does not say, after a moment), so neither the page nor
+  // the application is held up for long. `piece(seq)` gives the piece's text, or null after the
+  // last one, or a promise of either. The begin goes at once, so a host channel that fails throws
+  // to the caller as a whole message would; a failure part way tells the application, which
+  // drops what it has.
   function sendInPieces(header, size, piece) {
     var id = newTransferId();
     postToHost({
@@ -189,20 +192,17 @@
   // elsewhere (a worker, another frame) are fetched as before.
   var blobsByAddress = BlobType && blobSlice && blobSize && blobType ? new Map() : null;
   if (blobsByAddress && typeof URL.createObjectURL === 'function' && typeof URL.revokeObjectURL === 'function') {
-    var createObjectURL = URL.createObjectURL;
-    var revokeObjectURL = URL.revokeObjectURL;
-    URL.createObjectURL = function createObjectURL_(object) {
-      var address = apply(createObjectURL, URL, arguments);
+    var nativeCreateObjectURL = URL.createObjectURL;
+    var nativeRevokeObjectURL = URL.revokeObjectURL;
+    URL.createObjectURL = function createObjectURL(object) {
+      var address = apply(nativeCreateObjectURL, URL, arguments);
       if (object instanceof BlobType) apply(mapSet, blobsByAddress, [String(address), object]);
       return address;
     };
-    URL.revokeObjectURL = function revokeObjectURL_(address) {
+    URL.revokeObjectURL = function revokeObjectURL(address) {
       apply(mapDelete, blobsByAddress, [String(address)]);
-      return apply(revokeObjectURL, URL, arguments);
+      return apply(nativeRevokeObjectURL, URL, arguments);
     };
-    // Pages that look at these functions see the names they expect.
-    Object.defineProperty(URL.createObjectURL, 'name', { value: 'createObjectURL' });
-    Object.defineProperty(URL.revokeObjectURL, 'name', { value: 'revokeObjectURL' });
   }
 
   function blobAt(href) {

@@ -23,10 +23,12 @@ const char* pageWorldScript() {
   var target = document;
   var listen = EventTarget.prototype.addEventListener;
   var PromiseType = Promise;
+  var shift = Array.prototype.shift;
+  var push = Array.prototype.push;
   // Resolves each message's promise once the application has taken it, in the order posted.
   var waiting = [];
   listen.call(target, 'veltrin-web-view-taken', function () {
-    var resolve = waiting.shift();
+    var resolve = shift.call(waiting);
     if (resolve) resolve();
   }, true);
   function contentAside(value) {
@@ -47,7 +49,7 @@ const char* pageWorldScript() {
     var message = new MessageEvent('veltrin-web-view-message', { detail: String(text), cancelable: true });
     if (dispatch.call(target, message)) return undefined;
     return new PromiseType(function (resolve) {
-      waiting.push(resolve);
+      push.call(waiting, resolve);
     });
   }
   var chrome = window.chrome;
