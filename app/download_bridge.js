@@ -8,15 +8,26 @@
   // Where the script engine encodes bytes to Base64 itself, a link's bytes are read once. The
   // way through a blob and a file reader costs the web view two more whole copies of a download.
   var bytesToBase64 = typeof Uint8Array.prototype.toBase64 === 'function' ? Uint8Array.prototype.toBase64 : null;
+  var BlobType = window.Blob;
+  var blobSlice = BlobType && BlobType.prototype.slice;
+  var blobBytes = BlobType && typeof BlobType.prototype.arrayBuffer === 'function' ? BlobType.prototype.arrayBuffer : null;
+  var blobSize = BlobType && Object.getOwnPropertyDescriptor(BlobType.prototype, 'size');
+  var blobType = BlobType && Object.getOwnPropertyDescriptor(BlobType.prototype, 'type');
+  var apply = Reflect.apply;
+  var mapGet = Map.prototype.get;
+  var mapSet = Map.prototype.set;
+  var mapDelete = Map.prototype['delete'];
 
   // A download's content longer than one piece crosses to the application in pieces: one
   // message of tens of megabytes is copied whole several times on its way and holds up the
-  // application's main thread while it is taken in. A piece is a whole number of Base64 groups.
-  var PIECE_CHARS = 1024 * 1024;
+  // application's main thread while it is taken in. A piece is a whole number of Base64 groups;
+  // at half a MiB of text the application takes one in a few milliseconds, and larger pieces
+  // leave more of the file in flight at once.
+  var PIECE_CHARS = 512 * 1024;
   var PIECE_BYTES = PIECE_CHARS / 4 * 3;
 
   function postToHost(value) {
-    window.chrome.webview.postMessage(value);
+    return window.chrome.webview.postMessage(value);
   }
 
   function pause() {
@@ -57,11 +68,12 @@
     return length;
   }
 
-  // Sends a download as begin, pieces and end, waiting a moment between pieces so neither the
-  // page nor the application is held up for long. `piece(seq)` gives the piece's text, or null
-  // after the last one. The begin goes at once, so a host channel that fails throws to the
-  // caller as a whole message would; a failure part way tells the application, which drops
-  // what it has.
+  // Sends a download as begin, pieces and end, each piece after the host has taken the one
+  // before (or, where the host channel does not say, after a moment), so neither the page nor
+  // the application is held up for long. `piece(seq)` gives the piece's text, or null after the
+  // last one, or a promise of either. The begin goes at once, so a host channel that fails throws
+  // to the caller as a whole message would; a failure part way tells the application, which
+  // drops what it has.
   function sendInPieces(header, size, piece) {
     var id = newTransferId();
     postToHost({
@@ -78,10 +90,13 @@
   async function sendPieces(id, piece) {
     try {
       for (var seq = 0; ; seq++) {
-        var data = piece(seq);
+        var data = await piece(seq);
         if (data === null) break;
-        postToHost({ type: 'downloadChunk', id: id, seq: seq, data: data });
-        await pause();
+        var taken = postToHost({ type: 'downloadChunk', id: id, seq: seq, data: data });
+        // Where the host channel tells when a message was taken, the next piece waits for it:
+        // pieces sent faster than the application takes them pile up in its main loop.
+        if (taken && typeof taken.then === 'function') await taken;
+        else await pause();
       }
       postToHost({ type: 'downloadEnd', id: id });
     } catch (error) {
@@ -111,6 +126,27 @@
       var start = seq * PIECE_BYTES;
       if (start >= bytes.length) return null;
       return bytesToBase64.call(bytes.subarray(start, Math.min(bytes.length, start + PIECE_BYTES)));
+    });
+  }
+
+  // A piece of a Blob as Base64 text, read from the Blob alone: the rest of the file stays where
+  // the Blob keeps it.
+  async function readBlobPiece(blob, start, end) {
+    var part = blobSlice.call(blob, start, end);
+    if (bytesToBase64 && blobBytes) {
+      var buffer = await blobBytes.call(part);
+      return bytesToBase64.call(new Uint8Array(buffer));
+    }
+    var dataUrl = await readAsDataUrl(part);
+    var comma = dataUrl.indexOf(',');
+    return comma >= 0 ? dataUrl.slice(comma + 1) : '';
+  }
+
+  function sendBlobInPieces(header, blob, size) {
+    return sendInPieces(header, size, function (seq) {
+      var start = seq * PIECE_BYTES;
+      if (start >= size) return null;
+      return readBlobPiece(blob, start, Math.min(size, start + PIECE_BYTES));
     });
   }
 
@@ -148,6 +184,30 @@
     return;
   }
   window.__TESSORAN_NATIVE_DOWNLOAD_BRIDGE__ = true;
+
+  // The Blob behind each `blob:` address this document makes, for as long as the address lives
+  // (the address keeps its Blob alive anyway; a revoked one is forgotten). A clicked link's file
+  // is then read from its Blob a piece at a time: fetching the address would have the web view
+  // copy the whole file into a response and the page hold all of it at once. Addresses made
+  // elsewhere (a worker, another frame) are fetched as before.
+  var blobsByAddress = BlobType && blobSlice && blobSize && blobType ? new Map() : null;
+  if (blobsByAddress && typeof URL.createObjectURL === 'function' && typeof URL.revokeObjectURL === 'function') {
+    var nativeCreateObjectURL = URL.createObjectURL;
+    var nativeRevokeObjectURL = URL.revokeObjectURL;
+    URL.createObjectURL = function createObjectURL(object) {
+      var address = apply(nativeCreateObjectURL, URL, arguments);
+      if (object instanceof BlobType) apply(mapSet, blobsByAddress, [String(address), object]);
+      return address;
+    };
+    URL.revokeObjectURL = function revokeObjectURL(address) {
+      apply(mapDelete, blobsByAddress, [String(address)]);
+      return apply(nativeRevokeObjectURL, URL, arguments);
+    };
+  }
+
+  function blobAt(href) {
+    return blobsByAddress ? apply(mapGet, blobsByAddress, [href]) : undefined;
+  }
 
   function ownEntryPoint() {
     var entryPoint = window.NativeDownloads;
@@ -219,15 +279,35 @@
     return { type: blob.type, base64: comma >= 0 ? dataUrl.slice(comma + 1) : '' };
   }
 
-  // `anchor` is the link, or what was read from it at click time ({ href, download }): a page
-  // that reuses one hidden link for several exports changes it again before the read is done.
+  // The content of a Blob the page made: long content to the bridge's own entry point is left in
+  // the Blob, to be read piece by piece.
+  async function readBlobContent(blob) {
+    var type = blobType.get.call(blob);
+    var size = blobSize.get.call(blob);
+    if (size > PIECE_BYTES && ownEntryPoint()) return { type: type, blob: blob, size: size };
+    return { type: type, base64: await readBlobPiece(blob, 0, size) };
+  }
+
+  // `anchor` is the link, or what was read from it at click time ({ href, download, blob }): a
+  // page that reuses one hidden link for several exports changes it again before the read is
+  // done, and may revoke the address as soon as the click returns.
   async function forwardAnchorDownload(anchor) {
     var href = anchor && anchor.href ? String(anchor.href) : '';
     if (!href || !isInPageAddress(href)) {
       return false;
     }
-    var response = await fetch(href);
-    var content = await readContent(response);
+    var content;
+    if (anchor.blob) {
+      content = await readBlobContent(anchor.blob);
+    } else {
+      var response = await fetch(href);
+      content = await readContent(response);
+    }
+    if (content.blob) {
+      await sendBlobInPieces({ fileName: anchor.download || 'download', mimeType: content.type || 'application/octet-stream',
+        encoding: 'base64' }, content.blob, content.size);
+      return true;
+    }
     if (content.bytes) {
       var header = { fileName: anchor.download || 'download', mimeType: content.type || 'application/octet-stream',
         encoding: 'base64' };
@@ -285,7 +365,7 @@
     // Synchronously, before any waiting, so the web view never starts a download of its own.
     event.preventDefault();
     event.stopImmediatePropagation();
-    var clicked = { href: href, download: anchor.download };
+    var clicked = { href: href, download: anchor.download, blob: blobAt(href) };
     forwardAnchorDownload(clicked).catch(function (error) {
       console.error('[TESSORAN NATIVE DOWNLOAD] Failed', error);
       reportFailure(clicked.download, error);

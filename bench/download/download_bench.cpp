@@ -9,7 +9,9 @@
 // from /proc (its peak less its value just before the click), and each process's own kernel
 // peak (VmHWM, reset just before the click). Main thread: the window is sent the window
 // manager's ping (_NET_WM_PING) every few milliseconds; the toolkit answers it from the main
-// loop, so the longest wait for an answer bounds the longest time that loop could not draw.
+// loop, so the longest wait for an answer bounds the longest time that loop could not draw; the
+// kernel's scheduler statistics tell how much of the main thread's time went waiting for a
+// processor rather than running.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -101,6 +103,14 @@ double cpuSeconds(const std::string& statPath) {
 double processCpu(pid_t pid) { return cpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
 double mainThreadCpu(pid_t pid) {
     return cpuSeconds("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+}
+// How long the main thread was ready to run but waited for a processor (s): the part of its
+// main loop's waits that the machine's load, not the thread's own work, accounts for.
+double mainThreadQueued(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(in >> running >> waiting)) return 0;
+    return static_cast<double>(waiting) / 1e9;
 }
 
 std::string processName(pid_t pid) {
@@ -242,6 +252,7 @@ struct Run {
     std::map<std::string, double> hwmGrowthByProcess;
     std::map<std::string, double> cpuByProcess;  // CPU seconds spent during the download
     double mainThreadCpu = 0;
+    double mainThreadQueued = 0;
     double writingFrom = -1;  // when the receiver's temporary file showed (s after the click)
     std::vector<std::pair<double, double>> stalls;
     double longestPingMs = 0, p99PingMs = 0, medianPingMs = 0;
@@ -297,6 +308,7 @@ bool oneRun(int mib, Run& result) {
         std::map<pid_t, double> cpuBefore;
         for (pid_t pid : tree) cpuBefore[pid] = processCpu(pid);
         const double mainBefore = mainThreadCpu(app.process().pid());
+        const double queuedBefore = mainThreadQueued(app.process().pid());
         const auto start = Clock::now();
         click(g.x + 640, g.y + 54 + 100);
         bool noticeShown = false;
@@ -318,6 +330,7 @@ bool oneRun(int mib, Run& result) {
         memory.stop();
         for (pid_t pid : tree) result.cpuByProcess[processName(pid)] += processCpu(pid) - cpuBefore[pid];
         result.mainThreadCpu = mainThreadCpu(app.process().pid()) - mainBefore;
+        result.mainThreadQueued = mainThreadQueued(app.process().pid()) - queuedBefore;
         const auto trips = probe.roundTrips(start);
         result.stalls = probe.stalls(start, 100);
         probe.stop();
@@ -366,7 +379,8 @@ int main(int argc, char** argv) {
         for (const auto& [name, m] : r.hwmGrowthByProcess) std::printf(" %s %.0f", name.c_str(), m);
         std::printf(" ]; CPU s [");
         for (const auto& [name, c] : r.cpuByProcess) std::printf(" %s %.2f", name.c_str(), c);
-        std::printf(" ] of which the application's main thread %.2f", r.mainThreadCpu);
+        std::printf(" ] of which the application's main thread %.2f (and %.2f s ready but waiting for a processor)",
+                    r.mainThreadCpu, r.mainThreadQueued);
         std::printf("; main loop: %d pings, median %.1f ms, p99 %.1f ms, longest %.1f ms; alive after: %s (%.1f ms)\n",
                     r.pings, r.medianPingMs, r.p99PingMs, r.longestPingMs, r.aliveAfter ? "yes" : "NO", r.pingAfterMs);
         std::printf("       the receiver's file from %.2f s; main loop waits over 100 ms (s after the click: ms):",
@@ -401,6 +415,8 @@ int main(int argc, char** argv) {
         "s");
     summary(
         "CPU time of the application's main thread", [](const Run& r) { return r.mainThreadCpu; }, "s");
+    summary(
+        "main thread ready, waiting for a processor", [](const Run& r) { return r.mainThreadQueued; }, "s");
     summary(
         "longest main-loop round trip", [](const Run& r) { return r.longestPingMs; }, "ms");
     summary(

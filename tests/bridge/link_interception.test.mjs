@@ -114,7 +114,7 @@ describe('links the bridge leaves alone', () => {
 describe('a link whose data cannot be read', () => {
   const cases = [
     { name: 'a revoked blob', fixture: 'links.html', selector: '#revoked-blob-link', fileName: 'gone.txt' },
-    { name: 'a fetch the page\'s security policy blocks', fixture: 'csp.html', selector: '#blob-link', fileName: 'blocked.csv' }
+    { name: 'a fetch the page\'s security policy blocks', fixture: 'csp.html', selector: '#data-link', fileName: 'blocked.csv' }
   ];
   for (const { name, fixture, selector, fileName } of cases) {
     test(`${name}: cancelled, logged, and reported to the host as a failure`, LIMIT, async () => {
@@ -135,6 +135,18 @@ describe('a link whose data cannot be read', () => {
       await page.close();
     });
   }
+
+  test('a blob the page made is read from the Blob itself: a policy that blocks fetches does not stop it', LIMIT,
+    async () => {
+      const { page, downloads } = await open('csp.html');
+      await page.click('#blob-link');
+      const [message] = await waitForPosts(page, 1);
+      assert.deepEqual(message, {
+        type: 'download', fileName: 'made here.csv', mimeType: 'text/csv', encoding: 'base64', content: base64Of('a,b\n')
+      });
+      assert.deepEqual(downloads, []);
+      await page.close();
+    });
 
   test('with the entry point deleted, nothing is posted, not even the failure', LIMIT, async () => {
     const { page, consoleLines } = await open('links.html');
@@ -158,6 +170,26 @@ describe('a link whose data cannot be read', () => {
 });
 
 describe('links that page code moves or hides', () => {
+  // As export libraries do: the address goes as soon as the click returns.
+  test('a blob address revoked right after the click still saves its file', LIMIT, async () => {
+    const { page, downloads } = await open('blank.html');
+    await page.evaluate(() => {
+      const link = document.createElement('a');
+      link.download = 'quick.txt';
+      link.href = URL.createObjectURL(new File(['quick'], 'ignored.txt', { type: 'text/plain' }));
+      document.body.append(link);
+      link.click();
+      URL.revokeObjectURL(link.href);
+      link.remove();
+    });
+    const [message] = await waitForPosts(page, 1);
+    assert.deepEqual(message, {
+      type: 'download', fileName: 'quick.txt', mimeType: 'text/plain', encoding: 'base64', content: base64Of('quick')
+    });
+    assert.deepEqual(downloads, []);
+    await page.close();
+  });
+
   test('one link reused for two exports posts each under its own name', LIMIT, async () => {
     const { page, downloads } = await open('links.html');
     await page.click('#reuse');

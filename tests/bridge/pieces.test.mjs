@@ -4,8 +4,9 @@ import { bridgeScript, hostStandIn, usePages } from './harness.mjs';
 
 // A test that waits for something that never comes fails instead of hanging.
 const LIMIT = { timeout: 60_000 };
-// The bridge's piece: 1 MiB of Base64 text, 768 KiB of bytes.
-const PIECE_CHARS = 1024 * 1024;
+// The bridge's piece: 512 KiB of Base64 text, 384 KiB of bytes.
+const PIECE_CHARS = 512 * 1024;
+const PIECE_BYTES = (PIECE_CHARS / 4) * 3;
 
 const open = usePages();
 
@@ -30,9 +31,13 @@ async function transferOf(page) {
   });
 }
 
-// Puts a blob link of `size` pseudo-random bytes on the page, clicks it, and keeps the bytes'
-// Base64 text (made in slices, the page's own way) to compare with.
-const clickLargeBlob = (size) => `(() => {
+// Puts a blob link of `size` pseudo-random bytes on the page, its address made by `make`, clicks
+// it, and keeps the bytes' Base64 text (made in slices, the page's own way) to compare with. It
+// counts the page's fetches.
+const clickLargeBlob = (size, make = 'URL.createObjectURL') => `(() => {
+  window.__fetches = 0;
+  const pageFetch = window.fetch;
+  window.fetch = function () { window.__fetches++; return pageFetch.apply(this, arguments); };
   const bytes = new Uint8Array(${size});
   let seed = 7;
   for (let i = 0; i < bytes.length; i++) { seed = (seed * 1103515245 + 12345) >>> 0; bytes[i] = seed >>> 24; }
@@ -44,7 +49,7 @@ const clickLargeBlob = (size) => `(() => {
   const tick = () => { window.__ticks.push(window.__posted.length); if (window.__ticks.length < 10000) setTimeout(tick, 0); };
   setTimeout(tick, 0);
   const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/pdf' }));
+  link.href = ${make}(new Blob([bytes], { type: 'application/pdf' }));
   link.download = 'big.pdf';
   document.body.append(link);
   link.click();
@@ -55,12 +60,20 @@ describe('a download longer than one piece', () => {
     { way: 'encoded by the script engine', before: '' },
     { way: 'read through a file reader', before: 'delete Uint8Array.prototype.toBase64;' }
   ];
-  for (const { way, before } of ways) {
-    test(`a blob link crosses as begin, pieces in order and end (${way})`, LIMIT, async () => {
+  // An address the bridge saw made is read from its Blob; one made where the bridge could not see
+  // it (a worker, another frame; here the function as it was before the bridge) is fetched.
+  const addresses = [
+    { address: 'made by the document', make: 'URL.createObjectURL', fetches: 0 },
+    { address: 'made out of the bridge\'s sight', make: 'window.__unseenCreateObjectURL', fetches: 1 }
+  ];
+  const unseen = 'window.__unseenCreateObjectURL = URL.createObjectURL.bind(URL);';
+  for (const { way, before } of ways) for (const { address, make, fetches } of addresses) {
+    test(`a blob link crosses as begin, pieces in order and end (${way}; ${address})`, LIMIT, async () => {
       const size = 5 * 1024 * 1024 + 1;  // not a whole number of Base64 groups: the last one is padded
-      const { page } = await open('blank.html', [hostStandIn, before, bridgeScript]);
-      await page.evaluate(clickLargeBlob(size));
+      const { page } = await open('blank.html', [hostStandIn, before, unseen, bridgeScript]);
+      await page.evaluate(clickLargeBlob(size, make));
       const transfer = await transferOf(page);
+      assert.equal(await page.evaluate(() => window.__fetches), fetches);
       const pieces = Math.ceil((Math.ceil(size / 3) * 4) / PIECE_CHARS);
 
       assert.deepEqual(transfer.kinds, ['downloadBegin', ...Array(pieces).fill('downloadChunk'), 'downloadEnd']);
@@ -80,6 +93,31 @@ describe('a download longer than one piece', () => {
       await page.close();
     });
   }
+
+  test('where the host channel answers once it has taken a message, each piece waits for the answer', LIMIT,
+    async () => {
+      const answering = `
+        window.__posted = [];
+        window.__answers = [];
+        window.chrome = { webview: { postMessage: function (value) {
+          window.__posted.push(value);
+          return new Promise(function (resolve) { window.__answers.push(resolve); });
+        } } };`;
+      const { page } = await open('blank.html', [answering, bridgeScript]);
+      await page.evaluate(clickLargeBlob(3 * PIECE_BYTES - 1));
+      const posted = () => page.evaluate(() => window.__posted.map((m) => m.type));
+      for (let taken = 1; taken <= 3; taken++) {
+        // The begin and `taken` pieces are out; no further piece comes until the last one is answered.
+        await page.waitForFunction((n) => window.__posted.length === n, taken + 1);
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        assert.deepEqual(await posted(), ['downloadBegin', ...Array(taken).fill('downloadChunk')]);
+        await page.evaluate(() => window.__answers[window.__answers.length - 1]());
+      }
+      const transfer = await transferOf(page);
+      assert.deepEqual(transfer.kinds, ['downloadBegin', 'downloadChunk', 'downloadChunk', 'downloadChunk', 'downloadEnd']);
+      assert.ok(transfer.makeTheFile);
+      await page.close();
+    });
 
   test('a long text given to the explicit call is cut between characters, never inside one', LIMIT, async () => {
     const { page } = await open('blank.html');

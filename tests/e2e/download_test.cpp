@@ -238,6 +238,10 @@ TEST_F(DownloadTest, ContentLongerThanOneMessageCrossesInPiecesAndArrivesWhole) 
     EXPECT_TRUE(waitForNotice("Downloaded to " + (downloads() / "huge.bin").string()));
     const std::string page = "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/downloads-edge.html";
     EXPECT_EQ(attribute(downloads() / "huge.bin", "user.xdg.origin.url"), page);
+    // The web view answered each piece once the application had taken it, and the next piece
+    // waited for that answer.
+    EXPECT_TRUE(site_->waitFor("GET /beacon?pieces=", 2, 10000ms));
+    EXPECT_EQ(site_->count("GET /beacon?pieces=one-at-a-time"), 2);
 }
 
 TEST_F(DownloadTest, AServerAttachmentCarriesItsAddressAndThePage) {

@@ -21,6 +21,16 @@ const char* pageWorldScript() {
   var plainObject = Object.prototype;
   var isWellFormed = String.prototype.isWellFormed;
   var target = document;
+  var listen = EventTarget.prototype.addEventListener;
+  var PromiseType = Promise;
+  var shift = Array.prototype.shift;
+  var push = Array.prototype.push;
+  // Resolves each message's promise once the application has taken it, in the order posted.
+  var waiting = [];
+  listen.call(target, 'veltrin-web-view-taken', function () {
+    var resolve = shift.call(waiting);
+    if (resolve) resolve();
+  }, true);
   function contentAside(value) {
     if (typeof value !== 'object' || value === null || getPrototypeOf(value) !== plainObject) return null;
     if ('toJSON' in value || typeof isWellFormed !== 'function') return null;
@@ -35,7 +45,12 @@ const char* pageWorldScript() {
       return this === value && key === 'content' ? '' : item;
     });
     if (content !== null) dispatch.call(target, new MessageEvent('veltrin-web-view-content', { detail: content }));
-    dispatch.call(target, new MessageEvent('veltrin-web-view-message', { detail: String(text) }));
+    // The isolated script cancels the event it takes on; only then is an answer sure to come.
+    var message = new MessageEvent('veltrin-web-view-message', { detail: String(text), cancelable: true });
+    if (dispatch.call(target, message)) return undefined;
+    return new PromiseType(function (resolve) {
+      push.call(waiting, resolve);
+    });
   }
   var chrome = window.chrome;
   if (typeof chrome !== 'object' || chrome === null) {
@@ -56,14 +71,27 @@ const char* isolatedWorldScript() {
   document.addEventListener('veltrin-web-view-content', function (event) {
     content = typeof event.detail === 'string' ? event.detail : null;
   }, true);
+  // Tells the page that a message was taken (or could not be), in the order they came.
+  function taken() {
+    document.dispatchEvent(new CustomEvent('veltrin-web-view-taken'));
+  }
   document.addEventListener('veltrin-web-view-message', function (event) {
     var aside = content;
     content = null;
     if (typeof event.detail !== 'string') return;
+    event.preventDefault();
     // An object, not JSON of JSON: a download of tens of megabytes is escaped only once.
     var posted = { json: event.detail, origin: String(window.origin), url: String(location.href) };
     if (aside !== null) posted.content = aside;
-    handler.postMessage(posted);
+    var reply;
+    try {
+      reply = handler.postMessage(posted);
+    } catch (error) {
+      taken();
+      throw error;
+    }
+    if (reply && typeof reply.then === 'function') reply.then(taken, taken);
+    else taken();
   }, true);
 })();)js";
 }

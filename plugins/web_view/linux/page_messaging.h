@@ -7,7 +7,9 @@ namespace veltrin::webview {
 // that script adds the document's origin as it sees it (its window.origin, which page script
 // cannot reach or redefine, and which is "null" for sandboxed and opaque documents) and posts
 // both to the handler registered in that world alone. A frame of another origin posts with its
-// own origin: it cannot reach a document of another origin to post in its name.
+// own origin: it cannot reach a document of another origin to post in its name. The page's
+// postMessage returns a promise that resolves once the application has taken the message, so a
+// page sending a long download in pieces can wait for each (WebView2's returns nothing).
 inline constexpr const char* kIsolatedWorld = "veltrin-web-view";
 inline constexpr const char* kMessageHandler = "veltrinWebViewMessage";
 

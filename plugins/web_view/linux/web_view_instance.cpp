@@ -60,10 +60,12 @@ WebViewInstance::~WebViewInstance() {
 bool WebViewInstance::initialize(std::string* error) {
     if (view_) return true;
     content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    g_signal_connect(content_.get(), (std::string("script-message-received::") + kMessageHandler).c_str(),
+    // With a reply: the page learns when its message was taken, so a long download waits for the
+    // application instead of piling its pieces up in the application's main loop.
+    g_signal_connect(content_.get(), (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
                      G_CALLBACK(&WebViewInstance::onScriptMessage), this);
-    if (!webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kMessageHandler,
-                                                                              kIsolatedWorld)) {
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler,
+                                                                                kIsolatedWorld)) {
         if (error) *error = "The web view's message channel could not be set up";
         return false;
     }
@@ -123,8 +125,20 @@ void WebViewInstance::reload() {
     if (view_) webkit_web_view_reload(view_.get());
 }
 
-void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-    JSCValue* posted = webkit_javascript_result_get_js_value(result);
+gboolean WebViewInstance::onScriptMessage(WebKitUserContentManager*, JSCValue* posted, WebKitScriptMessageReply* reply,
+                                          gpointer data) {
+    takeScriptMessage(posted, static_cast<WebViewInstance*>(data)->postedMessages_);
+    // Once taken (its text copied out), the message is answered: the page's next one may come.
+    if (JSCContext* context = posted ? jsc_value_get_context(posted) : nullptr) {
+        GObjectPtr<JSCValue> taken = GObjectPtr<JSCValue>::adopt(jsc_value_new_undefined(context));
+        webkit_script_message_reply_return_value(reply, taken.get());
+    } else {
+        webkit_script_message_reply_return_error_message(reply, "The message could not be taken");
+    }
+    return TRUE;
+}
+
+void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messages) {
     if (!posted || !jsc_value_is_object(posted)) return;
     using Property = GObjectPtr<JSCValue>;
     Property json = Property::adopt(jsc_value_object_get_property(posted, kPostedJson));
@@ -149,8 +163,7 @@ void WebViewInstance::onScriptMessage(WebKitUserContentManager*, WebKitJavascrip
         aside.length = size;
     }
     const std::size_t length = std::strlen(jsonText.get());
-    static_cast<WebViewInstance*>(data)->postedMessages_.add({std::move(jsonText), length}, std::move(aside),
-                                                             originText.get(), urlText ? urlText.get() : "");
+    messages.add({std::move(jsonText), length}, std::move(aside), originText.get(), urlText ? urlText.get() : "");
 }
 
 void WebViewInstance::sendLoadingState(const char* state) { loadingStates_->success(state); }
