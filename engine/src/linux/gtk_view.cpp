@@ -69,10 +69,13 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     g_signal_connect(base_, "key-release-event", G_CALLBACK(&GtkViewBackend::onKey), this);
     g_signal_connect(base_, "focus", G_CALLBACK(&GtkViewBackend::onFocus), this);
     gtk_widget_show_all(overlay);
+    frameLog_ = FrameLog::fromEnvironment();
+    if (frameLog_) frameLog_->follow(base_);
 }
 
 GtkViewBackend::~GtkViewBackend() {
     detach();
+    frameLog_.reset();
     g_object_set_data(G_OBJECT(overlay_.get()), kBackendKey, nullptr);
     g_signal_handlers_disconnect_by_data(base_, this);
     g_signal_handlers_disconnect_by_data(top_, this);
@@ -192,6 +195,7 @@ void GtkViewBackend::renderFrame() {
             }
         }
     }
+    const std::int64_t started = FrameLog::now();
     int scale = scaleFactor();
     int width = std::max(1, static_cast<int>(std::ceil(size_.width * scale)));
     int height = std::max(1, static_cast<int>(std::ceil(size_.height * scale)));
@@ -220,7 +224,9 @@ void GtkViewBackend::renderFrame() {
     }
     baseCr.reset();
     topCr.reset();
+    const std::int64_t drawn = FrameLog::now();
     present(baseLayer_, base_, rescaled);
+    const std::int64_t basePresented = FrameLog::now();
     double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
     cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
     if (inkWidth > 0 && inkHeight > 0) {
@@ -235,6 +241,7 @@ void GtkViewBackend::renderFrame() {
         topLayer_.spare.reset();
         gtk_widget_queue_draw(top_);
     }
+    if (frameLog_) frameLog_->engineFrame(started, drawn, basePresented, FrameLog::now());
     ++frames_;
     auto callbacks = std::move(afterFirstFrame_);
     afterFirstFrame_.clear();

@@ -12,6 +12,7 @@
 #include "engine/raii.h"
 #include "engine/widgets/view.h"
 #include "linux/atk_semantics.h"
+#include "linux/frame_log.h"
 
 namespace veltrin {
 
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<AtkSemantics> semantics_;
     std::uint64_t frames_ = 0;
     std::vector<std::function<void()>> afterFirstFrame_;
+    std::unique_ptr<FrameLog> frameLog_;
 };
 
 }  // namespace veltrin
