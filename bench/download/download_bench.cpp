@@ -246,8 +246,8 @@ private:
 
 // One frame of the window as the application logged it (see the engine's frame log).
 struct Frame {
-    double at = 0;                                                                 // s after the click
-    double whole = 0, engineDraw = 0, basePresent = 0, top = 0, toolkitPaint = 0;  // ms
+    double at = 0;                                                        // s after the click
+    double whole = 0, cpu = 0, engineDraw = 0, basePresent = 0, top = 0;  // ms
 };
 
 std::vector<Frame> framesSince(const std::filesystem::path& log, Clock::time_point from) {
@@ -257,7 +257,7 @@ std::vector<Frame> framesSince(const std::filesystem::path& log, Clock::time_poi
         std::chrono::duration_cast<std::chrono::microseconds>(from.time_since_epoch()).count();  // CLOCK_MONOTONIC
     long long startUs = 0;
     Frame f;
-    while (in >> startUs >> f.whole >> f.engineDraw >> f.basePresent >> f.top >> f.toolkitPaint) {
+    while (in >> startUs >> f.whole >> f.cpu >> f.engineDraw >> f.basePresent >> f.top) {
         if (startUs < fromUs) continue;
         f.at = static_cast<double>(startUs - fromUs) / 1e6;
         frames.push_back(f);
@@ -421,8 +421,8 @@ int main(int argc, char** argv) {
         std::sort(byLength.begin(), byLength.end(), [](const Frame& a, const Frame& b) { return a.whole > b.whole; });
         if (byLength.size() > 3) byLength.resize(3);
         for (const auto& f : byLength)
-            std::printf(" [%.2f s: %.1f ms = engine draw %.1f, base present %.1f, top %.1f, toolkit paint %.1f]", f.at,
-                        f.whole, f.engineDraw, f.basePresent, f.top, f.toolkitPaint);
+            std::printf(" [%.2f s: %.1f ms, running %.1f; engine draw %.1f, base present %.1f, top %.1f]", f.at,
+                        f.whole, f.cpu, f.engineDraw, f.basePresent, f.top);
         std::printf("\n");
         std::fflush(stdout);
         results.push_back(r);
@@ -466,5 +466,13 @@ int main(int argc, char** argv) {
         "longest frame (click to notice + 0.5 s)", [&](const Run& r) { return frameMs(r, 1.0); }, "ms");
     summary(
         "p99 frame", [&](const Run& r) { return frameMs(r, 0.99); }, "ms");
+    summary(
+        "longest frame's processor time (running)",
+        [](const Run& r) {
+            double most = 0;
+            for (const auto& f : r.frames) most = std::max(most, f.cpu);
+            return most;
+        },
+        "ms");
     return 0;
 }

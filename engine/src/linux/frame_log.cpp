@@ -1,5 +1,7 @@
 #include "linux/frame_log.h"
 
+#include <time.h>
+
 #include <cstdlib>
 
 namespace veltrin {
@@ -23,6 +25,12 @@ std::unique_ptr<FrameLog> FrameLog::fromEnvironment() {
 #else
     return nullptr;
 #endif
+}
+
+std::int64_t FrameLog::threadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 FrameLog::~FrameLog() {
@@ -49,8 +57,6 @@ void FrameLog::onRealize(GtkWidget* widget, gpointer data) {
     self->disconnect();
     self->clock_ = clock;
     g_signal_connect(clock, "before-paint", G_CALLBACK(&FrameLog::onBeforePaint), self);
-    // After every other handler of the layout phase: the toolkit's painting starts here.
-    g_signal_connect_after(clock, "layout", G_CALLBACK(&FrameLog::onLayoutDone), self);
     g_signal_connect_after(clock, "after-paint", G_CALLBACK(&FrameLog::onAfterPaint), self);
 }
 
@@ -58,13 +64,8 @@ void FrameLog::onBeforePaint(GdkFrameClock*, gpointer data) {
     auto* self = static_cast<FrameLog*>(data);
     self->inFrame_ = true;
     self->frameStart_ = now();
-    self->toolkitPaintStart_ = self->frameStart_;
+    self->frameCpuStart_ = threadCpu();
     self->draw_ = self->basePresent_ = self->top_ = 0;
-}
-
-void FrameLog::onLayoutDone(GdkFrameClock*, gpointer data) {
-    auto* self = static_cast<FrameLog*>(data);
-    if (self->inFrame_) self->toolkitPaintStart_ = now();
 }
 
 void FrameLog::onAfterPaint(GdkFrameClock*, gpointer data) {
@@ -73,8 +74,8 @@ void FrameLog::onAfterPaint(GdkFrameClock*, gpointer data) {
     self->inFrame_ = false;
     const std::int64_t end = now();
     std::fprintf(self->file_, "%lld %.3f %.3f %.3f %.3f %.3f\n", static_cast<long long>(self->frameStart_),
-                 ms(self->frameStart_, end), self->draw_, self->basePresent_, self->top_,
-                 ms(self->toolkitPaintStart_, end));
+                 ms(self->frameStart_, end), ms(self->frameCpuStart_, threadCpu()), self->draw_, self->basePresent_,
+                 self->top_);
 }
 
 void FrameLog::engineFrame(std::int64_t start, std::int64_t drawn, std::int64_t basePresented, std::int64_t end) {
@@ -84,8 +85,9 @@ void FrameLog::engineFrame(std::int64_t start, std::int64_t drawn, std::int64_t 
         top_ += ms(basePresented, end);
         return;
     }
-    std::fprintf(file_, "%lld %.3f %.3f %.3f %.3f 0\n", static_cast<long long>(start), ms(start, end), ms(start, drawn),
-                 ms(drawn, basePresented), ms(basePresented, end));
+    // Off the clock the processor time is not taken; the wall time stands in for it.
+    std::fprintf(file_, "%lld %.3f %.3f %.3f %.3f %.3f\n", static_cast<long long>(start), ms(start, end),
+                 ms(start, end), ms(start, drawn), ms(drawn, basePresented), ms(basePresented, end));
 }
 
 }  // namespace veltrin

@@ -13,11 +13,13 @@ namespace veltrin {
 // application was busy with something else (a download, say). Release builds never log.
 //
 // A line: the frame's start (CLOCK_MONOTONIC, microseconds), then milliseconds: the whole frame
-// (the frame clock's before-paint to after-paint), the engine's drawing of its layers (build,
-// layout, paint into the surfaces), the base layer's presenting (flush and damage), the top
-// layer's (replay, flush and damage), and the toolkit's painting of the window (its layout and
-// paint phases: every widget's draw, the web view's included). A frame the engine draws off the
-// clock (before the window shows) has a line of its own with no toolkit part.
+// (the frame clock's before-paint to after-paint: the tick callbacks, the engine's among them,
+// and the toolkit's layout and painting of every widget, the web view's included), the main
+// thread's processor time in it (the rest of the whole went waiting for a processor, or for the
+// display server), and the engine's own parts: drawing its layers (build, layout, paint into the
+// surfaces), presenting the base layer (flush and damage), and the top layer (replay, flush and
+// damage). A frame the engine draws off the clock (before the window shows) has a line of its
+// own.
 class FrameLog {
 public:
     // Null unless this is a test build and the environment names a file that could be opened.
@@ -27,6 +29,8 @@ public:
     FrameLog& operator=(const FrameLog&) = delete;
 
     static std::int64_t now() { return g_get_monotonic_time(); }
+    // The calling thread's processor time (microseconds).
+    static std::int64_t threadCpu();
     // Follows the frame clock of the window `widget` is in, once it has one.
     void follow(GtkWidget* widget);
     void engineFrame(std::int64_t start, std::int64_t drawn, std::int64_t basePresented, std::int64_t end);
@@ -35,7 +39,6 @@ private:
     explicit FrameLog(std::FILE* file) : file_(file) {}
     static void onRealize(GtkWidget* widget, gpointer self);
     static void onBeforePaint(GdkFrameClock*, gpointer self);
-    static void onLayoutDone(GdkFrameClock*, gpointer self);
     static void onAfterPaint(GdkFrameClock*, gpointer self);
     void disconnect();
 
@@ -43,7 +46,7 @@ private:
     GtkWidget* widget_ = nullptr;
     GdkFrameClock* clock_ = nullptr;
     bool inFrame_ = false;
-    std::int64_t frameStart_ = 0, toolkitPaintStart_ = 0;
+    std::int64_t frameStart_ = 0, frameCpuStart_ = 0;
     double draw_ = 0, basePresent_ = 0, top_ = 0;
 };
 
