@@ -160,13 +160,5 @@ TEST(FrameDamage, AReplayIntoTheInkAreaKeepsEveryPixel) {
     EXPECT_GT(inked, 100);
 }
 
-TEST(FrameDamage, UniteHoldsBothRectangles) {
-    auto u = unite(PixelRect{10, 20, 5, 5}, PixelRect{2, 30, 4, 10});
-    EXPECT_EQ(u.x, 2);
-    EXPECT_EQ(u.y, 20);
-    EXPECT_EQ(u.width, 13);
-    EXPECT_EQ(u.height, 20);
-}
-
 }  // namespace
 }  // namespace veltrin

@@ -44,10 +44,4 @@ std::optional<PixelRect> inkArea(double x, double y, double width, double height
                      static_cast<int>(bottom - top)};
 }
 
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
-    return PixelRect{left, top, right - left, bottom - top};
-}
-
 }  // namespace veltrin

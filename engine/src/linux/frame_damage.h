@@ -23,7 +23,4 @@ std::optional<PixelRect> changedArea(cairo_surface_t* before, cairo_surface_t* a
 // view: a small surface to fill, compare and put on screen each frame.
 std::optional<PixelRect> inkArea(double x, double y, double width, double height, int viewWidth, int viewHeight);
 
-// The smallest rectangle holding both.
-PixelRect unite(const PixelRect& a, const PixelRect& b);
-
 }  // namespace veltrin

@@ -240,11 +240,9 @@ void GtkViewBackend::renderFrame() {
         replay.reset();
         present(topLayer_, top_, rescaled, ink->x, ink->y);
     } else if (topLayer_.shown) {
-        // What the top layer showed goes; so do its surfaces until it has something again.
-        if (!rescaled)
-            queueDeviceArea(top_, topLayer_.shownAt);
-        else
-            gtk_widget_queue_draw(top_);
+        // What the top layer showed goes (all of the window is drawn again, as when it moves);
+        // so do its surfaces until it has something again.
+        gtk_widget_queue_draw(top_);
         topLayer_.shown.reset();
         topLayer_.spare.reset();
     }
@@ -266,8 +264,11 @@ void GtkViewBackend::present(Layer& layer, GtkWidget* widget, bool rescaled, int
         // The old frame's pixels were of another size: all of the widget goes.
         gtk_widget_queue_draw(widget);
     } else if (moved) {
-        // What lay under the old frame shows again, and the new one shows where it lies now.
-        changed = layer.shown ? unite(layer.shownAt, at) : at;
+        // The layer appears or moves: all of the widget is drawn again, the native children
+        // beneath with it. The web view paints itself again only when all of the window is
+        // redrawn, not a part of it, so a smaller area would leave the base layer's background
+        // showing where the layer no longer covers the page.
+        gtk_widget_queue_draw(widget);
     } else if (auto area = changedArea(layer.shown.get(), layer.spare.get())) {
         changed = PixelRect{area->x + at.x, area->y + at.y, area->width, area->height};
     }
