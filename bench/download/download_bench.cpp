@@ -423,6 +423,8 @@ int main(int argc, char** argv) {
         for (const auto& f : byLength)
             std::printf(" [%.2f s: %.1f ms, running %.1f; engine draw %.1f, base present %.1f, top %.1f]", f.at,
                         f.whole, f.cpu, f.engineDraw, f.basePresent, f.top);
+        std::printf("\n       every frame (s after the click: ms, running ms):");
+        for (const auto& f : r.frames) std::printf(" %.2f: %.1f, %.1f;", f.at, f.whole, f.cpu);
         std::printf("\n");
         std::fflush(stdout);
         results.push_back(r);
