@@ -25,6 +25,7 @@ namespace {
 class LinuxPlugins : public PluginChannel {
 protected:
     void SetUp() override {
+        PluginChannel::SetUp();
         registrar_.makeWindow();
         ScreenInfoPluginRegister(&registrar_);
         UrlLauncherPluginRegister(&registrar_);
@@ -52,9 +53,13 @@ TEST_F(LinuxPlugins, RefusesUnknownMethodsAndArgumentsItCannotRead) {
         {names::kUrlLauncherChannel, "launch", {{"mode", "externalApplication"}}, "invalid-argument"},
         {names::kUrlLauncherChannel, "launch", {{"url", 5}, {"mode", "externalApplication"}}, "invalid-argument"},
         {names::kUrlLauncherChannel, "launch", "mailto:a@example.com", "invalid-argument"},
-        {names::kWindowManagerChannel, "setBounds", {{"devicePixelRatio", 1.0}, {"width", "wide"}, {"height", 300}},
+        {names::kWindowManagerChannel,
+         "setBounds",
+         {{"devicePixelRatio", 1.0}, {"width", "wide"}, {"height", 300}},
          "invalid-argument"},
-        {names::kWindowManagerChannel, "setBounds", {{"devicePixelRatio", 1.0}, {"x", 10}, {"y", nullptr}},
+        {names::kWindowManagerChannel,
+         "setBounds",
+         {{"devicePixelRatio", 1.0}, {"x", 10}, {"y", nullptr}},
          "invalid-argument"},
         {names::kWindowManagerChannel, "setTitle", {{"title", 42}}, "invalid-argument"},
         {names::kWindowManagerChannel, "setFullScreen", {{"isFullScreen", "yes"}}, "invalid-argument"},
@@ -151,43 +156,26 @@ TEST_F(PluginChannel, WindowManagerWaitsForTheWindowAndRefusesCallsWithoutOne) {
     EXPECT_EQ(call(names::kWindowManagerChannel, wm::kSetTitle, {{"title", "x"}}), "error:no-window");
 
     std::string ready;
-    auto waiting = [&]() -> veltrin::Task<void> {
+    auto wait = [&]() -> veltrin::Task<void> {
         auto reply = registry_.invoke(names::kWindowManagerChannel, wm::kWaitUntilReadyToShow);
         Json answer = co_await reply;
         ready = "value:" + answer.dump();
-    }();
+    };
+    auto waiting = wait();
     EXPECT_FALSE(pumpUntil([&] { return !ready.empty(); }, std::chrono::milliseconds(100)));
     registrar_.makeWindow();
     EXPECT_TRUE(pumpUntil([&] { return !ready.empty(); }));
     EXPECT_EQ(ready, "value:null");
 }
 
-// A fake desktop in a temporary home: one program registered for the scheme x-veltrin-test,
-// which writes the address it was given into a file. Nothing else is registered, so no real
-// program can start.
+// The launcher against the process's fake desktop (plugin_channel_fixture.h).
 class UrlLauncher : public LinuxPlugins {
 protected:
     void SetUp() override {
         LinuxPlugins::SetUp();
-        const auto root = home_.path();
-        opened_ = root / "opened.txt";
-        veltrin::testkit::writeFile(root / "data/applications/veltrin-test-opener.desktop",
-                                    "[Desktop Entry]\nType=Application\nName=Test opener\n"
-                                    "Exec=sh -c 'printf %s \"$1\" > " +
-                                        opened_.string() +
-                                        "' opener %u\n"
-                                        "MimeType=x-scheme-handler/x-veltrin-test;\nNoDisplay=true\n");
-        veltrin::testkit::writeFile(root / "config/mimeapps.list",
-                                    "[Default Applications]\nx-scheme-handler/x-veltrin-test=veltrin-test-opener.desktop\n");
-        dataHome_.set((root / "data").string());
-        dataDirs_.set((root / "data").string());
-        configHome_.set((root / "config").string());
-        configDirs_.set((root / "config").string());
+        opened_ = veltrin::plugintest::fakeDesktop().opened;
+        std::filesystem::remove(opened_);
     }
-
-    veltrin::testkit::TemporaryDirectory home_{"veltrin-launcher"};
-    veltrin::testkit::ScopedEnvironment dataHome_{"XDG_DATA_HOME"}, dataDirs_{"XDG_DATA_DIRS"},
-        configHome_{"XDG_CONFIG_HOME"}, configDirs_{"XDG_CONFIG_DIRS"}, portal_{"GTK_USE_PORTAL", "0"};
     std::filesystem::path opened_;
 };
 

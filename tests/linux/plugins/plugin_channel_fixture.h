@@ -4,9 +4,9 @@
 // own, GTK on it, the engine's GLib loop and registry, and a registrar that hands the plug-ins a
 // real top-level window. Calls go through the registry exactly as the application makes them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "engine/event_loop.h"
 #include "engine/plugin_registrar.h"
 #include "linux/glib_loop.h"
+#include "test_environment.h"
 
 namespace veltrin::plugintest {
 
@@ -74,8 +76,39 @@ private:
 inline constexpr int kScreenWidth = 1280;
 inline constexpr int kScreenHeight = 800;
 
-// The display and GTK, once per process (GTK cannot be initialised twice).
+// A desktop of the test process's own, set up before GTK or GLib first read the XDG folders
+// (GLib reads them once per process): one program registered for the scheme x-veltrin-test,
+// which writes the address it was given into `opened`, and nothing else, so no real program
+// can ever start from these tests.
+struct FakeDesktop {
+    FakeDesktop() {
+        const auto root = home.path();
+        opened = root / "opened.txt";
+        testkit::writeFile(root / "data/applications/veltrin-test-opener.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Test opener\nExec=sh -c 'printf %s \"$1\" > " +
+                               opened.string() +
+                               "' opener %u\nMimeType=x-scheme-handler/x-veltrin-test;\nNoDisplay=true\n");
+        testkit::writeFile(root / "config/mimeapps.list",
+                           "[Default Applications]\nx-scheme-handler/x-veltrin-test=veltrin-test-opener.desktop\n");
+        setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (root / "config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        setenv("GTK_USE_PORTAL", "0", 1);
+    }
+    testkit::TemporaryDirectory home{"veltrin-plugin-desktop"};
+    std::filesystem::path opened;
+};
+
+inline FakeDesktop& fakeDesktop() {
+    static FakeDesktop desktop;
+    return desktop;
+}
+
+// The desktop, the display and GTK, once per process (GTK cannot be initialised twice).
 inline void ensureGtk() {
+    fakeDesktop();
     static VirtualDisplay display(kScreenWidth, kScreenHeight);
     // No accessibility bus here: GTK would look for one over D-Bus, which has no session.
     setenv("NO_AT_BRIDGE", "1", 1);
@@ -136,7 +169,9 @@ private:
 
 class PluginChannel : public testing::Test {
 protected:
-    PluginChannel() { ensureGtk(); }
+    // GTK starts here, not in the constructor, so a test can set up its environment first
+    // (GLib reads the XDG folders once, when GTK first asks for them).
+    void SetUp() override { ensureGtk(); }
     ~PluginChannel() override {
         registrar_.shutDown();
         registrar_.destroyWindow();
