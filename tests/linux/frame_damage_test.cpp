@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numbers>
 #include <optional>
 
 #include "engine/linux/cairo_ptr.h"
@@ -119,7 +120,7 @@ TEST(FrameDamage, AReplayIntoTheInkAreaKeepsEveryPixel) {
     {
         CairoPtr cr(cairo_create(recording.get()));
         cairo_set_source_rgba(cr.get(), 0, 0, 0, 0.3);  // a soft edge at fractional places
-        cairo_arc(cr.get(), 20.3, 30.6, 7.7, 0, 2 * G_PI);
+        cairo_arc(cr.get(), 20.3, 30.6, 7.7, 0, 2 * std::numbers::pi);
         cairo_fill(cr.get());
         cairo_set_source_rgb(cr.get(), 0.2, 0.2, 0.2);
         cairo_rectangle(cr.get(), 18.25, 27.5, 30.5, 9.75);
