@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <cstdio>
 
 #include <cerrno>
 #include <cstdio>

@@ -2,6 +2,7 @@
 // leaves stale pixels on screen, so its edges are what these cases pin down.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
 #include <optional>
@@ -143,8 +144,8 @@ TEST(FrameDamage, AReplayIntoTheInkAreaKeepsEveryPixel) {
     cairo_surface_flush(full.get());
     cairo_surface_flush(cropped.get());
     auto pixel = [](cairo_surface_t* s, int px, int py) {
-        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                      py * cairo_image_surface_get_stride(s))[px];
+        return reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(s))[px];
     };
     int inked = 0;
     for (int py = 0; py < 48; ++py)

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
-#include <cstdlib>
 
 #include <algorithm>
 #include <cstdint>
