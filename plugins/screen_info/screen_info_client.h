@@ -40,9 +40,15 @@ public:
     explicit ScreenInfo(PluginRegistry& registry) : channel_(registry, kChannel) {}
     ScreenInfo() : ScreenInfo(Engine::current().registry()) {}
 
-    Task<Display> getPrimaryDisplay() { return primaryFrom(channel_.invoke("getPrimaryDisplay", args())); }
-    Task<std::vector<Display>> getAllDisplays() { return displaysFrom(channel_.invoke("getAllDisplays", args())); }
-    Task<Offset> getCursorScreenPoint() { return pointFrom(channel_.invoke("getCursorScreenPoint", args())); }
+    Task<Display> getPrimaryDisplay() {
+        return primaryFrom(channel_.invoke(screen_info_methods::kGetPrimaryDisplay, args()));
+    }
+    Task<std::vector<Display>> getAllDisplays() {
+        return displaysFrom(channel_.invoke(screen_info_methods::kGetAllDisplays, args()));
+    }
+    Task<Offset> getCursorScreenPoint() {
+        return pointFrom(channel_.invoke(screen_info_methods::kGetCursorScreenPoint, args()));
+    }
 
 private:
     static Task<Display> primaryFrom(Task<Json> reply) {

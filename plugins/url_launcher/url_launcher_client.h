@@ -45,7 +45,7 @@ public:
 
     Task<bool> launch(std::string url, LaunchMode mode) override {
         return answerFrom(channel_.invoke(
-            "launch",
+            url_launcher_methods::kLaunch,
             Json{{"url", url},
                  {"mode", mode == LaunchMode::externalApplication ? "externalApplication" : "platformDefault"}}));
     }

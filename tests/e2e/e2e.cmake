@@ -51,3 +51,15 @@ add_test(NAME atspi_accessibility
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/a11y/run.sh ${VELTRIN_E2E_BUNDLE_DIR} ${CMAKE_SOURCE_DIR}/demo/serve.py
                  ${CMAKE_CURRENT_LIST_DIR}/site ${VELTRIN_E2E_PORT})
 set_tests_properties(atspi_accessibility PROPERTIES LABELS "e2e;a11y" RESOURCE_LOCK veltrin_e2e_site TIMEOUT 300)
+
+# The Linux plug-ins over their channels, on a virtual display of their own.
+pkg_check_modules(LINUX_PLUGIN_TESTS_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+add_executable(linux_plugin_tests ${CMAKE_CURRENT_LIST_DIR}/../linux/plugins/linux_plugins_test.cpp)
+target_include_directories(linux_plugin_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src ${CMAKE_SOURCE_DIR}/plugins
+                           ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(linux_plugin_tests PRIVATE veltrin::engine veltrin_screen_info_plugin veltrin_url_launcher_plugin
+                      veltrin_web_view_plugin veltrin_window_manager_plugin PkgConfig::LINUX_PLUGIN_TESTS_GTK
+                      GTest::gtest_main)
+# One process: GTK and the fake desktop start once (a few seconds under the sanitizers).
+add_test(NAME linux_plugin_channels COMMAND linux_plugin_tests)
+set_tests_properties(linux_plugin_channels PROPERTIES LABELS unit TIMEOUT 120)

@@ -10,6 +10,8 @@
 #include "engine/windows/text.h"
 #include "screen_info/screen_info_client.h"
 
+namespace methods = veltrin::plugins::screen_info_methods;
+
 namespace {
 
 using veltrin::Json;
@@ -47,7 +49,8 @@ VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
     registrar->registry().setMethodHandler(
         veltrin::plugins::kScreenInfoChannel,
         [registrar](const std::string& method, const Json& args, veltrin::MethodReply reply) {
-            if (method != "getPrimaryDisplay" && method != "getAllDisplays" && method != "getCursorScreenPoint") {
+            if (method != methods::kGetPrimaryDisplay && method != methods::kGetAllDisplays &&
+                method != methods::kGetCursorScreenPoint) {
                 return reply.notImplemented(method);
             }
             std::optional<SystemDesktop> desktop;
@@ -57,7 +60,7 @@ VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
             } catch (const std::exception& e) {
                 return reply.error("no-display", e.what());
             }
-            if (method == "getPrimaryDisplay") {
+            if (method == methods::kGetPrimaryDisplay) {
                 // The primary monitor is the one holding the desktop's origin.
                 const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
                 for (std::size_t i = 0; i < desktop->handles.size(); ++i) {
@@ -65,7 +68,7 @@ VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
                 }
                 return reply.error("no-display", "The primary display cannot be read");
             }
-            if (method == "getAllDisplays") {
+            if (method == methods::kGetAllDisplays) {
                 Json list = Json::array();
                 for (std::size_t i = 0; i < desktop->handles.size(); ++i) list.push_back(displayJson(*desktop, i));
                 return reply.success({{"displays", list}});

@@ -9,11 +9,13 @@
 #include "engine/windows/text.h"
 #include "url_launcher/url_launcher_client.h"
 
+namespace methods = veltrin::plugins::url_launcher_methods;
+
 VELTRIN_PLUGIN_REGISTER(UrlLauncherPluginRegister) {
     registrar->registry().setMethodHandler(
         veltrin::plugins::kUrlLauncherChannel,
         [](const std::string& method, const veltrin::Json& args, veltrin::MethodReply reply) {
-            if (method != "launch") return reply.notImplemented(method);
+            if (method != methods::kLaunch) return reply.notImplemented(method);
             const std::string url = args.is_object() ? args.value("url", std::string()) : std::string();
             if (url.empty()) return reply.error("invalid-argument", "No address to open");
             // No system dialog when nothing is set up for the address (or it fails to start): the

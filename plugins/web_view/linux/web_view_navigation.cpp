@@ -3,9 +3,12 @@
 // to the application, which hands it over or says why not.
 #include <memory>
 
+#include "plugin_names.h"
 #include "web_view/linux/page_messaging.h"
 #include "web_view/linux/web_view_instance.h"
 #include "web_view/navigation_targets.h"
+
+namespace events = veltrin::plugins::web_view_events;
 
 namespace veltrin::webview {
 
@@ -50,7 +53,7 @@ const char* refusedLinkScript() {
 
 void WebViewInstance::reportExternalLink(const char* uri, const char* target) {
     registrar_.registry()
-        .eventSink("veltrin/web_view/" + std::to_string(id_) + "/external_links")
+        .eventSink(veltrin::plugins::webViewEventChannel(id_, events::kExternalLinks))
         ->success(Json{{"url", uri}, {"target", target}});
 }
 
