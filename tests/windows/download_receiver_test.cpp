@@ -206,7 +206,7 @@ TEST_F(WindowsDownload, ASavedFileIsMarkedAsComingFromTheInternet) {
         outcome = path;
     };
     auto task = body();
-    loop().runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
+    loop_.runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(readFile(fs::path(fs::u8path(*outcome)).wstring() + L":Zone.Identifier"),
               "[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://erp.example.com/orders\r\n"
