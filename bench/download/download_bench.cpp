@@ -11,7 +11,9 @@
 // manager's ping (_NET_WM_PING) every few milliseconds; the toolkit answers it from the main
 // loop, so the longest wait for an answer bounds the longest time that loop could not draw; the
 // kernel's scheduler statistics tell how much of the main thread's time went waiting for a
-// processor rather than running.
+// processor rather than running. Frames: the application logs each of its window's frames (a test
+// build's VELTRIN_TEST_FRAME_LOG); those from the click until half a second after the notice are
+// reported, the longest with its parts.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -243,6 +245,27 @@ private:
     std::thread thread_;
 };
 
+// One frame of the window as the application logged it (see the engine's frame log).
+struct Frame {
+    double at = 0;                                                        // s after the click
+    double whole = 0, cpu = 0, engineDraw = 0, basePresent = 0, top = 0;  // ms
+};
+
+std::vector<Frame> framesSince(const std::filesystem::path& log, Clock::time_point from) {
+    std::ifstream in(log);
+    std::vector<Frame> frames;
+    const long long fromUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(from.time_since_epoch()).count();  // CLOCK_MONOTONIC
+    long long startUs = 0;
+    Frame f;
+    while (in >> startUs >> f.whole >> f.cpu >> f.engineDraw >> f.basePresent >> f.top) {
+        if (startUs < fromUs) continue;
+        f.at = static_cast<double>(startUs - fromUs) / 1e6;
+        frames.push_back(f);
+    }
+    return frames;
+}
+
 struct Run {
     bool saved = false;
     std::string notice;
@@ -259,6 +282,8 @@ struct Run {
     int pings = 0;
     bool aliveAfter = false;
     double pingAfterMs = 0;
+    double noticeAt = -1;  // s after the click
+    std::vector<Frame> frames;
 };
 
 std::string lastLine(const std::filesystem::path& file) {
@@ -283,7 +308,7 @@ bool oneRun(int mib, Run& result) {
     {
         VirtualDisplay display(1280, 900);
         Site site(work);
-        App app(work);
+        App app(work, {{"VELTRIN_TEST_FRAME_LOG", (work / "frames.log").string()}});
         auto window = app.findWindow(20000ms);
         if (!window) return std::fprintf(stderr, "no window\n"), false;
         Geometry g;
@@ -325,7 +350,8 @@ bool oneRun(int mib, Run& result) {
             },
             300000ms, 5ms);
         result.seconds = secondsSince(start);
-        waitUntil([&] { return !lastLine(notices).empty() || !app.process().running(); }, 60000ms);
+        waitUntil([&] { return !lastLine(notices).empty() || !app.process().running(); }, 60000ms, 2ms);
+        result.noticeAt = secondsSince(start);
         std::this_thread::sleep_for(500ms);
         memory.stop();
         for (pid_t pid : tree) result.cpuByProcess[processName(pid)] += processCpu(pid) - cpuBefore[pid];
@@ -336,6 +362,7 @@ bool oneRun(int mib, Run& result) {
         probe.stop();
 
         result.notice = lastLine(notices);
+        result.frames = framesSince(work / "frames.log", start);
         result.treeGrowthMiB = (memory.peak() - memory.baseline()) / 1024.0;
         for (const auto& [pid, kib] : memory.peakGrowth()) {
             result.hwmGrowthMiB += kib / 1024.0;
@@ -386,7 +413,20 @@ int main(int argc, char** argv) {
         std::printf("       the receiver's file from %.2f s; main loop waits over 100 ms (s after the click: ms):",
                     r.writingFrom);
         for (const auto& [at, ms] : r.stalls) std::printf(" %.2f: %.0f", at, ms);
-        std::printf("\n       notice: %s\n", r.notice.c_str());
+        std::printf("\n       notice: %s (%.2f s)\n", r.notice.c_str(), r.noticeAt);
+        std::vector<double> wholes;
+        for (const auto& f : r.frames) wholes.push_back(f.whole);
+        std::printf("       frames until 0.5 s after the notice: %zu, p99 %.1f ms; longest:", r.frames.size(),
+                    percentile(wholes, 0.99));
+        auto byLength = r.frames;
+        std::sort(byLength.begin(), byLength.end(), [](const Frame& a, const Frame& b) { return a.whole > b.whole; });
+        if (byLength.size() > 3) byLength.resize(3);
+        for (const auto& f : byLength)
+            std::printf(" [%.2f s: %.1f ms, running %.1f; engine draw %.1f, base present %.1f, top %.1f]", f.at,
+                        f.whole, f.cpu, f.engineDraw, f.basePresent, f.top);
+        std::printf("\n       every frame (s after the click: ms, running ms):");
+        for (const auto& f : r.frames) std::printf(" %.2f: %.1f, %.1f;", f.at, f.whole, f.cpu);
+        std::printf("\n");
         std::fflush(stdout);
         results.push_back(r);
     }
@@ -421,5 +461,22 @@ int main(int argc, char** argv) {
         "longest main-loop round trip", [](const Run& r) { return r.longestPingMs; }, "ms");
     summary(
         "p99 main-loop round trip", [](const Run& r) { return r.p99PingMs; }, "ms");
+    auto frameMs = [](const Run& r, double p) {
+        std::vector<double> v;
+        for (const auto& f : r.frames) v.push_back(f.whole);
+        return percentile(v, p);
+    };
+    summary(
+        "longest frame (click to notice + 0.5 s)", [&](const Run& r) { return frameMs(r, 1.0); }, "ms");
+    summary(
+        "p99 frame", [&](const Run& r) { return frameMs(r, 0.99); }, "ms");
+    summary(
+        "longest frame's processor time (running)",
+        [](const Run& r) {
+            double most = 0;
+            for (const auto& f : r.frames) most = std::max(most, f.cpu);
+            return most;
+        },
+        "ms");
     return 0;
 }

@@ -2,6 +2,9 @@
 // leaves stale pixels on screen, so its edges are what these cases pin down.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "engine/linux/cairo_ptr.h"
 #include "linux/frame_damage.h"
 
@@ -77,6 +80,84 @@ TEST(FrameDamage, AFrameOfAnotherSizeOrTheFirstFrameIsRedrawnWhole) {
     auto first = changedArea(nullptr, large.get());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->width * first->height, 64 * 48);
+}
+
+struct Ink {
+    const char* name;
+    double x, y, width, height;         // the drawing's extents, device units
+    std::optional<PixelRect> expected;  // in a 64 × 48 view
+};
+
+class FrameDamageInk : public ::testing::TestWithParam<Ink> {};
+
+TEST_P(FrameDamageInk, CoversEveryTouchedPixelOfTheView) {
+    const Ink& c = GetParam();
+    auto area = inkArea(c.x, c.y, c.width, c.height, 64, 48);
+    ASSERT_EQ(area.has_value(), c.expected.has_value());
+    if (!area) return;
+    EXPECT_EQ(area->x, c.expected->x);
+    EXPECT_EQ(area->y, c.expected->y);
+    EXPECT_EQ(area->width, c.expected->width);
+    EXPECT_EQ(area->height, c.expected->height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameDamageInk,
+    ::testing::Values(Ink{"whole_pixels", 4, 6, 10, 3, PixelRect{4, 6, 10, 3}},
+                      Ink{"fractional_edges_round_outwards", 4.5, 6.25, 10, 3, PixelRect{4, 6, 11, 4}},
+                      Ink{"hairline_inside_one_pixel", 7.2, 9.4, 0.3, 0.2, PixelRect{7, 9, 1, 1}},
+                      Ink{"partly_left_of_and_above_the_view", -3.5, -2, 8, 5, PixelRect{0, 0, 5, 3}},
+                      Ink{"partly_beyond_the_bottom_right", 60.5, 45, 10, 10, PixelRect{60, 45, 4, 3}},
+                      Ink{"entirely_outside", 70, 10, 5, 5, std::nullopt},
+                      Ink{"nothing_drawn", 0, 0, 0, 0, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A drawing replayed into a surface of its ink area alone (as the top layer does) loses none of
+// its pixels: those of a full-size replay outside the area are all blank, those inside equal.
+TEST(FrameDamage, AReplayIntoTheInkAreaKeepsEveryPixel) {
+    CairoSurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    {
+        CairoPtr cr(cairo_create(recording.get()));
+        cairo_set_source_rgba(cr.get(), 0, 0, 0, 0.3);  // a soft edge at fractional places
+        cairo_arc(cr.get(), 20.3, 30.6, 7.7, 0, 2 * G_PI);
+        cairo_fill(cr.get());
+        cairo_set_source_rgb(cr.get(), 0.2, 0.2, 0.2);
+        cairo_rectangle(cr.get(), 18.25, 27.5, 30.5, 9.75);
+        cairo_fill(cr.get());
+    }
+    double x = 0, y = 0, w = 0, h = 0;
+    cairo_recording_surface_ink_extents(recording.get(), &x, &y, &w, &h);
+    auto area = inkArea(x, y, w, h, 64, 48);
+    ASSERT_TRUE(area);
+    CairoSurfacePtr full(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 48));
+    CairoSurfacePtr cropped(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area->width, area->height));
+    {
+        CairoPtr cr(cairo_create(full.get()));
+        cairo_set_source_surface(cr.get(), recording.get(), 0, 0);
+        cairo_paint(cr.get());
+        CairoPtr cc(cairo_create(cropped.get()));
+        cairo_set_source_surface(cc.get(), recording.get(), -area->x, -area->y);
+        cairo_paint(cc.get());
+    }
+    cairo_surface_flush(full.get());
+    cairo_surface_flush(cropped.get());
+    auto pixel = [](cairo_surface_t* s, int px, int py) {
+        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                      py * cairo_image_surface_get_stride(s))[px];
+    };
+    int inked = 0;
+    for (int py = 0; py < 48; ++py)
+        for (int px = 0; px < 64; ++px) {
+            const bool inside =
+                px >= area->x && px < area->x + area->width && py >= area->y && py < area->y + area->height;
+            const std::uint32_t expected = pixel(full.get(), px, py);
+            if (expected) ++inked;
+            if (!inside)
+                EXPECT_EQ(expected, 0u) << "ink left out at " << px << "," << py;
+            else
+                EXPECT_EQ(pixel(cropped.get(), px - area->x, py - area->y), expected) << px << "," << py;
+        }
+    EXPECT_GT(inked, 100);
 }
 
 }  // namespace

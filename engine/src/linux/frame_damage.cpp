@@ -1,5 +1,7 @@
 #include "linux/frame_damage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +32,17 @@ std::optional<PixelRect> changedArea(cairo_surface_t* before, cairo_surface_t* a
     }
     if (top < 0) return std::nullopt;
     return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
+std::optional<PixelRect> inkArea(double x, double y, double width, double height, int viewWidth, int viewHeight) {
+    if (!(width > 0) || !(height > 0)) return std::nullopt;
+    // Anti-aliased edges touch the pixels they partly cover: round outwards.
+    const double left = std::max(0.0, std::floor(x)), top = std::max(0.0, std::floor(y));
+    const double right = std::min(static_cast<double>(viewWidth), std::ceil(x + width));
+    const double bottom = std::min(static_cast<double>(viewHeight), std::ceil(y + height));
+    if (!(right > left) || !(bottom > top)) return std::nullopt;
+    return PixelRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                     static_cast<int>(bottom - top)};
 }
 
 }  // namespace veltrin

@@ -17,4 +17,10 @@ struct PixelRect {
 // native children above the layer, at every frame.
 std::optional<PixelRect> changedArea(cairo_surface_t* before, cairo_surface_t* after);
 
+// The whole device pixels that hold a drawing's ink (extents in device units, as cairo reports
+// them for a recording), within a view of width × height; nothing when no pixel of the view is
+// touched. The top layer (a notice, a tooltip) keeps pixels for that much only, not for the whole
+// view: a small surface to fill, compare and put on screen each frame.
+std::optional<PixelRect> inkArea(double x, double y, double width, double height, int viewWidth, int viewHeight);
+
 }  // namespace veltrin

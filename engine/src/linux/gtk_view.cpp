@@ -69,10 +69,13 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     g_signal_connect(base_, "key-release-event", G_CALLBACK(&GtkViewBackend::onKey), this);
     g_signal_connect(base_, "focus", G_CALLBACK(&GtkViewBackend::onFocus), this);
     gtk_widget_show_all(overlay);
+    frameLog_ = FrameLog::fromEnvironment();
+    if (frameLog_) frameLog_->follow(base_);
 }
 
 GtkViewBackend::~GtkViewBackend() {
     detach();
+    frameLog_.reset();
     g_object_set_data(G_OBJECT(overlay_.get()), kBackendKey, nullptr);
     g_signal_handlers_disconnect_by_data(base_, this);
     g_signal_handlers_disconnect_by_data(top_, this);
@@ -148,9 +151,12 @@ gboolean GtkViewBackend::onHiddenFrame(gpointer data) {
 }
 
 void GtkViewBackend::settle() {
-    // No frame is coming: the spare surfaces only serve the next one, so they go until then,
-    // and so does what drawing left in the allocator's free lists.
-    baseLayer_.spare.reset();
+    // No frame is coming for now. The base layer keeps its spare surface (one of the view's
+    // size) for the next frame: drawing the first frame after a pause into a freshly allocated
+    // surface costs the fault of each of its pages, tens of milliseconds on a busy machine, and
+    // that first frame is the one that shows something new (a notice). The top layer's spare is
+    // only as large as what it last drew, so it goes, and so does what drawing left in the
+    // allocator's free lists.
     topLayer_.spare.reset();
     malloc_trim(0);
 }
@@ -192,23 +198,25 @@ void GtkViewBackend::renderFrame() {
             }
         }
     }
+    const std::int64_t started = FrameLog::now();
     int scale = scaleFactor();
     int width = std::max(1, static_cast<int>(std::ceil(size_.width * scale)));
     int height = std::max(1, static_cast<int>(std::ceil(size_.height * scale)));
     // Each layer is drawn afresh into its spare surface, which then replaces the one on screen.
-    auto fresh = [&](CairoSurfacePtr& surface) {
-        if (!surface || cairo_image_surface_get_width(surface.get()) != width ||
-            cairo_image_surface_get_height(surface.get()) != height)
-            surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    auto fresh = [&](CairoSurfacePtr& surface, int surfaceWidth, int surfaceHeight) {
+        if (!surface || cairo_image_surface_get_width(surface.get()) != surfaceWidth ||
+            cairo_image_surface_get_height(surface.get()) != surfaceHeight)
+            surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surfaceWidth, surfaceHeight));
         CairoPtr cr(cairo_create(surface.get()));
         cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr.get());
         cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
         return cr;
     };
-    CairoPtr baseCr = fresh(baseLayer_.spare);
+    CairoPtr baseCr = fresh(baseLayer_.spare, width, height);
     // The top layer is empty most of the time (no tooltip, no notice): it is recorded first and
-    // gets pixels only when something was drawn, so an empty one costs no memory.
+    // gets pixels only for what was drawn, so an empty one costs no memory and a notice costs
+    // a surface of its own size.
     CairoSurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
     CairoPtr topCr(cairo_create(recording.get()));
     bool rescaled = surfaceScale_ != scale;
@@ -220,38 +228,60 @@ void GtkViewBackend::renderFrame() {
     }
     baseCr.reset();
     topCr.reset();
-    present(baseLayer_, base_, rescaled);
+    const std::int64_t drawn = FrameLog::now();
+    present(baseLayer_, base_, rescaled, 0, 0);
+    const std::int64_t basePresented = FrameLog::now();
     double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
     cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
-    if (inkWidth > 0 && inkHeight > 0) {
-        CairoPtr replay = fresh(topLayer_.spare);
-        cairo_set_source_surface(replay.get(), recording.get(), 0, 0);
+    if (auto ink = inkArea(inkX, inkY, inkWidth, inkHeight, width, height)) {
+        CairoPtr replay = fresh(topLayer_.spare, ink->width, ink->height);
+        cairo_set_source_surface(replay.get(), recording.get(), -ink->x, -ink->y);
         cairo_paint(replay.get());
         replay.reset();
-        present(topLayer_, top_, rescaled);
+        present(topLayer_, top_, rescaled, ink->x, ink->y);
     } else if (topLayer_.shown) {
-        // What the top layer showed goes; so do its surfaces until it has something again.
+        // What the top layer showed goes (all of the window is drawn again, as when it moves);
+        // so do its surfaces until it has something again.
+        gtk_widget_queue_draw(top_);
         topLayer_.shown.reset();
         topLayer_.spare.reset();
-        gtk_widget_queue_draw(top_);
     }
+    if (frameLog_) frameLog_->engineFrame(started, drawn, basePresented, FrameLog::now());
     ++frames_;
     auto callbacks = std::move(afterFirstFrame_);
     afterFirstFrame_.clear();
     for (auto& callback : callbacks) callback();
 }
 
-void GtkViewBackend::present(Layer& layer, GtkWidget* widget, bool rescaled) {
+void GtkViewBackend::present(Layer& layer, GtkWidget* widget, bool rescaled, int x, int y) {
     cairo_surface_flush(layer.spare.get());
-    auto changed = rescaled ? std::optional<PixelRect>(PixelRect{0, 0, cairo_image_surface_get_width(layer.spare.get()),
-                                                                 cairo_image_surface_get_height(layer.spare.get())})
-                            : changedArea(layer.shown.get(), layer.spare.get());
+    const PixelRect at{x, y, cairo_image_surface_get_width(layer.spare.get()),
+                       cairo_image_surface_get_height(layer.spare.get())};
+    const bool moved = !layer.shown || at.x != layer.shownAt.x || at.y != layer.shownAt.y ||
+                       at.width != layer.shownAt.width || at.height != layer.shownAt.height;
+    std::optional<PixelRect> changed;
+    if (rescaled) {
+        // The old frame's pixels were of another size: all of the widget goes.
+        gtk_widget_queue_draw(widget);
+    } else if (moved) {
+        // The layer appears or moves: all of the widget is drawn again, the native children
+        // beneath with it. The web view paints itself again only when all of the window is
+        // redrawn, not a part of it, so a smaller area would leave the base layer's background
+        // showing where the layer no longer covers the page.
+        gtk_widget_queue_draw(widget);
+    } else if (auto area = changedArea(layer.shown.get(), layer.spare.get())) {
+        changed = PixelRect{area->x + at.x, area->y + at.y, area->width, area->height};
+    }
     std::swap(layer.shown, layer.spare);
-    if (!changed) return;
+    layer.shownAt = at;
+    if (changed) queueDeviceArea(widget, *changed);
+}
+
+void GtkViewBackend::queueDeviceArea(GtkWidget* widget, const PixelRect& area) {
     // Device pixels to the widget's units, rounded outwards.
     int s = std::max(1, surfaceScale_);
-    int left = changed->x / s, top = changed->y / s;
-    int right = (changed->x + changed->width + s - 1) / s, bottom = (changed->y + changed->height + s - 1) / s;
+    int left = area.x / s, top = area.y / s;
+    int right = (area.x + area.width + s - 1) / s, bottom = (area.y + area.height + s - 1) / s;
     gtk_widget_queue_draw_area(widget, left, top, right - left, bottom - top);
 }
 
@@ -260,13 +290,14 @@ void GtkViewBackend::afterFirstFrame(std::function<void()> callback) {
     afterFirstFrame_.push_back(std::move(callback));
 }
 
-void GtkViewBackend::paintSurface(cairo_t* cr, cairo_surface_t* surface) {
-    if (!surface) return;
+void GtkViewBackend::paintSurface(cairo_t* cr, const Layer& layer) {
+    if (!layer.shown) return;
     cairo_save(cr);
     double scale = surfaceScale_ > 0 ? surfaceScale_ : 1;
     cairo_scale(cr, 1.0 / scale, 1.0 / scale);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
+    cairo_set_source_surface(cr, layer.shown.get(), layer.shownAt.x, layer.shownAt.y);
+    cairo_rectangle(cr, layer.shownAt.x, layer.shownAt.y, layer.shownAt.width, layer.shownAt.height);
+    cairo_fill(cr);
     cairo_restore(cr);
 }
 
@@ -275,13 +306,13 @@ gboolean GtkViewBackend::onDrawBase(GtkWidget*, cairo_t* cr, gpointer data) {
     // Until the engine has drawn (and beyond the last frame's size) the page background shows.
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    self->paintSurface(cr, self->baseLayer_.shown.get());
+    self->paintSurface(cr, self->baseLayer_);
     return TRUE;
 }
 
 gboolean GtkViewBackend::onDrawTop(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<GtkViewBackend*>(data);
-    self->paintSurface(cr, self->topLayer_.shown.get());
+    self->paintSurface(cr, self->topLayer_);
     return TRUE;
 }
 

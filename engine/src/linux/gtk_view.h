@@ -13,6 +13,8 @@
 #include "engine/linux/glib_ptr.h"
 #include "engine/widgets/view.h"
 #include "linux/atk_semantics.h"
+#include "linux/frame_damage.h"
+#include "linux/frame_log.h"
 
 namespace veltrin {
 
@@ -77,7 +79,6 @@ private:
     bool canDraw() const;
     void settle();
     void renderFrame();
-    void paintSurface(cairo_t* cr, cairo_surface_t* surface);
     void applyCursor();
     int scaleFactor() const;
     void syncSize();
@@ -89,11 +90,16 @@ private:
     GtkWidget* base_ = nullptr;      // owned by overlay_
     GtkWidget* platform_ = nullptr;  // owned by overlay_
     GtkWidget* top_ = nullptr;       // owned by overlay_
-    // A layer's frame on screen and the spare one the next frame is drawn into.
+    // A layer's frame on screen and the spare one the next frame is drawn into; the shown one
+    // lies at `shownAt` in the view (device pixels: the base layer's fills the view, the top
+    // layer's covers only what it draws).
     struct Layer {
         CairoSurfacePtr shown, spare;
+        PixelRect shownAt;
     };
-    void present(Layer& layer, GtkWidget* widget, bool rescaled);
+    void present(Layer& layer, GtkWidget* widget, bool rescaled, int x, int y);
+    void queueDeviceArea(GtkWidget* widget, const PixelRect& area);
+    void paintSurface(cairo_t* cr, const Layer& layer);
     Layer baseLayer_, topLayer_;
     int surfaceScale_ = 0;
     guint tick_ = 0;
@@ -109,6 +115,7 @@ private:
     std::unique_ptr<AtkSemantics> semantics_;
     std::uint64_t frames_ = 0;
     std::vector<std::function<void()>> afterFirstFrame_;
+    std::unique_ptr<FrameLog> frameLog_;
 };
 
 }  // namespace veltrin
