@@ -1,5 +1,6 @@
 // The Linux view redraws only what changed between two frames of a layer; a rectangle too small
 // leaves stale pixels on screen, so its edges are what these cases pin down.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
