@@ -86,7 +86,9 @@ void Process::stop() {
         kill(-pid_, SIGKILL);
         waitFor(3000ms);
     }
-    std::this_thread::sleep_for(50ms);
+    // What the group's other members still hold (a web process finishing its exit) ends with
+    // them; whatever outlives that is killed.
+    waitUntil([&] { return kill(-pid_, 0) != 0; }, 1000ms, 10ms);
     kill(-pid_, SIGKILL);
     pid_ = -1;
 }
@@ -160,6 +162,7 @@ Site::Site(const std::filesystem::path& workDirectory, std::vector<std::string> 
         if (up && server_.running()) return;
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("The test site did not start (port " + std::to_string(VELTRIN_E2E_PORT) + ")");
+        // Nothing announces that another run has let the port go: ask again after a pause.
         std::this_thread::sleep_for(500ms);
     }
 }
@@ -277,8 +280,9 @@ std::vector<pid_t> App::children() const {
 }
 
 void click(int x, int y) {
-    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-    std::this_thread::sleep_for(150ms);
+    // --sync returns once the server has moved the pointer, so the press that follows lands
+    // there; the application receives the motion before the press, in the server's order.
+    run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
     run("xdotool click 1");
 }
 

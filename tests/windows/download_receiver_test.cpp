@@ -130,6 +130,7 @@ public:
     PassingLock(const fs::path& path, std::chrono::milliseconds hold)
         : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)),
           release_([this, hold] {
+              // The sleep is the point: a lock held for a while, which the save must wait out.
               std::this_thread::sleep_for(hold);
               CloseHandle(handle_);
           }) {}

@@ -10,6 +10,7 @@
 #include "plugin_channel.h"
 #include "web_view/linux/web_view_downloads.h"
 #include "web_view/linux/web_view_instance.h"
+#include "web_view/shortcut_chords.h"
 #include "web_view/web_view_client.h"
 
 namespace methods = veltrin::plugins::web_view_methods;
@@ -104,13 +105,7 @@ public:
         }
         if (method == methods::kPrint) return view.controls()->print(), reply.success();
         if (method == methods::kSetShortcutKeys) {
-            std::vector<veltrin::webview::PageControls::Chord> chords;
-            if (arguments.contains("keys") && arguments["keys"].is_array())
-                for (const Json& key : arguments["keys"])
-                    if (key.is_object() && !key.value("key", std::string()).empty())
-                        chords.push_back(
-                            {key.value("key", std::string()), key.value("control", false), key.value("alt", false)});
-            view.controls()->setShortcutKeys(std::move(chords));
+            view.controls()->setShortcutKeys(veltrin::webview::shortcutChordsFrom(arguments));
             return reply.success();
         }
         if (method == methods::kGoBack) return view.goBack(), reply.success();

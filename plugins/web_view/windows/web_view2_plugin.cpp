@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plugin_channel.h"
+#include "web_view/shortcut_chords.h"
 #include "web_view/web_view_client.h"
 
 namespace methods = veltrin::plugins::web_view_methods;
@@ -91,18 +92,7 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
     }
     if (method == methods::kPrint) return view.print(), reply.success();
     if (method == methods::kSetShortcutKeys) {
-        std::vector<PageControls::Chord> chords;
-        if (arguments.contains("keys") && arguments["keys"].is_array())
-            for (const Json& key : arguments["keys"]) {
-                if (!key.is_object() || !key.contains("key") || !key["key"].is_string() ||
-                    key["key"].get<std::string>().empty())
-                    continue;
-                auto flag = [&key](const char* name) {
-                    auto it = key.find(name);
-                    return it != key.end() && it->is_boolean() && it->get<bool>();
-                };
-                chords.push_back({key["key"].get<std::string>(), flag("control"), flag("alt")});
-            }
+        std::vector<PageControls::Chord> chords = shortcutChordsFrom(arguments);
         auto shared = std::make_shared<MethodReply>(std::move(reply));
         return view.setShortcutKeys(std::move(chords), [shared](const std::string&) { shared->success(); });
     }
