@@ -245,6 +245,16 @@ std::string App::diagnosis() {
     }
     text << "its output:\n" << run("tail -n 40 '" + output_.string() + "' 2>/dev/null");
     text << "top-level windows:\n" << run("xwininfo -root -children 2>/dev/null | tail -n +7");
+    // Whether the display itself still answers, and what the virtual X servers are doing: a start
+    // that cannot even open the display ends silently with exit code 1.
+    const char* display = std::getenv("DISPLAY");
+    text << "the display " << (display ? display : "(unset)") << ": "
+         << run("xwininfo -root >/dev/null 2>&1 && echo answers || echo 'does not answer'")
+         << run("ps -o pid,stat,etime,args -C Xvfb 2>/dev/null; ls -la /tmp/.X11-unix/ 2>/dev/null; "
+                "tail -n 20 " +
+                (std::filesystem::temp_directory_path() / ("veltrin-e2e-x-" + std::to_string(getpid())) / "xvfb.log")
+                    .string() +
+                " 2>/dev/null");
     return text.str();
 }
 
