@@ -87,7 +87,8 @@ std::int8_t decodeGroups(const unsigned char* in, std::size_t groups, std::uint8
     for (std::size_t g = 0; g < groups; ++g, in += 4, out += 3) {
         const std::int8_t a = kDecodeTable[in[0]], b = kDecodeTable[in[1]], c = kDecodeTable[in[2]],
                           d = kDecodeTable[in[3]];
-        invalid |= static_cast<std::int8_t>(a | b | c | d);
+        // An OR of values of the table (all in the int8 range) stays in that range.
+        invalid |= static_cast<std::int8_t>(a | b | c | d);  // NOLINT(bugprone-narrowing-conversions)
         const std::uint32_t bits = static_cast<std::uint32_t>(a & 63) << 18 | static_cast<std::uint32_t>(b & 63) << 12 |
                                    static_cast<std::uint32_t>(c & 63) << 6 | static_cast<std::uint32_t>(d & 63);
         out[0] = static_cast<std::uint8_t>(bits >> 16);
@@ -99,6 +100,7 @@ std::int8_t decodeGroups(const unsigned char* in, std::size_t groups, std::uint8
 
 // The padded last group: one or two bytes.
 std::int8_t decodeLastGroup(const unsigned char* in, std::size_t padding, std::uint8_t* out) {
+    // NOLINTNEXTLINE(bugprone-narrowing-conversions): as above, the OR stays in the int8 range.
     const std::int8_t invalid =
         static_cast<std::int8_t>(kDecodeTable[in[0]] | kDecodeTable[in[1]] | (padding == 1 ? kDecodeTable[in[2]] : 0));
     if (invalid < 0) return invalid;
@@ -122,7 +124,9 @@ std::vector<std::uint8_t> decodeBase64(std::string_view text) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t whole = padding ? groups - 1 : groups;
     std::int8_t invalid = decodeGroups(in, whole, bytes.data());
-    if (padding) invalid |= decodeLastGroup(in + whole * 4, padding, bytes.data() + whole * 3);
+    if (padding)
+        invalid =
+            static_cast<std::int8_t>(invalid | decodeLastGroup(in + whole * 4, padding, bytes.data() + whole * 3));
     if (invalid < 0) validate(text);
     return bytes;
 }

@@ -1,11 +1,37 @@
 #include "download_file_store.h"
 
-#include "file_system_error.h"
-
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <system_error>
 
+#include "downloads_folder.h"
+#include "file_system_error.h"
+
 namespace veltrin::app::internal {
+
+namespace {
+
+// A save in progress has a hidden name of our own, so it never looks like a finished download,
+// and a start-up finds what a crash left.
+constexpr std::string_view kTemporaryPrefix = ".veltrin-download-", kTemporarySuffix = ".part";
+constexpr std::size_t kSuffixDigits = 16;
+
+std::string randomSuffix() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char text[kSuffixDigits + 1];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    return text;
+}
+
+}  // namespace
+
+std::string newTemporaryPath(const std::string& folder) {
+    std::string name(kTemporaryPrefix);
+    name += randomSuffix();
+    name += kTemporarySuffix;
+    return joinPath(folder, name, pathSeparator());
+}
 
 std::filesystem::path pathFromUtf8(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -63,10 +89,10 @@ std::string zoneIdentifierText(const FileOrigin& origin) {
 }
 
 bool isOwnTemporaryName(std::string_view name) {
-    constexpr std::string_view prefix = ".veltrin-download-", suffix = ".part";
-    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
-    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return middle.size() == 16 && middle.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return false;
+    const std::string_view middle =
+        name.substr(kTemporaryPrefix.size(), name.size() - kTemporaryPrefix.size() - kTemporarySuffix.size());
+    return middle.size() == kSuffixDigits && middle.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 int removeStaleTemporaryFiles(const std::string& folder, std::chrono::seconds maxAge) {

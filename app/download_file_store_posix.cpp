@@ -1,11 +1,9 @@
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <utility>
 
 #include "download_file_store.h"
@@ -51,13 +49,6 @@ private:
     bool kept_ = false;
 };
 
-std::string randomSuffix() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
-    return text;
-}
-
 // Mode 0666 lets the process's umask decide, as for any file the user creates.
 int createExclusively(const std::string& path) {
     int fd;
@@ -90,7 +81,7 @@ void writeAllAndFlush(FileDescriptor& file, const ByteSource& source, const std:
 // A hidden name of our own, so a save in progress never looks like a finished download.
 std::string createTemporary(const std::string& folder, const std::string& target, int& fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '/');
+        std::string path = newTemporaryPath(folder);
         fd = createExclusively(path);
         if (fd >= 0) return path;
         if (errno != EEXIST) {
@@ -159,10 +150,6 @@ std::string writeNewFile(const std::string& folder, const ByteSource& source, Do
                               std::error_code(error, std::generic_category()));
     }
     throw FileSystemError("No free file name was found in the Downloads folder", folder);
-}
-
-std::string newTemporaryPath(const std::string& folder) {
-    return joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '/');
 }
 
 std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <utility>
 
 #include "download_file_store.h"
@@ -58,13 +57,6 @@ private:
     bool moved_ = false;
 };
 
-std::string randomSuffix() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
-    return text;
-}
-
 void writeAll(FileHandle& file, const std::uint8_t* bytes, std::size_t size, const std::string& target) {
     std::size_t written = 0;
     while (written < size) {
@@ -116,7 +108,7 @@ std::string writeNewFile(const std::string& folder, const ByteSource& source, Do
     std::wstring temporary;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = wide(joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '\\'));
+        temporary = wide(newTemporaryPath(folder));
         handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE && !isNameTaken(GetLastError())) {
             throw FileSystemError("Cannot create the downloaded file", target, lastWindowsError());
@@ -141,10 +133,6 @@ std::string writeNewFile(const std::string& folder, const ByteSource& source, Do
         throw FileSystemError("Cannot save the downloaded file", target, lastWindowsError());
     }
     throw FileSystemError("No free file name was found in the Downloads folder", folder);
-}
-
-std::string newTemporaryPath(const std::string& folder) {
-    return joinPath(folder, ".veltrin-download-" + randomSuffix() + ".part", '\\');
 }
 
 std::string adoptFile(const std::string& folder, const std::string& temporary, DownloadNameSequence& names,

@@ -114,8 +114,10 @@ void DownloadPieces::begin(Json& message, const std::string& key, const std::str
                            const std::string& pageAddress) {
     auto name = message.find("fileName");
     std::string fileName = name == message.end() ? std::string() : entryText(*name).value_or(std::string());
-    if (transfers_.count(key)) {
-        fail(transfers_[key], "The page began the same download twice.");
+    if (auto running = transfers_.find(key); running != transfers_.end()) {
+        // A copy: failing takes the transfer out of the map, which would free the map's own.
+        const std::shared_ptr<Transfer> transfer = running->second;
+        fail(transfer, "The page began the same download twice.");
         return;
     }
     failed_.erase(key);

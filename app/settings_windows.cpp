@@ -5,22 +5,13 @@
 #include <system_error>
 
 #include "download_file_store.h"
+#include "engine/windows/text.h"
 #include "file_system_error.h"
 #include "settings.h"
 
 namespace veltrin::app::internal {
 
 namespace {
-
-std::optional<std::string> environment(const wchar_t* name) {
-    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) return std::nullopt;
-    std::wstring value(size, L'\0');
-    size = GetEnvironmentVariableW(name, value.data(), size);
-    value.resize(size);
-    const std::u8string utf8 = std::filesystem::path(value).u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
 
 std::error_code lastWindowsError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 
@@ -34,7 +25,7 @@ struct FileHandle {
 }  // namespace
 
 std::optional<std::string> settingsFolder() {
-    return windowsSettingsFolder(environment(L"APPDATA"), environment(L"USERPROFILE"));
+    return windowsSettingsFolder(win32::environmentVariable(L"APPDATA"), win32::environmentVariable(L"USERPROFILE"));
 }
 
 void replaceFile(const std::string& path, const std::string& content) {

@@ -103,8 +103,8 @@ Task<void> WindowsErpShellState::_initialize() {
                     _handleWindowsDownload(std::move(message.data), std::move(message.origin), std::move(message.url)));
             },
             [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
-        downloadSubscription_ =
-            controller->downloadEvents().listen([this](const Json& event) { detach(handleWebViewDownload(event)); });
+        downloadSubscription_ = controller->downloadEvents().listen(
+            [this](const plugins::DownloadEvent& event) { detach(handleWebViewDownload(event)); });
         externalLinkSubscription_ = controller->externalLinks().listen(
             [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); });
         // A web view that stopped for good shows the error view; Retry starts a new one.
@@ -177,26 +177,28 @@ Task<void> WindowsErpShellState::_handleWindowsDownload(Json message, std::strin
     showNotice(notice);
 }
 
-Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
+Task<void> WindowsErpShellState::handleWebViewDownload(plugins::DownloadEvent event) {
+    using Kind = plugins::DownloadEvent::Kind;
+    // A kind this edition does not know says nothing about the downloads it tracks.
+    if (event.kind == Kind::other) co_return;
     auto keepAlive = shared_from_this();
-    const std::string kind = event.value("kind", std::string());
-    const int id = event.value("downloadId", -1);
+    const int id = event.downloadId;
     // Keep the controller this download belongs to: a retry may replace (and release) the
     // screen's one while this step waits.
     const std::shared_ptr<plugins::WebViewController> controller = _controller;
     std::string notice;
     try {
-        if (kind == "started") {
+        if (event.kind == Kind::started) {
             // The same rule as for the page bridge: only the web application's own pages may
             // put files into the Downloads folder.
-            const std::string origin = event.value("origin", std::string());
+            const std::string& origin = event.origin;
             if (!TrustedOrigins::application().contains(origin)) {
                 auto refusing = controller->cancelDownload(id);
                 co_await refusing;
                 if (mounted()) showNotice(refusedNotice(origin));
                 co_return;
             }
-            std::string suggested = event.value("suggestedName", std::string());
+            std::string suggested = std::move(event.suggestedName);
             std::string temporary;
             std::exception_ptr failure;
             try {
@@ -210,8 +212,8 @@ Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
                 co_await cancelling;
                 std::rethrow_exception(failure);
             }
-            webViewDownloads_[id] = WebViewDownload{temporary, std::move(suggested), event.value("url", std::string()),
-                                                    event.value("pageUrl", origin)};
+            webViewDownloads_[id] =
+                WebViewDownload{temporary, std::move(suggested), event.url, event.pageUrl.value_or(origin)};
             auto destining = controller->setDownloadDestination(id, temporary);
             co_await destining;
             co_return;
@@ -220,7 +222,7 @@ Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
         if (entry == webViewDownloads_.end()) co_return;  // refused, or not ours
         const WebViewDownload download = entry->second;
         webViewDownloads_.erase(entry);
-        if (kind == "finished") {
+        if (event.kind == Kind::finished) {
             // A blob or data address names no place; the page that made it does.
             const std::string source = download.url.starts_with("http:") || download.url.starts_with("https:")
                                            ? download.url
@@ -229,10 +231,10 @@ Task<void> WindowsErpShellState::handleWebViewDownload(Json event) {
             auto finishing = finishWebViewDownload(download.temporaryPath, download.suggestedName, std::move(origin));
             std::string path = co_await finishing;
             notice = "Downloaded to " + path;
-        } else if (kind == "failed") {
+        } else if (event.kind == Kind::failed) {
             auto discarding = discardWebViewDownload(download.temporaryPath);
             co_await discarding;
-            notice = "Download failed: " + event.value("message", std::string("the web view gave up the download"));
+            notice = "Download failed: " + event.message.value_or("the web view gave up the download");
         } else {
             co_return;
         }

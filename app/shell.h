@@ -43,7 +43,7 @@ public:
     Task<void> _handleWindowsDownload(Json message, std::string origin = {}, std::string pageAddress = {});
     // Takes one event of the web view's own downloads: gives the download its place in the
     // Downloads folder, names the finished file, or reports the failure.
-    Task<void> handleWebViewDownload(Json event);
+    Task<void> handleWebViewDownload(plugins::DownloadEvent event);
     // Takes an address a page tried to leave for that the web view does not show: hands it to
     // the system's program for it, or says in a notice why nothing opened.
     Task<void> handleExternalLink(plugins::ExternalLink link);

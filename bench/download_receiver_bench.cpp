@@ -67,7 +67,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t size = argc > 1 ? std::stoul(argv[1]) : 50u * 1024 * 1024;
+    const std::size_t size = argc > 1 ? std::stoul(argv[1]) : std::size_t{50} * 1024 * 1024;
     const auto home = std::filesystem::temp_directory_path() / ("veltrin-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / "Downloads");
     ::setenv("HOME", home.c_str(), 1);
@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(42);
     for (auto& b : bytes) b = static_cast<unsigned char>(random());
     const auto source = home / "source.bin";
-    std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(source, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::vector<double> floor, receiver, ratio, growth;
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
         veltrin::Json message{
             {"type", "download"}, {"fileName", "big.bin"}, {"encoding", "base64"}, {"content", base64(bytes)}};
         HeadlessLoop loop;
-        EventLoop::setCurrent(&loop);
+        const CurrentLoop current(loop);
         resetPeak();
         const long before = statusKiB("VmRSS:");
         start = Clock::now();
@@ -104,7 +105,6 @@ int main(int argc, char** argv) {
         const std::string path = saving.result();
         std::printf("run %d: cp + sync %.3f s, receiver %.3f s (%.2fx), peak growth %.1f MiB; wrote %s\n", run + 1,
                     floor.back(), receiver.back(), ratio.back(), growth.back(), path.c_str());
-        EventLoop::setCurrent(nullptr);
         std::filesystem::remove(copy);
         std::filesystem::remove(path);
     }

@@ -8,7 +8,7 @@ static void ShellFrame(benchmark::State& state) {
     veltrin::testkit::AppHarness app(VELTRIN_BUNDLE_DIR, {1280, 820});
     app.start();
     auto step = veltrin::Milliseconds(16);
-    for (auto _ : state) {
+    for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop form
         app.engine().loop().advance(step);
         app.engine().drawFrame();
     }

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -296,7 +297,7 @@ std::string lastLine(const std::filesystem::path& file) {
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1))))];
 }
 
 bool oneRun(int mib, Run& result) {
@@ -431,6 +432,7 @@ int main(int argc, char** argv) {
     }
     auto summary = [&](const char* what, auto field, const char* unit) {
         std::vector<double> v;
+        v.reserve(results.size());
         for (const auto& r : results) v.push_back(field(r));
         std::sort(v.begin(), v.end());
         std::printf("%-44s median %8.2f %s   (min %.2f, max %.2f, %zu runs)\n", what, v[v.size() / 2], unit, v.front(),

@@ -100,7 +100,15 @@ Task<Json> PluginRegistry::invoke(const std::string& channel, const std::string&
         });
     });
     auto handler = it->second;  // a handler may replace itself
-    handler(method, arguments, std::move(reply));
+    try {
+        handler(method, arguments, std::move(reply));
+    } catch (const Json::exception& e) {
+        // The plug-in read a member that is missing or of another type (or arguments that are no
+        // object): the caller gets a channel error like any other refusal. This answer comes
+        // first; the reply the handler dropped while throwing reaches a settled call.
+        completer->fail(std::make_exception_ptr(
+            ChannelError("invalid-argument", "The arguments of " + method + " cannot be read: " + e.what())));
+    }
     auto answer = completer->future();
     Json value = co_await answer;
     co_return value;

@@ -38,14 +38,12 @@ Engine::Engine(EventLoop& loop, ViewBackend& backend, NativeViewSide& nativeSide
       registry_(std::make_unique<PluginRegistry>(loop)),
       view_(std::make_unique<View>(backend)) {
     currentEngine = this;
-    if (!EventLoop::hasCurrent()) EventLoop::setCurrent(&loop_);
     view_->setAssetResolver([this](const std::string& relative) { return assetPath(relative); });
 }
 
 Engine::~Engine() {
     shutdown();
     if (currentEngine == this) currentEngine = nullptr;
-    if (EventLoop::hasCurrent() && &EventLoop::current() == &loop_) EventLoop::setCurrent(nullptr);
 }
 
 Engine& Engine::current() {

@@ -16,12 +16,37 @@ UnhandledErrorSink& sink() {
 }
 }  // namespace
 
+bool LoopHandle::post(std::function<void()> work) const {
+    if (!gate_) return false;
+    // Held while posting, so the loop cannot end half-way through a post.
+    std::lock_guard lock(gate_->mutex);
+    if (!gate_->loop) return false;
+    gate_->loop->post(std::move(work));
+    return true;
+}
+
+EventLoop::EventLoop() : gate_(std::make_shared<LoopHandle::Gate>()) { gate_->loop = this; }
+
+EventLoop::~EventLoop() { closeHandles(); }
+
+void EventLoop::closeHandles() {
+    std::lock_guard lock(gate_->mutex);
+    gate_->loop = nullptr;
+}
+
 EventLoop& EventLoop::current() {
     if (!currentLoop) throw std::logic_error("No application loop is running");
     return *currentLoop;
 }
 bool EventLoop::hasCurrent() { return currentLoop != nullptr; }
-void EventLoop::setCurrent(EventLoop* loop) { currentLoop = loop; }
+
+CurrentLoop::CurrentLoop(EventLoop& loop) : loop_(&loop), previous_(currentLoop) { currentLoop = loop_; }
+
+CurrentLoop::~CurrentLoop() {
+    // Scopes end in the reverse order of their start; one that ends out of turn leaves the
+    // loop that is current now alone.
+    if (currentLoop == loop_) currentLoop = previous_;
+}
 
 void setUnhandledErrorSink(UnhandledErrorSink s) { sink() = std::move(s); }
 

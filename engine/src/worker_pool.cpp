@@ -38,6 +38,13 @@ void WorkerPool::workerMain() {
     }
 }
 
+void WorkerPool::abandonAfterLoopEnded(std::shared_ptr<void> completion) {
+    static std::mutex mutex;
+    static auto* kept = new std::vector<std::shared_ptr<void>>();
+    std::lock_guard lock(mutex);
+    kept->push_back(std::move(completion));
+}
+
 WorkerPool& WorkerPool::shared() {
 #ifdef _WIN32
     // A DLL's static objects are destroyed after ExitProcess has ended every other thread, so

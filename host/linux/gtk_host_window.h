@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
 
 struct Point {
     int x = 0, y = 0;

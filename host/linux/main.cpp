@@ -19,7 +19,11 @@ int main(int argc, char** argv) {
     // it becomes the window's WM_CLASS (and the Wayland application id), which the installed
     // desktop entry names as its StartupWMClass.
     g_set_prgname(kProgramName);
-    if (!gtk_init_check(nullptr, nullptr)) return 1;
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = g_getenv("DISPLAY");
+        g_printerr("Veltrin Delivery: cannot open the display %s\n", display ? display : "(DISPLAY is not set)");
+        return 1;
+    }
     // After initialisation, which derives a capitalised class of its own.
     gdk_set_program_class(kProgramName);
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
 
 // The desktop's record of the user's light or dark preference, when it keeps one: GNOME's
 // interface settings. Null when the schema or its key is not installed.

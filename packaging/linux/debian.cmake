@@ -2,10 +2,6 @@
 # /usr/lib/veltrin-delivery, a command in /usr/bin, a desktop entry, hicolor icons and the
 # notices. Its Depends come from the real libraries (dpkg-shlibdeps), plus the font packages
 # whose files the package links to instead of carrying copies.
-if(NOT TARGET veltrin_delivery_app)
-  return()
-endif()
-
 set(_libdir lib/${VELTRIN_PACKAGE_NAME})
 set(_staged ${CMAKE_CURRENT_BINARY_DIR}/staged)
 file(MAKE_DIRECTORY ${_staged})

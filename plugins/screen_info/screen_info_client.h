@@ -6,6 +6,7 @@
 
 #include "engine/channels.h"
 #include "engine/engine.h"
+#include "plugin_names.h"
 
 namespace veltrin::plugins {
 
@@ -35,13 +36,19 @@ struct Display {
 // The application's side of the screen-information plug-in (logical pixels).
 class ScreenInfo {
 public:
-    static constexpr const char* kChannel = "veltrin/screen_info";
+    static constexpr const char* kChannel = kScreenInfoChannel;
     explicit ScreenInfo(PluginRegistry& registry) : channel_(registry, kChannel) {}
     ScreenInfo() : ScreenInfo(Engine::current().registry()) {}
 
-    Task<Display> getPrimaryDisplay() { return primaryFrom(channel_.invoke("getPrimaryDisplay", args())); }
-    Task<std::vector<Display>> getAllDisplays() { return displaysFrom(channel_.invoke("getAllDisplays", args())); }
-    Task<Offset> getCursorScreenPoint() { return pointFrom(channel_.invoke("getCursorScreenPoint", args())); }
+    Task<Display> getPrimaryDisplay() {
+        return primaryFrom(channel_.invoke(screen_info_methods::kGetPrimaryDisplay, args()));
+    }
+    Task<std::vector<Display>> getAllDisplays() {
+        return displaysFrom(channel_.invoke(screen_info_methods::kGetAllDisplays, args()));
+    }
+    Task<Offset> getCursorScreenPoint() {
+        return pointFrom(channel_.invoke(screen_info_methods::kGetCursorScreenPoint, args()));
+    }
 
 private:
     static Task<Display> primaryFrom(Task<Json> reply) {

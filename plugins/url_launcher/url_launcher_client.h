@@ -6,6 +6,7 @@
 
 #include "engine/channels.h"
 #include "engine/engine.h"
+#include "plugin_names.h"
 
 namespace veltrin::plugins {
 
@@ -31,7 +32,7 @@ private:
 // The native plug-in, reached over its channel.
 class NativeUrlLauncher : public UrlLauncherPlatform {
 public:
-    static constexpr const char* kChannel = "veltrin/url_launcher";
+    static constexpr const char* kChannel = kUrlLauncherChannel;
     explicit NativeUrlLauncher(PluginRegistry& registry) : channel_(registry, kChannel) {}
 
     // Makes the native plug-in the active implementation. Fails when the host has not
@@ -44,7 +45,7 @@ public:
 
     Task<bool> launch(std::string url, LaunchMode mode) override {
         return answerFrom(channel_.invoke(
-            "launch",
+            url_launcher_methods::kLaunch,
             Json{{"url", url},
                  {"mode", mode == LaunchMode::externalApplication ? "externalApplication" : "platformDefault"}}));
     }

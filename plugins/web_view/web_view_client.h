@@ -8,6 +8,7 @@
 #include "engine/channels.h"
 #include "engine/engine.h"
 #include "engine/widgets/basic.h"
+#include "plugin_names.h"
 #include "web_view/navigation_targets.h"
 
 namespace veltrin::plugins {
@@ -22,6 +23,38 @@ struct WebMessage {
     Json data;
     std::string origin;
     std::string url;
+};
+
+// One event of the web view's own downloads (plugins/CHANNELS.md): announced and waiting for a
+// destination, written in full, or given up. An event of a kind this client does not know is
+// `other`, for the application to pass over.
+struct DownloadEvent {
+    enum class Kind { started, finished, failed, other };
+    Kind kind = Kind::other;
+    int downloadId = -1;
+    // started: the name the server or page suggests, the download's address, and the origin and
+    // (where the edition tells it) the address of the page shown when it started.
+    std::string suggestedName, url, origin;
+    std::optional<std::string> pageUrl;
+    // failed: why, where the web view says.
+    std::optional<std::string> message;
+
+    static DownloadEvent fromJson(const Json& e) {
+        DownloadEvent event;
+        if (!e.is_object()) return event;
+        const std::string kind = e.value("kind", std::string());
+        event.kind = kind == "started"    ? Kind::started
+                     : kind == "finished" ? Kind::finished
+                     : kind == "failed"   ? Kind::failed
+                                          : Kind::other;
+        event.downloadId = e.value("downloadId", -1);
+        event.suggestedName = e.value("suggestedName", std::string());
+        event.url = e.value("url", std::string());
+        event.origin = e.value("origin", std::string());
+        if (e.contains("pageUrl") && e["pageUrl"].is_string()) event.pageUrl = e["pageUrl"].get<std::string>();
+        if (e.contains("message") && e["message"].is_string()) event.message = e["message"].get<std::string>();
+        return event;
+    }
 };
 
 // An address a page tried to leave for that the web view does not show: the navigation was
@@ -64,7 +97,7 @@ enum class ProcessFailure { crashed, memory, other };
 // mishandles temporaries that live inside a co_await expression.
 class WebViewController {
 public:
-    static constexpr const char* kChannel = "veltrin/web_view";
+    static constexpr const char* kChannel = kWebViewChannel;
 
     explicit WebViewController(PluginRegistry& registry) : core_(std::make_shared<Core>(registry)) {}
     WebViewController() : WebViewController(Engine::current().registry()) {}
@@ -80,24 +113,26 @@ public:
         auto core = core_;
         if (core->disposed) co_return;
         if (!core->viewId) {
-            auto creating = core->channel.invoke("create");
+            auto creating = core->channel.invoke(web_view_methods::kCreate);
             Json created = co_await creating;
             if (core->disposed) co_return;
             core->viewId = created.at("viewId").get<int>();
             core->connectStreams();
         }
-        auto initializing = core->channel.invoke("initialize", core->args());
+        auto initializing = core->channel.invoke(web_view_methods::kInitialize, core->args());
         co_await initializing;
         if (!core->disposed) core->initialized = true;
     }
 
-    Task<void> setBackgroundColor(Color color) { return call("setBackgroundColor", Json{{"argb", color.argb}}); }
+    Task<void> setBackgroundColor(Color color) {
+        return call(web_view_methods::kSetBackgroundColor, Json{{"argb", color.argb}});
+    }
 
     Task<void> setPopupWindowPolicy(PopupWindowPolicy policy) {
         const char* name = policy == PopupWindowPolicy::deny    ? "deny"
                            : policy == PopupWindowPolicy::allow ? "allow"
                                                                 : "sameWindow";
-        return call("setPopupWindowPolicy", Json{{"policy", name}});
+        return call(web_view_methods::kSetPopupWindowPolicy, Json{{"policy", name}});
     }
 
     Task<std::string> addScriptToExecuteOnDocumentCreated(std::string script) {
@@ -105,7 +140,8 @@ public:
         if (core->disposed) co_return std::string();
         Json arguments = core->args();
         arguments["script"] = script;
-        auto adding = core->channel.invoke("addScriptToExecuteOnDocumentCreated", std::move(arguments));
+        auto adding =
+            core->channel.invoke(web_view_methods::kAddScriptToExecuteOnDocumentCreated, std::move(arguments));
         Json r = co_await adding;
         co_return r.is_object() && r.contains("id") ? r["id"].dump() : std::string();
     }
@@ -115,7 +151,7 @@ public:
     // Loading states; any number of subscribers.
     Stream<LoadingState> loadingState() const { return core_->loading.stream(); }
     // The web view's own downloads (see plugins/CHANNELS.md); any number of subscribers.
-    Stream<Json> downloadEvents() const { return core_->downloads.stream(); }
+    Stream<DownloadEvent> downloadEvents() const { return core_->downloads.stream(); }
     // Addresses pages tried to open that are not for the web view; any number of subscribers.
     Stream<ExternalLink> externalLinks() const { return core_->externalLinks.stream(); }
 
@@ -125,23 +161,25 @@ public:
 
     // Where the web view writes a download it announced; or that it must give it up.
     Task<void> setDownloadDestination(int downloadId, std::string path) {
-        return call("setDownloadDestination", Json{{"downloadId", downloadId}, {"path", path}});
+        return call(web_view_methods::kSetDownloadDestination, Json{{"downloadId", downloadId}, {"path", path}});
     }
-    Task<void> cancelDownload(int downloadId) { return call("cancelDownload", Json{{"downloadId", downloadId}}); }
+    Task<void> cancelDownload(int downloadId) {
+        return call(web_view_methods::kCancelDownload, Json{{"downloadId", downloadId}});
+    }
 
-    Task<void> loadUrl(std::string url) { return call("loadUrl", Json{{"url", url}}); }
+    Task<void> loadUrl(std::string url) { return call(web_view_methods::kLoadUrl, Json{{"url", url}}); }
 
     // The page's zoom (1 = 100 %).
-    Task<void> setZoomFactor(double factor) { return call("setZoomFactor", Json{{"factor", factor}}); }
+    Task<void> setZoomFactor(double factor) { return call(web_view_methods::kSetZoomFactor, Json{{"factor", factor}}); }
     // Opens the platform's print dialog for the page; completes once it is open or has closed.
-    Task<void> print() { return core_->initialized ? call("print", Json::object()) : done(); }
+    Task<void> print() { return core_->initialized ? call(web_view_methods::kPrint, Json::object()) : done(); }
     // The key presses the web view keeps from its page and reports on pageKeys() instead. Shift
     // is not part of a chord: "+" needs it on some keyboards and not on others.
     Task<void> setShortcutKeys(const std::vector<KeyChord>& chords) {
         Json keys = Json::array();
         for (const auto& chord : chords)
             keys.push_back({{"key", chord.key}, {"control", chord.control}, {"alt", chord.alt}});
-        return call("setShortcutKeys", Json{{"keys", std::move(keys)}});
+        return call(web_view_methods::kSetShortcutKeys, Json{{"keys", std::move(keys)}});
     }
 
     // Shortcut keys pressed while the page had the focus; any number of subscribers.
@@ -153,8 +191,8 @@ public:
     Stream<ProcessFailure> processFailures() const { return core_->processFailures.stream(); }
 
     // Not awaited by the screen; nothing happens before initialisation.
-    Task<void> goBack() { return core_->initialized ? call("goBack", Json::object()) : done(); }
-    Task<void> reload() { return core_->initialized ? call("reload", Json::object()) : done(); }
+    Task<void> goBack() { return core_->initialized ? call(web_view_methods::kGoBack, Json::object()) : done(); }
+    Task<void> reload() { return core_->initialized ? call(web_view_methods::kReload, Json::object()) : done(); }
 
     Task<void> dispose() {
         auto core = core_;
@@ -163,7 +201,7 @@ public:
         core->initialized = false;
         core->disconnectStreams();
         if (!core->viewId) return done();
-        return core->invokeIgnoringResult("dispose", core->args());
+        return core->invokeIgnoringResult(web_view_methods::kDispose, core->args());
     }
 
     // The widget that shows this web view (filling the area it is given).
@@ -179,7 +217,7 @@ private:
         bool disposed = false;
         StreamController<WebMessage> messages;
         StreamController<LoadingState> loading;
-        StreamController<Json> downloads{true};
+        StreamController<DownloadEvent> downloads{true};
         StreamController<PageKey> keys{true};
         StreamController<LoadFailure> loadFailures{true};
         StreamController<ProcessFailure> processFailures{true};
@@ -192,11 +230,10 @@ private:
             extra["viewId"] = *viewId;
             return extra;
         }
-        std::string prefix() const { return std::string(kChannel) + "/" + std::to_string(*viewId); }
 
         void connectStreams() {
             std::weak_ptr<int> none;
-            nativeMessages = registry.events(prefix() + "/messages")
+            nativeMessages = registry.events(webViewEventChannel(*viewId, web_view_events::kMessages))
                                  .listen(
                                      [this](Json e) {
                                          WebMessage m;
@@ -206,51 +243,60 @@ private:
                                          messages.add(std::move(m));
                                      },
                                      [this](std::exception_ptr error) { messages.addError(error); });
-            nativeDownloads =
-                registry.events(prefix() + "/downloads").listen([this](const Json& e) { downloads.add(e); });
-            nativeKeys = registry.events(prefix() + "/shortcut_keys").listen([this](const Json& e) {
-                if (!e.is_object()) return;
-                keys.add(PageKey{e.value("key", std::string()), e.value("control", false), e.value("alt", false),
-                                 e.value("shift", false)});
-            });
-            nativeLoadFailures = registry.events(prefix() + "/load_failed").listen([this](const Json& e) {
-                if (!e.is_object()) return;
-                const std::string kind = e.value("kind", std::string());
-                LoadFailure failure;
-                failure.url = e.value("url", std::string());
-                failure.message = e.value("message", std::string());
-                failure.kind = kind == "nameNotResolved"     ? LoadFailureKind::nameNotResolved
-                               : kind == "connectionRefused" ? LoadFailureKind::connectionRefused
-                               : kind == "timeout"           ? LoadFailureKind::timeout
-                               : kind == "disconnected"      ? LoadFailureKind::disconnected
-                               : kind == "certificate"       ? LoadFailureKind::certificate
-                                                             : LoadFailureKind::other;
-                loadFailures.add(std::move(failure));
-            });
-            nativeProcessFailures = registry.events(prefix() + "/process_failed").listen([this](const Json& e) {
-                const std::string reason = e.is_object() ? e.value("reason", std::string()) : std::string();
-                processFailures.add(reason == "crashed"  ? ProcessFailure::crashed
-                                    : reason == "memory" ? ProcessFailure::memory
-                                                         : ProcessFailure::other);
-            });
-            nativeStopped = registry.events(prefix() + "/stopped").listen([this](const Json& e) {
-                stopped.add(e.is_object() ? e.value("message", std::string("The web view stopped"))
-                                          : std::string("The web view stopped"));
-            });
-            nativeExternalLinks = registry.events(prefix() + "/external_links").listen([this](const Json& e) {
-                if (!e.is_object()) return;
-                auto text = [&e](const char* key) {
-                    auto it = e.find(key);
-                    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
-                };
-                externalLinks.add(ExternalLink{text("url"), navigationTargetNamed(text("target"))});
-            });
-            nativeLoading = registry.events(prefix() + "/loading_state").listen([this](const Json& e) {
-                const std::string s = e.is_string() ? e.get<std::string>() : std::string();
-                loading.add(s == "loading"               ? LoadingState::loading
-                            : s == "navigationCompleted" ? LoadingState::navigationCompleted
-                                                         : LoadingState::none);
-            });
+            nativeDownloads = registry.events(webViewEventChannel(*viewId, web_view_events::kDownloads))
+                                  .listen([this](const Json& e) { downloads.add(DownloadEvent::fromJson(e)); });
+            nativeKeys = registry.events(webViewEventChannel(*viewId, web_view_events::kShortcutKeys))
+                             .listen([this](const Json& e) {
+                                 if (!e.is_object()) return;
+                                 keys.add(PageKey{e.value("key", std::string()), e.value("control", false),
+                                                  e.value("alt", false), e.value("shift", false)});
+                             });
+            nativeLoadFailures = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadFailed))
+                                     .listen([this](const Json& e) {
+                                         if (!e.is_object()) return;
+                                         const std::string kind = e.value("kind", std::string());
+                                         LoadFailure failure;
+                                         failure.url = e.value("url", std::string());
+                                         failure.message = e.value("message", std::string());
+                                         failure.kind = kind == "nameNotResolved" ? LoadFailureKind::nameNotResolved
+                                                        : kind == "connectionRefused"
+                                                            ? LoadFailureKind::connectionRefused
+                                                        : kind == "timeout"      ? LoadFailureKind::timeout
+                                                        : kind == "disconnected" ? LoadFailureKind::disconnected
+                                                        : kind == "certificate"  ? LoadFailureKind::certificate
+                                                                                 : LoadFailureKind::other;
+                                         loadFailures.add(std::move(failure));
+                                     });
+            nativeProcessFailures = registry.events(webViewEventChannel(*viewId, web_view_events::kProcessFailed))
+                                        .listen([this](const Json& e) {
+                                            const std::string reason =
+                                                e.is_object() ? e.value("reason", std::string()) : std::string();
+                                            processFailures.add(reason == "crashed"  ? ProcessFailure::crashed
+                                                                : reason == "memory" ? ProcessFailure::memory
+                                                                                     : ProcessFailure::other);
+                                        });
+            nativeStopped =
+                registry.events(webViewEventChannel(*viewId, web_view_events::kStopped)).listen([this](const Json& e) {
+                    stopped.add(e.is_object() ? e.value("message", std::string("The web view stopped"))
+                                              : std::string("The web view stopped"));
+                });
+            nativeExternalLinks =
+                registry.events(webViewEventChannel(*viewId, web_view_events::kExternalLinks))
+                    .listen([this](const Json& e) {
+                        if (!e.is_object()) return;
+                        auto text = [&e](const char* key) {
+                            auto it = e.find(key);
+                            return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+                        };
+                        externalLinks.add(ExternalLink{text("url"), navigationTargetNamed(text("target"))});
+                    });
+            nativeLoading = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadingState))
+                                .listen([this](const Json& e) {
+                                    const std::string s = e.is_string() ? e.get<std::string>() : std::string();
+                                    loading.add(s == "loading"               ? LoadingState::loading
+                                                : s == "navigationCompleted" ? LoadingState::navigationCompleted
+                                                                             : LoadingState::none);
+                                });
         }
         void disconnectStreams() {
             nativeMessages.cancel();

@@ -5,6 +5,7 @@
 
 #include "engine/channels.h"
 #include "engine/engine.h"
+#include "plugin_names.h"
 
 namespace veltrin::plugins {
 
@@ -12,36 +13,40 @@ namespace veltrin::plugins {
 // that carries lengths also tells the native side the view's device pixel ratio.
 class WindowManager {
 public:
-    static constexpr const char* kChannel = "veltrin/window_manager";
+    static constexpr const char* kChannel = kWindowManagerChannel;
     explicit WindowManager(PluginRegistry& registry) : channel_(registry, kChannel) {}
     WindowManager() : WindowManager(Engine::current().registry()) {}
 
-    Task<void> ensureInitialized() { return done(channel_.invoke("ensureInitialized")); }
-    Task<void> waitUntilReadyToShow() { return done(channel_.invoke("waitUntilReadyToShow")); }
-    Task<bool> isFullScreen() { return answer(channel_.invoke("isFullScreen")); }
-    Task<void> setFullScreen(bool on) { return send("setFullScreen", Json{{"isFullScreen", on}}); }
-    Task<bool> isMaximized() { return answer(channel_.invoke("isMaximized")); }
-    Task<void> unmaximize() { return done(channel_.invoke("unmaximize")); }
-    Task<bool> isMinimized() { return answer(channel_.invoke("isMinimized")); }
-    Task<void> restore() { return done(channel_.invoke("restore")); }
+    Task<void> ensureInitialized() { return done(channel_.invoke(window_manager_methods::kEnsureInitialized)); }
+    Task<void> waitUntilReadyToShow() { return done(channel_.invoke(window_manager_methods::kWaitUntilReadyToShow)); }
+    Task<bool> isFullScreen() { return answer(channel_.invoke(window_manager_methods::kIsFullScreen)); }
+    Task<void> setFullScreen(bool on) {
+        return send(window_manager_methods::kSetFullScreen, Json{{"isFullScreen", on}});
+    }
+    Task<bool> isMaximized() { return answer(channel_.invoke(window_manager_methods::kIsMaximized)); }
+    Task<void> unmaximize() { return done(channel_.invoke(window_manager_methods::kUnmaximize)); }
+    Task<bool> isMinimized() { return answer(channel_.invoke(window_manager_methods::kIsMinimized)); }
+    Task<void> restore() { return done(channel_.invoke(window_manager_methods::kRestore)); }
     // Either a size or a position, never both; not animated.
     Task<void> setSize(Size size) {
         return send(
-            "setBounds",
+            window_manager_methods::kSetBounds,
             Json{{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}, {"animate", false}});
     }
     Task<void> setPosition(Offset position) {
-        return send("setBounds",
+        return send(window_manager_methods::kSetBounds,
                     Json{{"devicePixelRatio", ratio()}, {"x", position.x}, {"y", position.y}, {"animate", false}});
     }
-    Task<Rect> getBounds() { return boundsFrom(channel_.invoke("getBounds", Json{{"devicePixelRatio", ratio()}})); }
+    Task<Rect> getBounds() {
+        return boundsFrom(channel_.invoke(window_manager_methods::kGetBounds, Json{{"devicePixelRatio", ratio()}}));
+    }
     Task<void> setMinimumSize(Size size) {
-        return send("setMinimumSize",
+        return send(window_manager_methods::kSetMinimumSize,
                     Json{{"devicePixelRatio", ratio()}, {"width", size.width}, {"height", size.height}});
     }
-    Task<void> setTitle(std::string title) { return send("setTitle", Json{{"title", title}}); }
-    Task<void> show(bool activate = true) { return send("show", Json{{"activate", activate}}); }
-    Task<void> focus() { return done(channel_.invoke("focus")); }
+    Task<void> setTitle(std::string title) { return send(window_manager_methods::kSetTitle, Json{{"title", title}}); }
+    Task<void> show(bool activate = true) { return send(window_manager_methods::kShow, Json{{"activate", activate}}); }
+    Task<void> focus() { return done(channel_.invoke(window_manager_methods::kFocus)); }
 
 private:
     // The requests are made outside the coroutines below, which only await them: GCC 12

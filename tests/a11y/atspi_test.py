@@ -117,6 +117,12 @@ class App:
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"))
         env.pop("NO_AT_BRIDGE", None)
+        # The test site is the application's home for this run (a build with the test hooks).
+        env["VELTRIN_TEST_HOME_URL"] = "http://127.0.0.1:%d/" % PORT
+        # A sanitized build stops at any memory error, but the toolkit's and the accessibility
+        # bridge's allocations kept for the life of the process are not reported as leaks here;
+        # our own leaks are checked by the unit and render tests.
+        env["ASAN_OPTIONS"] = (env["ASAN_OPTIONS"] + ":" if env.get("ASAN_OPTIONS") else "") + "detect_leaks=0"
         env.update(extra_env or {})
         self.downloads = os.path.join(home, "Downloads")
         self.process = subprocess.Popen([os.path.join(BUNDLE, "veltrin_delivery_app")], env=env,

@@ -207,7 +207,7 @@ TEST_F(DownloadTest, LargeContentArrivesWholeWithEveryCharacter) {
     ASSERT_FALSE(HasFailure());
     click(g_.x + 640, g_.y + kContentTop + kLargeY);
     ASSERT_TRUE(waitUntil([&] { return filesStartingWith("large") == 2; }, 20000ms)) << testing::PrintToString(names());
-    std::string bytes(300 * 1024, '\0');
+    std::string bytes(std::size_t{300} * 1024, '\0');
     std::uint32_t x = 12345;
     for (auto& b : bytes) {
         x = (x * 1103515245u + 12345u) & 0x7fffffffu;

@@ -65,7 +65,7 @@ TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
     openSchemesPage();
     ASSERT_FALSE(HasFailure());
     clickBlock(kTypedY);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(site_->waitFor("GET /beacon?focus=typed", 1, 10000ms)) << "the click did not focus the text field";
     run("xdotool type --delay 40 'parcel 42'");
 
     const std::vector<std::pair<int, std::string>> ways{

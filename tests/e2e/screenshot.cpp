@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstddef>
 #include <filesystem>
 
 #include "session.h"
@@ -27,7 +28,7 @@ std::uint32_t Screenshot::rgb(int x, int y) const {
     auto* s = static_cast<cairo_surface_t*>(surface_.get());
     if (!s || x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s))
         return 0;
-    auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    auto* row = cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
 }
 

@@ -1,13 +1,14 @@
 #include "session.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -28,6 +29,7 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
             close(fd);
         }
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
@@ -84,7 +86,9 @@ void Process::stop() {
         kill(-pid_, SIGKILL);
         waitFor(3000ms);
     }
-    std::this_thread::sleep_for(50ms);
+    // What the group's other members still hold (a web process finishing its exit) ends with
+    // them; whatever outlives that is killed.
+    waitUntil([&] { return kill(-pid_, 0) != 0; }, 1000ms, 10ms);
     kill(-pid_, SIGKILL);
     pid_ = -1;
 }
@@ -137,7 +141,7 @@ Site::Site(const std::filesystem::path& workDirectory, std::vector<std::string> 
     std::vector<std::string> argv{"python3", VELTRIN_E2E_SERVER,   "--port", std::to_string(VELTRIN_E2E_PORT),
                                   "--root",  VELTRIN_E2E_SITE_DIR, "--log",  log_.string()};
     for (auto& d : delays) {
-        argv.push_back("--delay");
+        argv.emplace_back("--delay");
         argv.push_back(d);
     }
     auto output = workDirectory / "server.out";
@@ -158,6 +162,7 @@ Site::Site(const std::filesystem::path& workDirectory, std::vector<std::string> 
         if (up && server_.running()) return;
         if (std::chrono::steady_clock::now() >= deadline)
             throw std::runtime_error("The test site did not start (port " + std::to_string(VELTRIN_E2E_PORT) + ")");
+        // Nothing announces that another run has let the port go: ask again after a pause.
         std::this_thread::sleep_for(500ms);
     }
 }
@@ -184,18 +189,29 @@ bool Site::waitFor(const std::string& requestStart, int atLeast, Millis limit) c
     return waitUntil([&] { return count(requestStart) >= atLeast; }, limit);
 }
 
-App::App(const std::filesystem::path& workDirectory, const std::map<std::string, std::string>& extraEnv) {
+App::App(const std::filesystem::path& workDirectory, const std::map<std::string, std::string>& extraEnv)
+    : output_(workDirectory / "app.out") {
     auto home = workDirectory / "home";
     std::filesystem::create_directories(home);
-    std::map<std::string, std::string> env{{"HOME", home.string()},
-                                           {"XDG_CONFIG_HOME", (home / ".config").string()},
-                                           {"XDG_DATA_HOME", (home / ".local/share").string()},
-                                           {"XDG_CACHE_HOME", (home / ".cache").string()},
-                                           {"NO_AT_BRIDGE", "1"},
-                                           // The texts of the notices the application shows.
-                                           {"VELTRIN_TEST_NOTICE_LOG", (workDirectory / "notices.log").string()}};
+    std::map<std::string, std::string> env{
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / ".config").string()},
+        {"XDG_DATA_HOME", (home / ".local/share").string()},
+        {"XDG_CACHE_HOME", (home / ".cache").string()},
+        {"NO_AT_BRIDGE", "1"},
+        // The texts of the notices the application shows.
+        {"VELTRIN_TEST_NOTICE_LOG", (workDirectory / "notices.log").string()},
+        // The test site's address is the application's home.
+        {"VELTRIN_TEST_HOME_URL", "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/"}};
+    // A sanitized build still stops at any memory error, but leaks are not checked at the exit of
+    // the whole desktop program: GTK and the web engine keep allocations for the life of the
+    // process that would drown the report. Our own leaks are checked by the unit and render tests.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        env["ASAN_OPTIONS"] = std::string(options) + ":detect_leaks=0";
+    else
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
     for (auto& [k, v] : extraEnv) env[k] = v;
-    process_ = Process({std::string(VELTRIN_E2E_BUNDLE_DIR) + "/veltrin_delivery_app"}, env, workDirectory / "app.out");
+    process_ = Process({std::string(VELTRIN_E2E_BUNDLE_DIR) + "/veltrin_delivery_app"}, env, output_);
 }
 
 std::optional<unsigned long> App::findWindow(Millis limit) {
@@ -208,7 +224,38 @@ std::optional<unsigned long> App::findWindow(Millis limit) {
             return true;
         },
         limit, 10ms);
+    if (!found) std::cerr << diagnosis();
     return found;
+}
+
+std::string App::diagnosis() {
+    std::ostringstream text;
+    text << "--- the application (pid " << process_.pid() << ") ---\n";
+    if (auto code = process_.waitFor(0ms)) {
+        text << "it has ended with exit code " << *code << "\n";
+    } else {
+        // Where each of its threads waits: its name, the kernel function and the system call.
+        text << "it is running; its threads:\n"
+             << run("for t in /proc/" + std::to_string(process_.pid()) +
+                    "/task/*; do echo \"$(cat $t/comm) $(cat $t/wchan) syscall $(cut -d' ' -f1 $t/syscall)\"; done "
+                    "2>/dev/null");
+        // Their stacks too, where a debugger is installed (it is not a dependency of the tests).
+        text << run("command -v gdb >/dev/null && gdb -p " + std::to_string(process_.pid()) +
+                    " -batch -ex 'thread apply all bt 15' 2>/dev/null | grep -E '^(Thread|#)'");
+    }
+    text << "its output:\n" << run("tail -n 40 '" + output_.string() + "' 2>/dev/null");
+    text << "top-level windows:\n" << run("xwininfo -root -children 2>/dev/null | tail -n +7");
+    // Whether the display itself still answers, and what the virtual X servers are doing: a start
+    // that cannot even open the display ends silently with exit code 1.
+    const char* display = std::getenv("DISPLAY");
+    text << "the display " << (display ? display : "(unset)") << ": "
+         << run("xwininfo -root >/dev/null 2>&1 && echo answers || echo 'does not answer'")
+         << run("ps -o pid,stat,etime,args -C Xvfb 2>/dev/null; ls -la /tmp/.X11-unix/ 2>/dev/null; "
+                "tail -n 20 " +
+                (std::filesystem::temp_directory_path() / ("veltrin-e2e-x-" + std::to_string(getpid())) / "xvfb.log")
+                    .string() +
+                " 2>/dev/null");
+    return text.str();
 }
 
 Geometry App::geometry(unsigned long window) const {
@@ -243,8 +290,9 @@ std::vector<pid_t> App::children() const {
 }
 
 void click(int x, int y) {
-    run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-    std::this_thread::sleep_for(150ms);
+    // --sync returns once the server has moved the pointer, so the press that follows lands
+    // there; the application receives the motion before the press, in the server's order.
+    run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
     run("xdotool click 1");
 }
 

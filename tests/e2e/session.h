@@ -85,8 +85,13 @@ public:
     std::string property(unsigned long window, const std::string& name) const;
     // Process ids of the application's children (the web processes).
     std::vector<pid_t> children() const;
+    // What a failed start leaves to look at: whether the process runs and where its threads
+    // wait, the end of its output, and the windows on the display. Printed by findWindow when
+    // no window appears.
+    std::string diagnosis();
 
 private:
+    std::filesystem::path output_;
     Process process_;
 };
 

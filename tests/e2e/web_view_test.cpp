@@ -39,7 +39,7 @@ TEST_F(WebViewTest, KeyboardInputReachesThePage) {
     auto& site = *site_;
 
     click(g.x + 640, g.y + kContentTop + kTextFieldY);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(site.waitFor("GET /beacon?focus=q", 1, 10000ms)) << "the click did not focus the page's text field";
     run("xdotool type --delay 40 'parcel 42'");
     run("xdotool key Return");
     EXPECT_TRUE(site.waitFor("GET /typed.html?q=parcel+42", 1, 10000ms)) << "typed text did not reach the page's form";
@@ -53,7 +53,8 @@ TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
 
     click(g.x + 640, g.y + kContentTop + kPopupButtonY);
     ASSERT_TRUE(site.waitFor("GET /beacon?popup=", 1, 10000ms)) << "the page's button was not pressed";
-    std::this_thread::sleep_for(1000ms);
+    // Nothing announces a pop-up that is not made: its page is given the time a load takes.
+    EXPECT_FALSE(site.waitFor("GET /popup.html", 1, 1000ms)) << "the pop-up's page was loaded";
     EXPECT_EQ(site.count("GET /beacon?popup=refused"), 1) << "window.open returned a window";
     EXPECT_EQ(site.count("GET /popup.html"), 0) << "the pop-up's page was loaded";
     EXPECT_EQ(run("xdotool search --onlyvisible --name '' 2>/dev/null"), visibleBefore) << "a new window appeared";

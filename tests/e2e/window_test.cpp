@@ -114,10 +114,12 @@ TEST_F(WindowTest, TitleBarFollowsTheDesktopsLightOrDarkPreference) {
     ASSERT_TRUE(window);
     shownWindow(*window);
     auto variant = [&] { return app.property(*window, "_GTK_THEME_VARIANT"); };
-    EXPECT_TRUE(waitUntil([&] { return variant().find("\"dark\"") != std::string::npos; }, 5000ms)) << variant();
+    EXPECT_TRUE(waitUntil([&] { return variant().find("\"dark\"") != std::string::npos; }, 20000ms)) << variant();
 
     prefer("default");
-    EXPECT_TRUE(waitUntil([&] { return variant().find("\"light\"") != std::string::npos; }, 5000ms))
+    // The change reaches the window through the file monitor and the application's main loop,
+    // which is still busy with the page on a loaded machine: a deadline, not a timing.
+    EXPECT_TRUE(waitUntil([&] { return variant().find("\"light\"") != std::string::npos; }, 20000ms))
         << "the title bar did not follow a change of preference: " << variant();
 }
 

@@ -2,10 +2,12 @@
 // leaves stale pixels on screen, so its edges are what these cases pin down.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <optional>
 
-#include "engine/raii.h"
+#include "engine/linux/cairo_ptr.h"
 #include "linux/frame_damage.h"
 
 namespace veltrin {
@@ -119,7 +121,7 @@ TEST(FrameDamage, AReplayIntoTheInkAreaKeepsEveryPixel) {
     {
         CairoPtr cr(cairo_create(recording.get()));
         cairo_set_source_rgba(cr.get(), 0, 0, 0, 0.3);  // a soft edge at fractional places
-        cairo_arc(cr.get(), 20.3, 30.6, 7.7, 0, 2 * G_PI);
+        cairo_arc(cr.get(), 20.3, 30.6, 7.7, 0, 2 * std::numbers::pi);
         cairo_fill(cr.get());
         cairo_set_source_rgb(cr.get(), 0.2, 0.2, 0.2);
         cairo_rectangle(cr.get(), 18.25, 27.5, 30.5, 9.75);
@@ -142,8 +144,8 @@ TEST(FrameDamage, AReplayIntoTheInkAreaKeepsEveryPixel) {
     cairo_surface_flush(full.get());
     cairo_surface_flush(cropped.get());
     auto pixel = [](cairo_surface_t* s, int px, int py) {
-        return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                      py * cairo_image_surface_get_stride(s))[px];
+        return reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(s))[px];
     };
     int inked = 0;
     for (int py = 0; py < 48; ++py)

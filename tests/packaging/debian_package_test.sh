@@ -82,7 +82,10 @@ done
 export DISPLAY=":$display"
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
-HOME=$work/home XDG_RUNTIME_DIR=$work/run "$root/usr/bin/veltrin-delivery" >"$out/app.log" 2>&1 &
+# The test build is sanitized: a memory error still fails the start, but the toolkit's and the web
+# engine's allocations kept for the life of the process are not reported as leaks at its exit.
+HOME=$work/home XDG_RUNTIME_DIR=$work/run ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$root/usr/bin/veltrin-delivery" >"$out/app.log" 2>&1 &
 app_pid=$!
 window=""
 for _ in $(seq 600); do

@@ -10,6 +10,7 @@
 #include "app_harness.h"
 #include "engine/material/material.h"
 #include "engine/worker_pool.h"
+#include "test_environment.h"
 #include "tree_queries.h"
 
 using namespace veltrin;
@@ -27,27 +28,8 @@ struct ErrorRecorder {
     std::vector<std::string> errors;
 };
 
-// A HOME of its own, so saves land in a temporary Downloads folder.
-struct TemporaryHome {
-    TemporaryHome() {
-        path = std::filesystem::temp_directory_path() /
-               ("veltrin-shell-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path);
-        for (const char* var : {"HOME", "XDG_CONFIG_HOME", "USERPROFILE"})
-            if (const char* v = std::getenv(var)) saved.emplace_back(var, v);
-        ::setenv("HOME", path.c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::setenv("USERPROFILE", path.c_str(), 1);
-    }
-    ~TemporaryHome() {
-        for (auto& [k, v] : saved) ::setenv(k.c_str(), v.c_str(), 1);
-        std::filesystem::remove_all(path);
-    }
-    std::filesystem::path downloads() const { return path / "Downloads"; }
-    std::filesystem::path path;
-    std::vector<std::pair<std::string, std::string>> saved;
-    static inline int counter = 0;
-};
+using testkit::readFile;
+using testkit::TemporaryHome;
 
 std::string homeOrigin() {
     std::string home = VELTRIN_HOME_URL;
@@ -77,13 +59,6 @@ Json download(const std::string& name, const std::string& content) {
             {"mimeType", "text/plain"},
             {"encoding", "utf8"},
             {"content", content}};
-}
-
-std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -236,10 +211,16 @@ TEST(ShellRemoval, LoadingStatesAfterRemovalAreIgnored) {
     EXPECT_EQ(app.fakes().webView.methods().back(), "dispose");
 }
 
-TEST(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
+// Messages from the page bridge to a started shell, with the Downloads folder in a home of its own.
+class ShellDownloads : public ::testing::Test {
+protected:
+    ShellDownloads() { app.start(); }
+    ErrorRecorder errors;
     TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+    AppHarness app{VELTRIN_BUNDLE_DIR};
+};
+
+TEST_F(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
     auto& web = app.fakes().webView;
     web.sendMessage(download("first.csv", "a,b\n"), homeOrigin());
     web.sendMessage(Json(download("second.txt", "two").dump()), homeOrigin());  // JSON text works too
@@ -248,8 +229,8 @@ TEST(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
                std::filesystem::exists(home.downloads() / "second.txt");
     }));
     app.engine().pump();
-    EXPECT_EQ(read(home.downloads() / "first.csv"), "a,b\n");
-    EXPECT_EQ(read(home.downloads() / "second.txt"), "two");
+    EXPECT_EQ(readFile(home.downloads() / "first.csv"), "a,b\n");
+    EXPECT_EQ(readFile(home.downloads() / "second.txt"), "two");
     // One notice shows, the other waits its turn; both say where the file went.
     Element* notice = testkit::findTextStartingWith(app.view(), "Downloaded to ");
     ASSERT_NE(notice, nullptr);
@@ -265,10 +246,7 @@ TEST(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
     EXPECT_EQ(scaffold->queuedNotices(), 1u);
 }
 
-TEST(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+TEST_F(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     app.fakes().webView.sendLoadingState("navigationCompleted");
     app.fakes().webView.sendMessage(download("report.pdf", "%PDF"), homeOrigin());
     ASSERT_TRUE(
@@ -285,10 +263,7 @@ TEST(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Downloaded to "), nullptr);
 }
 
-TEST(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+TEST_F(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
     auto& web = app.fakes().webView;
     // Not a download at all: ignored silently.
     web.sendMessage(Json{{"type", "Download"}, {"fileName", "a.txt"}}, homeOrigin());
@@ -310,17 +285,13 @@ TEST(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "b.bin"));
 }
 
-TEST(ShellDownloads, ScreenRemovedWhileSavingWritesTheFileWithoutNotice) {
-    ErrorRecorder errors;
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+TEST_F(ShellDownloads, ScreenRemovedWhileSavingWritesTheFileWithoutNotice) {
     app.fakes().webView.sendMessage(download("late.txt", "still saved"), homeOrigin());
     app.engine().loop().runUntilIdle();  // the message is in hand, its save under way
     app.view().clear();
     ASSERT_TRUE(app.engine().runUntil([&] { return std::filesystem::exists(home.downloads() / "late.txt"); }));
     app.engine().loop().runUntil([] { return false; }, Milliseconds(200));
-    EXPECT_EQ(read(home.downloads() / "late.txt"), "still saved");
+    EXPECT_EQ(readFile(home.downloads() / "late.txt"), "still saved");
     EXPECT_TRUE(errors.errors.empty()) << errors.errors.front();
 }
 
@@ -372,7 +343,7 @@ TEST_F(WebViewDownloads, FinishedDownloadGetsItsSafeNameAndANotice) {
         << "written under a hidden name until finished";
     const std::string saved = finish(7, destination, "%PDF-1.7 ...");
     EXPECT_EQ(saved, (home.downloads() / ".._Q3 report.pdf").string());
-    EXPECT_EQ(read(saved), "%PDF-1.7 ...");
+    EXPECT_EQ(readFile(saved), "%PDF-1.7 ...");
     EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
@@ -380,10 +351,10 @@ TEST_F(WebViewDownloads, ATakenNameGetsATimeStampAndNothingIsReplaced) {
     std::filesystem::create_directories(home.downloads());
     std::ofstream(home.downloads() / "orders.csv") << "older";
     const std::string saved = finish(1, start(1, "orders.csv", homeOrigin()), "newer");
-    EXPECT_EQ(read(home.downloads() / "orders.csv"), "older");
+    EXPECT_EQ(readFile(home.downloads() / "orders.csv"), "older");
     ASSERT_EQ(std::filesystem::path(saved).filename().string().rfind("orders_", 0), 0u) << saved;
     EXPECT_EQ(std::filesystem::path(saved).extension(), ".csv");
-    EXPECT_EQ(read(saved), "newer");
+    EXPECT_EQ(readFile(saved), "newer");
 }
 
 TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
@@ -407,10 +378,7 @@ TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "big.zip"));
 }
 
-TEST(ShellDownloads, APageThatCouldNotReadItsFileSaysSo) {
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    app.start();
+TEST_F(ShellDownloads, APageThatCouldNotReadItsFileSaysSo) {
     app.fakes().webView.sendMessage(
         Json{{"type", "downloadFailed"}, {"fileName", "orders.csv"}, {"reason", "The blob was revoked."}},
         homeOrigin());

@@ -161,11 +161,11 @@ TEST_F(FailedShell, LongFailureTextWrapsWithinTheContentWidthWithCentredLines) {
     EXPECT_NEAR(r.center().x, 640, 1);
     // Centred lines: the ink of the last, short line is centred on the text's middle.
     double left = r.right(), right = r.x;
-    for (double y = r.bottom() - 16; y < r.bottom() - 2; y += 1)
-        for (double x = r.x; x < r.right(); x += 1)
+    for (int y = static_cast<int>(r.bottom()) - 16; y < r.bottom() - 2; ++y)
+        for (int x = static_cast<int>(r.x); x < r.right(); ++x)
             if (app->backend().pixel(x, y) != kWhite) {
-                left = std::min(left, x);
-                right = std::max(right, x);
+                left = std::min<double>(left, x);
+                right = std::max<double>(right, x);
             }
     ASSERT_LT(left, right) << "no ink on the last line";
     EXPECT_GT(left - r.x, 100) << "the last line is short";
@@ -217,6 +217,7 @@ TEST(ShellFrames, ToolbarAtMinimumWidthShowsEveryItem) {
         for (auto* b : buttons) EXPECT_EQ(b->globalRect().size(), (Size{40, 40}));
         EXPECT_GT(buttons[0]->globalRect().x, name->globalRect().right());
         std::vector<std::string> tooltips;
+        tooltips.reserve(buttons.size());
         for (auto* b : buttons) tooltips.push_back(static_cast<const material::IconButton&>(b->widget()).tooltip);
         EXPECT_EQ(tooltips, (std::vector<std::string>{"Back", "Refresh", "Open in browser"}));
         for (auto* b : buttons)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +50,13 @@ S* findState(View& view) {
 
 // Whether some pixel of the last frame inside the rectangle has exactly this colour.
 template <typename Backend>
-bool anyPixel(const Backend& backend, const Rect& r, std::uint32_t argb, double step = 1) {
-    for (double y = r.y; y < r.bottom(); y += step)
-        for (double x = r.x; x < r.right(); x += step)
-            if (backend.pixel(x, y) == argb) return true;
+bool anyPixel(const Backend& backend, const Rect& r, std::uint32_t argb, int step = 1) {
+    // Counted in whole steps: a floating-point counter can miss or repeat the last row.
+    const int rows = static_cast<int>(std::ceil(r.height / step));
+    const int columns = static_cast<int>(std::ceil(r.width / step));
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (backend.pixel(r.x + column * step, r.y + row * step) == argb) return true;
     return false;
 }
 

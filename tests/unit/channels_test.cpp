@@ -10,9 +10,6 @@ using namespace veltrin;
 namespace {
 
 struct Channels : ::testing::Test {
-    Channels() { EventLoop::setCurrent(&loop); }
-    ~Channels() override { EventLoop::setCurrent(nullptr); }
-
     // Awaits one call and returns "value:<json>" or "error:<code>:<text>".
     std::string call(const std::string& channel, const std::string& method, Json args = nullptr) {
         std::string outcome;
@@ -33,6 +30,7 @@ struct Channels : ::testing::Test {
     }
 
     HeadlessLoop loop;
+    CurrentLoop current{loop};
     PluginRegistry registry{loop};
 };
 

@@ -11,6 +11,7 @@ add_executable(download_tests
   ${CMAKE_CURRENT_LIST_DIR}/download_pieces_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_safety_test.cpp)
 target_link_libraries(download_tests PRIVATE veltrin_app_core GTest::gtest_main)
+target_include_directories(download_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
 gtest_discover_tests(download_tests PROPERTIES LABELS unit)
 
 # The page bridge script in Debian's headless Chromium; needs node, npm and /usr/bin/chromium.

@@ -37,13 +37,24 @@ TEST(EntryText, GivesTheTextFormOfEachKindOfValue) {
 
 TEST(DownloadFileName, UsesTheTextFormOrTheDefault) {
     const NameRules posix = NameRules::posix(), windows = NameRules::win32();
-    EXPECT_EQ(downloadFileName(Json{{"fileName", 42}}, posix), "42");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", nullptr}}, posix), "download.bin");
-    EXPECT_EQ(downloadFileName(Json::object(), posix), "download.bin");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", "  ../a.txt "}}, posix), ".._a.txt");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", "nul.txt"}}, windows), "_nul.txt");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", "nul.txt"}}, posix), "nul.txt");
-    EXPECT_EQ(downloadFileName(Json{{"fileName", "nul.txt. . "}}, windows), "_nul.txt");
+    struct Case {
+        Json message;
+        const NameRules& rules;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{{"fileName", 42}}, posix, "42"},
+        {{{"fileName", nullptr}}, posix, "download.bin"},
+        {Json::object(), posix, "download.bin"},
+        {{{"fileName", "  ../a.txt "}}, posix, ".._a.txt"},
+        {{{"fileName", "nul.txt"}}, windows, "_nul.txt"},
+        {{{"fileName", "nul.txt"}}, posix, "nul.txt"},
+        {{{"fileName", "nul.txt. . "}}, windows, "_nul.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(downloadFileName(c.message, c.rules), c.expected)
+            << c.message.dump() << (&c.rules == &windows ? " (Windows rules)" : " (POSIX rules)");
+    }
 }
 
 struct DecodeCase {

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "download_pieces.h"
 #include "engine/headless_loop.h"
+#include "test_environment.h"
 
 namespace veltrin::app::internal {
 namespace {
@@ -20,10 +17,7 @@ namespace fs = std::filesystem;
 constexpr const char* kOrigin = "https://erp.example.com";
 constexpr const char* kPage = "https://erp.example.com/orders";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using testkit::readFile;
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
     std::vector<fs::path> files;
@@ -47,12 +41,6 @@ Json end(const std::string& id) { return Json{{"type", kDownloadEnd}, {"id", id}
 class DownloadInPieces : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrin-pieces-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        oldHome_ = ::getenv("HOME") ? std::optional<std::string>(::getenv("HOME")) : std::nullopt;
-        ::setenv("HOME", root_.c_str(), 1);
-        EventLoop::setCurrent(&loop());
         setUnhandledErrorSink([](std::exception_ptr) { ADD_FAILURE() << "a failure went unhandled"; });
         pieces_ = std::make_shared<DownloadPieces>([this](const std::string& notice) { notices_.push_back(notice); });
     }
@@ -65,15 +53,9 @@ protected:
             return true;
         });
         setUnhandledErrorSink(nullptr);
-        EventLoop::setCurrent(nullptr);
-        if (oldHome_) ::setenv("HOME", oldHome_->c_str(), 1);
-        fs::remove_all(root_);
     }
-    static HeadlessLoop& loop() {
-        static auto* loop = new HeadlessLoop();
-        return *loop;
-    }
-    fs::path downloads() const { return root_ / "Downloads"; }
+    HeadlessLoop& loop() { return loop_; }
+    fs::path downloads() const { return home_.downloads(); }
 
     void take(Json message, const std::string& origin = kOrigin) { pieces_->take(std::move(message), origin, kPage); }
     // Pumps the loop until the first notice, which it returns.
@@ -86,8 +68,9 @@ protected:
         return loop().runUntil([&] { return pieces_->active() == 0 && filesIn(downloads()).empty(); });
     }
 
-    fs::path root_;
-    std::optional<std::string> oldHome_;
+    testkit::TemporaryHome home_;
+    HeadlessLoop loop_;
+    CurrentLoop current_{loop_};
     std::vector<std::string> notices_;
     std::shared_ptr<DownloadPieces> pieces_;
 };

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,21 +22,16 @@
 #include "download_receiver.h"
 #include "engine/headless_loop.h"
 #include "file_system_error.h"
+#include "test_environment.h"
 
 namespace veltrin::app::internal {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testkit::readFile;
+using testkit::ScopedEnvironment;
+using testkit::writeFile;
 
 std::set<std::string> entriesOf(const fs::path& folder) {
     std::set<std::string> names;
@@ -49,26 +43,6 @@ std::int64_t nowMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-// Sets an environment variable for one test and puts the old value back afterwards.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(const char* name) : name_(name) {
-        if (const char* value = ::getenv(name)) old_ = value;
-    }
-    ~ScopedEnvironment() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    void set(const std::string& value) { ::setenv(name_, value.c_str(), 1); }
-    void unset() { ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // Saves run against a home directory of their own, with the application loop pumped by the
 // test while the worker pool does the disk work.
@@ -88,7 +62,6 @@ protected:
         fs::create_directories(home_);
         home.set(home_.string());
         configHome.unset();
-        EventLoop::setCurrent(&loop_);
         // A save's failure belongs to its awaiter; nothing may surface as unhandled.
         setUnhandledErrorSink(
             [](std::exception_ptr error) { ADD_FAILURE() << "unhandled: " << describeDownloadFailure(error); });
@@ -96,7 +69,6 @@ protected:
 
     void TearDown() override {
         setUnhandledErrorSink(nullptr);
-        EventLoop::setCurrent(nullptr);
         fs::remove_all(root_);
     }
 
@@ -140,13 +112,8 @@ protected:
 
     ScopedEnvironment home{"HOME"};
     ScopedEnvironment configHome{"XDG_CONFIG_HOME"};
-    // A worker can still be returning from its last post to the loop when a test ends, so the
-    // loop outlives every test instead of going with the fixture.
-    static HeadlessLoop& suiteLoop() {
-        static auto* loop = new HeadlessLoop();
-        return *loop;
-    }
-    HeadlessLoop& loop_ = suiteLoop();
+    HeadlessLoop loop_;
+    CurrentLoop current_{loop_};
     fs::path root_;
     fs::path home_;
 };
@@ -311,16 +278,31 @@ void limitFileSize(rlim_t bytes) {
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
-TEST_F(SaveDownload, AFailedWriteLeavesNothingBehind) {
+// A write that the disk cuts short: the limit on a file's size stands in for a full disk.
+struct FullDiskCase {
+    const char* label;
+    rlim_t limit;
+    const char* fileName;
+    std::size_t size;
+    bool base64;  // decoded and written in pieces: the limit strikes after some have gone to the disk
+    const char* expected;
+};
+
+class SaveDownloadOnAFullDisk : public SaveDownload, public testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(SaveDownloadOnAFullDisk, LeavesNothingUnderAnyName) {
     // The limit holds for the whole process, so the save runs in a child of its own where it
     // cannot cut short anything else this test run writes. The child reports on its stderr and
     // in its exit code.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FullDiskCase& c = GetParam();
     EXPECT_EXIT(
         {
             fs::create_directories(downloads());
-            limitFileSize(4096);
-            Outcome outcome = save(download("big.txt", std::string(64 * 1024, 'x')));
+            limitFileSize(c.limit);
+            const std::string bytes(c.size, 'y');
+            Outcome outcome =
+                save(c.base64 ? download(c.fileName, encodeForTest(bytes), "base64") : download(c.fileName, bytes));
             const bool failed = outcome.error != nullptr;
             const bool leftNothing = entriesOf(downloads()).empty();
             if (failed) std::fprintf(stderr, "%s\n", describeDownloadFailure(outcome.error).c_str());
@@ -328,27 +310,16 @@ TEST_F(SaveDownload, AFailedWriteLeavesNothingBehind) {
             fs::remove_all(root_);
             std::_Exit(failed && leftNothing ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "Cannot write the downloaded file \\(path: .*/Downloads/big\\.txt\\)");
+        testing::ExitedWithCode(0), c.expected);
 }
 
-TEST_F(SaveDownload, AFullDiskLeavesNothingUnderAnyName) {
-    // As AFailedWriteLeavesNothingBehind, with Base64 content that is decoded and written in
-    // pieces: the limit strikes after some pieces have gone to the disk.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            fs::create_directories(downloads());
-            limitFileSize(5u << 20);
-            const std::string content = encodeForTest(std::string(9u << 20, 'y'));
-            Outcome outcome = save(download("big.bin", content, "base64"));
-            const bool failed = outcome.error != nullptr;
-            const bool leftNothing = entriesOf(downloads()).empty();
-            if (failed) std::fprintf(stderr, "%s\n", describeDownloadFailure(outcome.error).c_str());
-            fs::remove_all(root_);
-            std::_Exit(failed && leftNothing ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "Cannot write the downloaded file");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SaveDownloadOnAFullDisk,
+    testing::Values(FullDiskCase{"TextInOneWrite", 4096, "big.txt", std::size_t{64} * 1024, false,
+                                 "Cannot write the downloaded file \\(path: .*/Downloads/big\\.txt\\)"},
+                    FullDiskCase{"Base64InPieces", 5u << 20, "big.bin", 9u << 20, true,
+                                 "Cannot write the downloaded file"}),
+    [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SaveDownload, AReadOnlyDownloadsFolderFailsReadably) {
     // Run in a child that gives up root's right to write anywhere, so the folder's mode counts.
@@ -375,6 +346,7 @@ TEST_F(SaveDownload, AReadOnlyDownloadsFolderFailsReadably) {
 TEST_F(SaveDownload, ConcurrentSavesOfOneNameKeepEveryFile) {
     constexpr int kSaves = 100;
     std::vector<Json> messages;
+    messages.reserve(kSaves);
     for (int i = 0; i < kSaves; ++i) messages.push_back(download("same.txt", "content " + std::to_string(i)));
     const std::vector<Outcome> outcomes = saveAll(std::move(messages));
 

@@ -191,7 +191,7 @@ TEST(FitFileName, ALongNameIsCutBeforeItsExtensionOnACharacterBoundary) {
     for (int i = 0; i < 200; ++i) emoji += "\xF0\x9F\x93\xA6";  // U+1F4E6
     const std::string wide = fitFileName(emoji + ".zip", NameRules::win32());
     EXPECT_EQ(nameLength(wide, NameRules::win32()), 254u);
-    EXPECT_EQ(wide, emoji.substr(0, 4 * 125) + ".zip");
+    EXPECT_EQ(wide, emoji.substr(0, std::size_t{4} * 125) + ".zip");
     // An "extension" longer than half the limit is no extension: the name is cut at its end.
     const std::string odd = fitFileName("a." + std::string(300, 'x'), NameRules::posix());
     EXPECT_EQ(odd, "a." + std::string(253, 'x'));

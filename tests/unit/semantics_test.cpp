@@ -11,14 +11,8 @@ using namespace veltrin;
 namespace {
 
 struct SemanticsFrame : ::testing::Test {
-    SemanticsFrame() : backend(VELTRIN_FONTS_DIR), view(backend) {
-        EventLoop::setCurrent(&loop);
-        view.setSize({800, 600}, 1);
-    }
-    ~SemanticsFrame() override {
-        view.clear();
-        EventLoop::setCurrent(nullptr);
-    }
+    SemanticsFrame() : backend(VELTRIN_FONTS_DIR), view(backend) { view.setSize({800, 600}, 1); }
+    ~SemanticsFrame() override { view.clear(); }
     void show(WidgetRef root) {
         view.setRoot(std::move(root));
         draw();
@@ -46,6 +40,7 @@ struct SemanticsFrame : ::testing::Test {
         return nullptr;
     }
     HeadlessLoop loop;
+    CurrentLoop current{loop};
     HeadlessBackend backend;
     View view;
 };

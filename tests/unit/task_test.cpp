@@ -14,15 +14,14 @@ namespace {
 
 struct LoopFixture : ::testing::Test {
     LoopFixture() {
-        EventLoop::setCurrent(&loop);
         setUnhandledErrorSink([this](std::exception_ptr e) { reported.push_back(describeError(e)); });
     }
     ~LoopFixture() override {
         loop.discardPending();
         setUnhandledErrorSink(nullptr);
-        EventLoop::setCurrent(nullptr);
     }
     HeadlessLoop loop;
+    CurrentLoop current{loop};
     std::vector<std::string> reported;
 };
 
@@ -159,9 +158,9 @@ TEST_F(Tasks, RegistryTeardownFailsPendingCallsAndDropsLateReplies) {
         try {
             auto call = registry->invoke("slow", "wait");
             co_await call;
-            log.push_back("answered");
+            log.emplace_back("answered");
         } catch (const BrokenPromise&) {
-            log.push_back("abandoned");
+            log.emplace_back("abandoned");
         }
     };
     auto t = caller();

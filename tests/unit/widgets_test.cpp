@@ -13,14 +13,8 @@ using namespace veltrin;
 namespace {
 
 struct Frame : ::testing::Test {
-    Frame() : backend(VELTRIN_FONTS_DIR), view(backend) {
-        EventLoop::setCurrent(&loop);
-        view.setSize({800, 600}, 1);
-    }
-    ~Frame() override {
-        view.clear();
-        EventLoop::setCurrent(nullptr);
-    }
+    Frame() : backend(VELTRIN_FONTS_DIR), view(backend) { view.setSize({800, 600}, 1); }
+    ~Frame() override { view.clear(); }
     void show(WidgetRef root) {
         view.setRoot(std::move(root));
         draw();
@@ -39,6 +33,7 @@ struct Frame : ::testing::Test {
         return w;
     }
     HeadlessLoop loop;
+    CurrentLoop current{loop};
     HeadlessBackend backend;
     View view;
 };
@@ -129,11 +124,11 @@ TEST_F(Frame, StateSurvivesRebuildsAtTheSamePlaceAndIsDisposedWhenReplaced) {
 TEST_F(Frame, TapsHoverAndCancelledPresses) {
     std::vector<std::string> log;
     auto target = std::make_shared<PointerListener>(make<SizedBox>(100, 50), Cursor::click);
-    target->onEnter = [&] { log.push_back("enter"); };
-    target->onExit = [&] { log.push_back("exit"); };
-    target->onDown = [&] { log.push_back("down"); };
-    target->onCancel = [&] { log.push_back("cancel"); };
-    target->onTap = [&] { log.push_back("tap"); };
+    target->onEnter = [&] { log.emplace_back("enter"); };
+    target->onExit = [&] { log.emplace_back("exit"); };
+    target->onDown = [&] { log.emplace_back("down"); };
+    target->onCancel = [&] { log.emplace_back("cancel"); };
+    target->onTap = [&] { log.emplace_back("tap"); };
     show(make<Center>(target));  // occupies 350..450 x 275..325
     view.handlePointer({PointerEvent::Kind::move, {400, 300}});
     EXPECT_EQ(backend.cursor(), Cursor::click);

@@ -23,6 +23,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
+        // The pause between two looks at the condition, not a wait for anything.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;

@@ -35,7 +35,6 @@ std::string readFile(const fs::path& path) {
 class WindowsDownload : public testing::Test {
 protected:
     void SetUp() override {
-        loop();  // the save posts to it
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         profile_ = fs::path(temp) /
@@ -63,19 +62,12 @@ protected:
             }
         };
         auto task = body();
-        loop().runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
+        loop_.runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
         return outcome.value_or("did not finish");
     }
 
-    // Workers may still post to the loop as a test ends, so it outlives every test.
-    static veltrin::HeadlessLoop& loop() {
-        static auto* loop = [] {
-            auto* l = new veltrin::HeadlessLoop();
-            veltrin::EventLoop::setCurrent(l);
-            return l;
-        }();
-        return *loop;
-    }
+    veltrin::HeadlessLoop loop_;
+    veltrin::CurrentLoop current_{loop_};
 
     fs::path profile_;
     static inline int counter_ = 0;
@@ -138,6 +130,7 @@ public:
     PassingLock(const fs::path& path, std::chrono::milliseconds hold)
         : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)),
           release_([this, hold] {
+              // The sleep is the point: a lock held for a while, which the save must wait out.
               std::this_thread::sleep_for(hold);
               CloseHandle(handle_);
           }) {}
@@ -213,7 +206,7 @@ TEST_F(WindowsDownload, ASavedFileIsMarkedAsComingFromTheInternet) {
         outcome = path;
     };
     auto task = body();
-    loop().runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
+    loop_.runUntil([&] { return outcome.has_value(); }, veltrin::Milliseconds(20000));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(readFile(fs::path(fs::u8path(*outcome)).wstring() + L":Zone.Identifier"),
               "[ZoneTransfer]\r\nZoneId=3\r\nReferrerUrl=https://erp.example.com/orders\r\n"

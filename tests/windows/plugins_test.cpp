@@ -43,10 +43,9 @@ private:
 
 class Plugins : public testing::Test {
 protected:
-    Plugins() { veltrin::EventLoop::setCurrent(&loop_); }
+    Plugins() = default;
     ~Plugins() override {
         loop_.discardPending();
-        veltrin::EventLoop::setCurrent(nullptr);
         if (window_) DestroyWindow(window_);
     }
 
@@ -88,6 +87,7 @@ protected:
     }
 
     veltrin::HeadlessLoop loop_;
+    veltrin::CurrentLoop current_{loop_};
     veltrin::PluginRegistry registry_{loop_};
     HWND window_ = nullptr;
     TestRegistrar registrar_{registry_, nullptr, 1.0};

@@ -2,9 +2,33 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 
 namespace veltrin {
+
+class EventLoop;
+
+// What another thread keeps to post work to a loop: posts reach the loop while it exists and
+// are refused once it has ended, so a worker can never call into a destroyed loop.
+class LoopHandle {
+public:
+    LoopHandle() = default;
+    // Queues work on the loop; false (and the work is not run) when the loop has ended.
+    bool post(std::function<void()> work) const;
+
+private:
+    friend class EventLoop;
+    struct Gate {
+        std::mutex mutex;
+        EventLoop* loop = nullptr;
+    };
+    explicit LoopHandle(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    std::shared_ptr<Gate> gate_;
+};
 
 using Milliseconds = std::chrono::milliseconds;
 using TimerId = std::uint64_t;
@@ -13,7 +37,10 @@ using TimerId = std::uint64_t;
 // (GLib main loop, Win32 message loop); tests use the headless loop and pump it by hand.
 class EventLoop {
 public:
-    virtual ~EventLoop() = default;
+    EventLoop();
+    virtual ~EventLoop();
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
 
     // Queues work for the application thread. The one entry point that other threads may call.
     virtual void post(std::function<void()> work) = 0;
@@ -24,10 +51,36 @@ public:
     // Monotonic time of this loop, for timers and animations.
     virtual Milliseconds now() const = 0;
 
-    // The loop of the calling process's application thread. Set once by whoever owns the loop.
+    // For other threads: a handle that posts here while this loop exists.
+    LoopHandle handle() const { return LoopHandle(gate_); }
+
+    // The loop of the calling process's application thread, while a CurrentLoop names it.
     static EventLoop& current();
     static bool hasCurrent();
-    static void setCurrent(EventLoop* loop);
+
+protected:
+    // Concrete loops call this first in their destructor: from then on handles refuse posts, and
+    // a post already under way has returned, so nothing reaches the loop's parts as they go.
+    void closeHandles();
+
+private:
+    friend class CurrentLoop;
+    std::shared_ptr<LoopHandle::Gate> gate_;
+};
+
+// Makes a loop the current one for as long as it lives: the one way the current loop is set.
+// The engine holds one for its life; tests without an engine hold their own. The loop that was
+// current before comes back when it ends.
+class CurrentLoop {
+public:
+    explicit CurrentLoop(EventLoop& loop);
+    ~CurrentLoop();
+    CurrentLoop(const CurrentLoop&) = delete;
+    CurrentLoop& operator=(const CurrentLoop&) = delete;
+
+private:
+    EventLoop* loop_;
+    EventLoop* previous_;
 };
 
 // Reports a failure that nothing awaited (a detached task, a stream without error handler).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -67,7 +68,7 @@ struct Color {
     constexpr double g() const { return ((argb >> 8) & 0xFF) / 255.0; }
     constexpr double b() const { return (argb & 0xFF) / 255.0; }
     constexpr Color withOpacity(double opacity) const {
-        auto alpha = static_cast<std::uint32_t>(std::clamp(opacity, 0.0, 1.0) * 255.0 + 0.5);
+        auto alpha = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255.0));
         return Color((argb & 0x00FFFFFFu) | (alpha << 24));
     }
     constexpr bool operator==(const Color&) const = default;

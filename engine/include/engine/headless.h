@@ -87,6 +87,7 @@ public:
 
 private:
     HeadlessLoop loop_;
+    CurrentLoop current_{loop_};
     std::unique_ptr<HeadlessBackend> backend_;
     std::unique_ptr<Engine> engine_;
 };

@@ -101,13 +101,11 @@ public:
         if (core_->closed) return;
         auto snapshot = core_->listeners;  // a handler may cancel or add listeners
         std::erase_if(snapshot, [](const auto& l) { return l->cancelled || !l->onData; });
-        for (std::size_t i = 0; i < snapshot.size(); ++i) {
-            if (snapshot[i]->cancelled) continue;  // cancelled by an earlier handler
-            if (i + 1 == snapshot.size())
-                snapshot[i]->onData(std::move(value));
-            else
-                snapshot[i]->onData(value);
-        }
+        // Each listener but the last gets a copy, the last one the value itself. A listener
+        // cancelled by an earlier handler gets nothing.
+        for (std::size_t i = 0; i + 1 < snapshot.size(); ++i)
+            if (!snapshot[i]->cancelled) snapshot[i]->onData(value);
+        if (!snapshot.empty() && !snapshot.back()->cancelled) snapshot.back()->onData(std::move(value));
     }
     void addError(std::exception_ptr error) {
         if (core_->closed) return;

@@ -29,16 +29,16 @@ public:
     auto run(F fn) -> Task<std::invoke_result_t<F>> {
         using R = std::invoke_result_t<F>;
         auto completer = std::make_shared<Completer<R>>();
-        EventLoop* loop = &EventLoop::current();
-        submit([fn = std::move(fn), completer, loop]() mutable {
+        submit([fn = std::move(fn), completer, loop = EventLoop::current().handle()]() mutable {
             std::exception_ptr error;
+            bool posted = false;
             if constexpr (std::is_void_v<R>) {
                 try {
                     fn();
                 } catch (...) {
                     error = std::current_exception();
                 }
-                loop->post([completer, error] {
+                posted = loop.post([completer, error] {
                     if (error)
                         completer->fail(error);
                     else
@@ -51,13 +51,14 @@ public:
                 } catch (...) {
                     error = std::current_exception();
                 }
-                loop->post([completer, error, value = std::move(value)]() mutable {
+                posted = loop.post([completer, error, value = std::move(value)]() mutable {
                     if (error)
                         completer->fail(error);
                     else
                         completer->complete(std::move(*value));
                 });
             }
+            if (!posted) abandonAfterLoopEnded(std::move(completer));
         });
         auto done = completer->future();
         if constexpr (std::is_void_v<R>) {
@@ -72,6 +73,10 @@ public:
     static WorkerPool& shared();
 
 private:
+    // The awaiter's loop has ended, and with it the only thread it may resume on. Breaking the
+    // promise here would resume it on this worker, so the completion is kept, unfulfilled, and
+    // the awaiter stays suspended for the rest of the process.
+    static void abandonAfterLoopEnded(std::shared_ptr<void> completion);
     void workerMain();
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -3,7 +3,7 @@
 #include <cairo.h>
 
 #include "engine/canvas.h"
-#include "engine/raii.h"
+#include "engine/linux/cairo_ptr.h"
 
 namespace veltrin {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/canvas.h"
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
 
 namespace veltrin {
 

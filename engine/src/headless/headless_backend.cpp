@@ -1,6 +1,7 @@
 #include "engine/headless.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "cairo/cairo_canvas.h"
 #include "cairo/pango_text.h"
@@ -45,7 +46,7 @@ std::uint32_t HeadlessBackend::pixel(double x, double y) const {
     if (!s) return 0;
     int px = static_cast<int>(x * scale_), py = static_cast<int>(y * scale_);
     if (px < 0 || py < 0 || px >= cairo_image_surface_get_width(s) || py >= cairo_image_surface_get_height(s)) return 0;
-    auto* row = cairo_image_surface_get_data(s) + py * cairo_image_surface_get_stride(s);
+    auto* row = cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(py) * cairo_image_surface_get_stride(s);
     std::uint32_t v = reinterpret_cast<std::uint32_t*>(row)[px];
     std::uint32_t a = v >> 24;
     if (a == 0) return 0;
@@ -55,7 +56,6 @@ std::uint32_t HeadlessBackend::pixel(double x, double y) const {
 
 HeadlessEngine::HeadlessEngine(EngineProject project, std::filesystem::path baseDirectory, Size size,
                                double devicePixelRatio) {
-    EventLoop::setCurrent(&loop_);
     std::filesystem::path assets(project.assetsPath);
     if (!assets.is_absolute()) assets = baseDirectory / assets;
     backend_ = std::make_unique<HeadlessBackend>((assets / "fonts").string());
@@ -68,7 +68,6 @@ HeadlessEngine::~HeadlessEngine() {
     loop_.runUntilIdle();
     engine_.reset();
     loop_.discardPending();
-    EventLoop::setCurrent(nullptr);
 }
 
 bool HeadlessEngine::start(std::string* error) { return engine_->start(error); }

@@ -5,7 +5,10 @@
 namespace veltrin {
 
 HeadlessLoop::HeadlessLoop() = default;
-HeadlessLoop::~HeadlessLoop() { discardPending(); }
+HeadlessLoop::~HeadlessLoop() {
+    closeHandles();
+    discardPending();
+}
 
 void HeadlessLoop::post(std::function<void()> work) {
     {

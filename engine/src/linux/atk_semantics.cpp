@@ -53,7 +53,6 @@ AtkRole atkRole(const SemanticsNode& node) {
         case SemanticsRole::status:
             return ATK_ROLE_NOTIFICATION;
         case SemanticsRole::platformView:
-            return ATK_ROLE_PANEL;
         case SemanticsRole::group:
             return ATK_ROLE_PANEL;
     }
@@ -435,7 +434,10 @@ void AtkSemantics::update(const SemanticsNode& root) {
         it = objects_.erase(it);
     }
     const bool areaFocused = gtk_widget_has_focus(area_);
-    for (auto& [id, was] : before) {
+    for (auto& entry : before) {
+        // Named, not a structured binding: the lambdas below capture it.
+        const auto& id = entry.first;
+        const auto& was = entry.second;
         const SemanticsNode* now = node(id);
         if (!now) continue;
         GObjectPtr<AtkObject> object = GObjectPtr<AtkObject>::adopt(objectFor(id));

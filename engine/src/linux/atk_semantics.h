@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
 #include "engine/widgets/semantics.h"
 
 namespace veltrin {

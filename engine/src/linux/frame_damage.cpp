@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -17,8 +18,8 @@ std::optional<PixelRect> changedArea(cairo_surface_t* before, cairo_surface_t* a
     const unsigned char* b = cairo_image_surface_get_data(after);
     int top = -1, bottom = -1, left = width, right = -1;
     for (int y = 0; y < height; ++y) {
-        auto* rowA = reinterpret_cast<const std::uint32_t*>(a + y * strideA);
-        auto* rowB = reinterpret_cast<const std::uint32_t*>(b + y * strideB);
+        auto* rowA = reinterpret_cast<const std::uint32_t*>(a + static_cast<std::ptrdiff_t>(y) * strideA);
+        auto* rowB = reinterpret_cast<const std::uint32_t*>(b + static_cast<std::ptrdiff_t>(y) * strideB);
         if (std::memcmp(rowA, rowB, static_cast<std::size_t>(width) * 4) == 0) continue;
         if (top < 0) top = y;
         bottom = y;

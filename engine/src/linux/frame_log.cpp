@@ -1,8 +1,7 @@
 #include "linux/frame_log.h"
 
-#include <time.h>
-
 #include <cstdlib>
+#include <ctime>
 
 namespace veltrin {
 

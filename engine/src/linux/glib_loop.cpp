@@ -14,6 +14,7 @@ struct GlibLoop::Timer {
 GlibLoop::GlibLoop() : queue_(std::make_shared<Queue>()) {}
 
 GlibLoop::~GlibLoop() {
+    closeHandles();
     for (auto& [id, source] : timers_) g_source_remove(source);
     timers_.clear();
     std::deque<std::function<void()>> dropped;

@@ -260,14 +260,11 @@ void GtkViewBackend::present(Layer& layer, GtkWidget* widget, bool rescaled, int
     const bool moved = !layer.shown || at.x != layer.shownAt.x || at.y != layer.shownAt.y ||
                        at.width != layer.shownAt.width || at.height != layer.shownAt.height;
     std::optional<PixelRect> changed;
-    if (rescaled) {
-        // The old frame's pixels were of another size: all of the widget goes.
-        gtk_widget_queue_draw(widget);
-    } else if (moved) {
-        // The layer appears or moves: all of the widget is drawn again, the native children
-        // beneath with it. The web view paints itself again only when all of the window is
-        // redrawn, not a part of it, so a smaller area would leave the base layer's background
-        // showing where the layer no longer covers the page.
+    if (rescaled || moved) {
+        // The old frame's pixels were of another size, or the layer appears or moves: all of the
+        // widget is drawn again, the native children beneath with it. The web view paints itself
+        // again only when all of the window is redrawn, not a part of it, so a smaller area would
+        // leave the base layer's background showing where the layer no longer covers the page.
         gtk_widget_queue_draw(widget);
     } else if (auto area = changedArea(layer.shown.get(), layer.spare.get())) {
         changed = PixelRect{area->x + at.x, area->y + at.y, area->width, area->height};

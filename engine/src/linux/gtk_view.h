@@ -9,7 +9,8 @@
 
 #include "cairo/pango_text.h"
 #include "engine/engine.h"
-#include "engine/raii.h"
+#include "engine/linux/cairo_ptr.h"
+#include "engine/linux/glib_ptr.h"
 #include "engine/widgets/view.h"
 #include "linux/atk_semantics.h"
 #include "linux/frame_damage.h"

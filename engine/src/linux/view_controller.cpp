@@ -30,7 +30,6 @@ std::filesystem::path resolve(const std::filesystem::path& base, const std::stri
 class GtkViewController : public EngineViewController {
 public:
     GtkViewController(int width, int height, const EngineProject& project) {
-        EventLoop::setCurrent(&loop_);
         auto base = executableDirectory();
         auto fonts = resolve(base, project.assetsPath) / "fonts";
         backend_ = std::make_unique<GtkViewBackend>(loop_, fonts.string());
@@ -58,7 +57,6 @@ public:
         backend_->detach();
         engine_.reset();
         backend_.reset();
-        if (EventLoop::hasCurrent() && &EventLoop::current() == &loop_) EventLoop::setCurrent(nullptr);
     }
 
     Engine* engine() override { return started_ ? engine_.get() : nullptr; }
@@ -75,6 +73,7 @@ private:
     }
 
     GlibLoop loop_;
+    CurrentLoop current_{loop_};
     std::unique_ptr<GtkViewBackend> backend_;
     std::unique_ptr<Engine> engine_;
     GtkSettings* fontSettings_ = nullptr;  // the default settings live as long as the display
@@ -89,27 +88,9 @@ std::unique_ptr<EngineViewController> createViewController(int width, int height
     return std::make_unique<GtkViewController>(width, height, project);
 }
 
-void destroyViewController(std::unique_ptr<EngineViewController> controller) { controller.reset(); }
-
-void engineReloadSystemFonts(Engine& engine) { engine.reloadFonts(); }
-
-void engineSetNextFrameCallback(Engine& engine, std::function<void()> callback) {
-    engine.setNextFrameCallback(std::move(callback));
-}
-
-PluginRegistrar* enginePluginRegistrar(Engine& engine, const char* pluginName) { return engine.registrar(pluginName); }
-
 unsigned engineMonitorDpi(void* monitor) {
     if (!monitor || !GDK_IS_MONITOR(monitor)) return 96;
     return 96u * static_cast<unsigned>(std::max(1, gdk_monitor_get_scale_factor(GDK_MONITOR(monitor))));
-}
-
-void engineResyncOutputStreams() {
-    // The engine writes through the C++ standard streams, which follow descriptors 1 and 2;
-    // only their buffers need to be in step with C's.
-    std::ios::sync_with_stdio(true);
-    std::cout.flush();
-    std::cerr.flush();
 }
 
 }  // namespace veltrin

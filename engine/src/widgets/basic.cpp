@@ -10,6 +10,18 @@ namespace veltrin {
 
 namespace {
 Element* only(RenderElement& self) { return self.children().empty() ? nullptr : self.children()[0].get(); }
+
+// The layout of the widgets that wrap one child and add nothing around it: the child takes the
+// given constraints and sits at the origin, and the widget is as big as the child. Without a
+// child the widget takes the size `empty` says.
+template <typename EmptySize>
+Size fitOnlyChild(RenderElement& self, const BoxConstraints& constraints, EmptySize empty) {
+    if (auto* e = only(self)) {
+        e->setOffset({});
+        return e->layout(constraints);
+    }
+    return empty();
+}
 }  // namespace
 
 std::vector<WidgetRef> SizedBox::children() const {
@@ -21,11 +33,9 @@ Size SizedBox::layout(RenderElement& self, const BoxConstraints& c) const {
     BoxConstraints inner = c;
     if (width >= 0) inner.minWidth = inner.maxWidth = std::clamp(width, c.minWidth, c.maxWidth);
     if (height >= 0) inner.minHeight = inner.maxHeight = std::clamp(height, c.minHeight, c.maxHeight);
-    if (auto* e = only(self)) {
-        e->setOffset({});
-        return e->layout(inner);
-    }
-    return inner.constrain({width >= 0 ? width : 0, height >= 0 ? height : 0});
+    return fitOnlyChild(self, inner, [&] {
+        return inner.constrain({width >= 0 ? width : 0, height >= 0 ? height : 0});
+    });
 }
 
 Size Padding::layout(RenderElement& self, const BoxConstraints& c) const {
@@ -52,11 +62,7 @@ Size Center::layout(RenderElement& self, const BoxConstraints& c) const {
 Size ConstrainedBox::layout(RenderElement& self, const BoxConstraints& c) const {
     BoxConstraints inner = c;
     inner.maxWidth = std::max(c.minWidth, std::min(c.maxWidth, maxWidth));
-    if (auto* e = only(self)) {
-        e->setOffset({});
-        return e->layout(inner);
-    }
-    return inner.smallest();
+    return fitOnlyChild(self, inner, [&] { return inner.smallest(); });
 }
 
 std::vector<WidgetRef> ColoredBox::children() const {
@@ -65,11 +71,9 @@ std::vector<WidgetRef> ColoredBox::children() const {
 }
 
 Size ColoredBox::layout(RenderElement& self, const BoxConstraints& c) const {
-    if (auto* e = only(self)) {
-        e->setOffset({});
-        return e->layout(c);
-    }
-    return c.biggest().width < kInfinity && c.biggest().height < kInfinity ? c.biggest() : c.smallest();
+    return fitOnlyChild(self, c, [&] {
+        return c.biggest().width < kInfinity && c.biggest().height < kInfinity ? c.biggest() : c.smallest();
+    });
 }
 
 void ColoredBox::paint(RenderElement& self, PaintContext& context, Offset origin) const {
@@ -84,11 +88,7 @@ void ColoredBox::paint(RenderElement& self, PaintContext& context, Offset origin
 std::vector<WidgetRef> Expanded::children() const { return {child}; }
 
 Size Expanded::layout(RenderElement& self, const BoxConstraints& c) const {
-    if (auto* e = only(self)) {
-        e->setOffset({});
-        return e->layout(c);
-    }
-    return c.smallest();
+    return fitOnlyChild(self, c, [&] { return c.smallest(); });
 }
 
 Size Flex::layout(RenderElement& self, const BoxConstraints& c) const {
@@ -329,11 +329,7 @@ Size Semantics::layout(RenderElement& self, const BoxConstraints& c) const {
 }
 
 Size PointerListener::layout(RenderElement& self, const BoxConstraints& c) const {
-    if (auto* e = only(self)) {
-        e->setOffset({});
-        return e->layout(c);
-    }
-    return c.smallest();
+    return fitOnlyChild(self, c, [&] { return c.smallest(); });
 }
 
 bool PointerListener::hitTestSelf(const RenderElement& self, Offset local) const {
@@ -373,11 +369,7 @@ bool FocusTarget::activate() const {
 }
 
 Size FocusTarget::layout(RenderElement& self, const BoxConstraints& c) const {
-    if (auto* e = only(self)) {
-        e->setOffset({});
-        return e->layout(c);
-    }
-    return c.smallest();
+    return fitOnlyChild(self, c, [&] { return c.smallest(); });
 }
 
 WidgetRef gap(double width, double height) { return std::make_shared<SizedBox>(width, height); }

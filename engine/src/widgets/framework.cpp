@@ -137,7 +137,9 @@ WidgetRef StatefulElement::build() { return state_->build(*this); }
 
 void StatefulElement::update(WidgetRef newWidget) {
     WidgetRef old = widget_;
-    Element::update(std::move(newWidget));
+    // Not ComponentElement::update: that rebuilds at once, and the state must hear of the new
+    // widget first.
+    Element::update(std::move(newWidget));  // NOLINT(bugprone-parent-virtual-call)
     state_->didUpdateWidget(static_cast<const StatefulWidget&>(*old));
     rebuild();
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/windows/text.h"
+
 namespace veltrin::win32 {
 
 // Move-only owner of one native handle, released with its own function.
@@ -80,8 +82,6 @@ private:
     HWND window_;
     HDC dc_;
 };
-
-std::wstring widen(const std::string& utf8);
 
 // A function looked up at run time, typed; null when the module or the function is missing.
 template <typename Function>

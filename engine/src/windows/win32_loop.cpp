@@ -25,6 +25,7 @@ Win32Loop::Win32Loop() {
 }
 
 Win32Loop::~Win32Loop() {
+    closeHandles();
     if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
     for (auto& [id, callback] : timers_) KillTimer(window_.get(), static_cast<UINT_PTR>(id));
     window_.reset();

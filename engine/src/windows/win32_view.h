@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/top_level_messages.h"
+#include "engine/windows/top_level_messages.h"
 #include "gdiplus_text.h"
 #include "overlay_window.h"
 #include "uia_provider.h"

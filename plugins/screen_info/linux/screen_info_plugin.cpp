@@ -5,6 +5,9 @@
 #include <string>
 
 #include "engine/channels.h"
+#include "screen_info/screen_info_client.h"
+
+namespace methods = veltrin::plugins::screen_info_methods;
 
 namespace {
 
@@ -42,19 +45,19 @@ void handle(const std::string& method, const Json& arguments, veltrin::MethodRep
     if (!display) return reply.error("no-display", "No display is open");
     double ratio = arguments.is_object() ? arguments.value("devicePixelRatio", 1.0) : 1.0;
     int count = gdk_display_get_n_monitors(display);
-    if (method == "getPrimaryDisplay") {
+    if (method == methods::kGetPrimaryDisplay) {
         // Without a primary one (some X servers name none) the first monitor stands in.
         GdkMonitor* primary = gdk_display_get_primary_monitor(display);
         if (!primary && count > 0) primary = gdk_display_get_monitor(display, 0);
         if (!primary) return reply.error("no-display", "The display has no monitors");
         return reply.success(displayJson(primary, indexOf(display, primary), ratio));
     }
-    if (method == "getAllDisplays") {
+    if (method == methods::kGetAllDisplays) {
         Json list = Json::array();
         for (int i = 0; i < count; ++i) list.push_back(displayJson(gdk_display_get_monitor(display, i), i, ratio));
         return reply.success(Json{{"displays", list}});
     }
-    if (method == "getCursorScreenPoint") {
+    if (method == methods::kGetCursorScreenPoint) {
         GdkSeat* seat = gdk_display_get_default_seat(display);
         GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
         if (!pointer) return reply.error("no-pointer", "The display has no pointer");
@@ -70,5 +73,5 @@ void handle(const std::string& method, const Json& arguments, veltrin::MethodRep
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
-    registrar->registry().setMethodHandler("veltrin/screen_info", &handle);
+    registrar->registry().setMethodHandler(veltrin::plugins::kScreenInfoChannel, &handle);
 }

@@ -7,19 +7,15 @@
 #include <string>
 
 #include "desktop_space/windows/system_desktop.h"
+#include "engine/windows/text.h"
+#include "screen_info/screen_info_client.h"
+
+namespace methods = veltrin::plugins::screen_info_methods;
 
 namespace {
 
 using veltrin::Json;
 using veltrin::plugins::SystemDesktop;
-
-std::string narrow(const wchar_t* text) {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string out(static_cast<std::size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 // The monitor rectangle is the display's size, the work area (without the taskbar) its visible
 // position and size, all in the desktop space the window manager uses too.
@@ -29,7 +25,7 @@ Json displayJson(const SystemDesktop& desktop, std::size_t index) {
     GetMonitorInfoW(desktop.handles[index], &info);
     const auto bounds = desktop.space.logicalBounds(index);
     const auto work = desktop.space.logicalWorkArea(index);
-    const std::string name = narrow(info.szDevice);
+    const std::string name = veltrin::win32::narrow(info.szDevice);
     return {{"id", name},
             {"name", name},
             {"scaleFactor", desktop.space.scaleOf(index)},
@@ -51,8 +47,10 @@ double viewRatio(veltrin::PluginRegistrar& registrar, const Json& args) {
 
 VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
     registrar->registry().setMethodHandler(
-        "veltrin/screen_info", [registrar](const std::string& method, const Json& args, veltrin::MethodReply reply) {
-            if (method != "getPrimaryDisplay" && method != "getAllDisplays" && method != "getCursorScreenPoint") {
+        veltrin::plugins::kScreenInfoChannel,
+        [registrar](const std::string& method, const Json& args, veltrin::MethodReply reply) {
+            if (method != methods::kGetPrimaryDisplay && method != methods::kGetAllDisplays &&
+                method != methods::kGetCursorScreenPoint) {
                 return reply.notImplemented(method);
             }
             std::optional<SystemDesktop> desktop;
@@ -62,7 +60,7 @@ VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
             } catch (const std::exception& e) {
                 return reply.error("no-display", e.what());
             }
-            if (method == "getPrimaryDisplay") {
+            if (method == methods::kGetPrimaryDisplay) {
                 // The primary monitor is the one holding the desktop's origin.
                 const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
                 for (std::size_t i = 0; i < desktop->handles.size(); ++i) {
@@ -70,7 +68,7 @@ VELTRIN_PLUGIN_REGISTER(ScreenInfoPluginRegister) {
                 }
                 return reply.error("no-display", "The primary display cannot be read");
             }
-            if (method == "getAllDisplays") {
+            if (method == methods::kGetAllDisplays) {
                 Json list = Json::array();
                 for (std::size_t i = 0; i < desktop->handles.size(); ++i) list.push_back(displayJson(*desktop, i));
                 return reply.success({{"displays", list}});

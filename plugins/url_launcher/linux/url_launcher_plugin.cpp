@@ -6,6 +6,9 @@
 #include <string>
 
 #include "engine/channels.h"
+#include "url_launcher/url_launcher_client.h"
+
+namespace methods = veltrin::plugins::url_launcher_methods;
 
 namespace {
 
@@ -21,9 +24,11 @@ void launched(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 void handle(const std::string& method, const Json& arguments, veltrin::MethodReply reply) {
-    if (method != "launch") return reply.notImplemented(method);
+    if (method != methods::kLaunch) return reply.notImplemented(method);
     std::string url = arguments.is_object() ? arguments.value("url", std::string()) : std::string();
-    if (url.empty() || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return reply.success(false);
+    // As on Windows: no address is a bad call; an address nothing can open is not launched.
+    if (url.empty()) return reply.error("invalid-argument", "No address to open");
+    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return reply.success(false);
     // Asynchronous, so a slow desktop service never holds up the application's loop.
     auto* pending = new veltrin::MethodReply(std::move(reply));
     g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, &launched, pending);
@@ -32,5 +37,5 @@ void handle(const std::string& method, const Json& arguments, veltrin::MethodRep
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(UrlLauncherPluginRegister) {
-    registrar->registry().setMethodHandler("veltrin/url_launcher", &handle);
+    registrar->registry().setMethodHandler(veltrin::plugins::kUrlLauncherChannel, &handle);
 }

@@ -1,5 +1,6 @@
 #include "web_view/linux/page_controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/linux/gtk_keys.h"
@@ -25,13 +26,7 @@ PageControls::PageControls(WebKitWebView* view, std::shared_ptr<EventSink> keys)
 PageControls::~PageControls() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
 
 bool PageControls::offer(const std::string& key, bool control, bool alt, bool shift) {
-    if (key.empty()) return false;
-    for (const auto& chord : chords_) {
-        if (chord.key != key || chord.control != control || chord.alt != alt) continue;
-        keys_->success(Json{{"key", key}, {"control", control}, {"alt", alt}, {"shift", shift}});
-        return true;
-    }
-    return false;
+    return offerShortcut(chords_, *keys_, key, control, alt, shift);
 }
 
 gboolean PageControls::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -50,7 +45,7 @@ gboolean PageControls::onScroll(GtkWidget*, GdkEventScroll* event, gpointer data
     auto* self = static_cast<PageControls*>(data);
     if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
     const bool alt = (event->state & GDK_MOD1_MASK) != 0, shift = (event->state & GDK_SHIFT_MASK) != 0;
-    double steps = 0;
+    int steps = 0;
     switch (event->direction) {
         case GDK_SCROLL_UP:
             steps = 1;
@@ -61,8 +56,12 @@ gboolean PageControls::onScroll(GtkWidget*, GdkEventScroll* event, gpointer data
         case GDK_SCROLL_SMOOTH:
             // A touchpad sends many small deltas: a step is taken once they add up to a notch.
             self->wheelZoom_ -= event->delta_y;
-            steps = std::trunc(self->wheelZoom_);
-            self->wheelZoom_ -= steps;
+            {
+                const double whole = std::trunc(self->wheelZoom_);
+                self->wheelZoom_ -= whole;
+                // A runaway delta is still a bounded number of steps.
+                steps = static_cast<int>(std::clamp(whole, -100.0, 100.0));
+            }
             break;
         default:
             return FALSE;

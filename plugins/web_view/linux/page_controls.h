@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine/channels.h"
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
+#include "web_view/shortcut_chords.h"
 
 namespace veltrin::webview {
 
@@ -15,11 +16,7 @@ namespace veltrin::webview {
 // shortcut keys, held back from the page and reported instead, the page's zoom, and printing.
 class PageControls {
 public:
-    struct Chord {
-        std::string key;
-        bool control = false;
-        bool alt = false;
-    };
+    using Chord = ShortcutChord;
 
     PageControls(WebKitWebView* view, std::shared_ptr<EventSink> keys);
     ~PageControls();

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/channels.h"
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
 
 namespace veltrin::webview {
 

@@ -108,7 +108,7 @@ struct PostedMessages::Queue {
             message.json.text.reset();  // the text is not needed beside its value
             if (message.content.text && !value.is_discarded()) {
                 auto place = value.is_object() ? value.find("content") : value.end();
-                if (place != value.end() && *place == "") {
+                if (place != value.end() && place->is_string() && place->get_ref<const std::string&>().empty()) {
                     *place = std::string(message.content.text.get(), message.content.length);
                 } else {
                     value = Json(Json::value_t::discarded);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
 
 namespace veltrin::webview {
 

@@ -1,6 +1,9 @@
 #include "web_view/linux/web_view_downloads.h"
 
+#include "plugin_names.h"
 #include "web_view/linux/web_context.h"
+
+namespace events = veltrin::plugins::web_view_events;
 
 namespace veltrin::webview {
 
@@ -60,7 +63,7 @@ void DownloadBroker::started(WebKitDownload* download) {
     d->id = nextId_++;
     d->viewId = viewId;
     d->download = GObjectPtr<WebKitDownload>::retain(download);
-    d->sink = registry_.eventSink("veltrin/web_view/" + std::to_string(viewId) + "/downloads");
+    d->sink = registry_.eventSink(veltrin::plugins::webViewEventChannel(viewId, events::kDownloads));
     // Never write over a file; the application picks a free place anyway.
     webkit_download_set_allow_overwrite(download, FALSE);
     g_signal_connect(download, "decide-destination", G_CALLBACK(&DownloadBroker::onDecideDestination), d.get());

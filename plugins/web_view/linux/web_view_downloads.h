@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/channels.h"
-#include "engine/raii.h"
+#include "engine/linux/glib_ptr.h"
 
 namespace veltrin::webview {
 

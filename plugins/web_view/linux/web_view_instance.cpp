@@ -3,14 +3,15 @@
 #include <cstring>
 #include <memory>
 
+#include "plugin_names.h"
 #include "web_view/linux/page_messaging.h"
 #include "web_view/linux/web_context.h"
+
+namespace events = veltrin::plugins::web_view_events;
 
 namespace veltrin::webview {
 
 namespace {
-
-std::string channelPrefix(int id) { return "veltrin/web_view/" + std::to_string(id); }
 
 void addScript(WebKitUserContentManager* manager, const char* source, const char* world) {
     CHandle<WebKitUserScript, webkit_user_script_unref> script(
@@ -37,8 +38,8 @@ GtkWidget* openPopupWindow(WebKitWebView* parent) {
 WebViewInstance::WebViewInstance(int id, PluginRegistrar& registrar)
     : id_(id),
       registrar_(registrar),
-      messages_(registrar.registry().eventSink(channelPrefix(id) + "/messages")),
-      loadingStates_(registrar.registry().eventSink(channelPrefix(id) + "/loading_state")),
+      messages_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kMessages))),
+      loadingStates_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kLoadingState))),
       postedMessages_(messages_) {}
 
 WebViewInstance::~WebViewInstance() {
@@ -86,9 +87,11 @@ bool WebViewInstance::initialize(std::string* error) {
     g_signal_connect(widget, "decide-policy", G_CALLBACK(&WebViewInstance::onDecidePolicy), this);
     // After onLoadFailed, which must see every failure first.
     auto& registry = registrar_.registry();
-    controls_ = std::make_unique<PageControls>(view_.get(), registry.eventSink(channelPrefix(id_) + "/shortcut_keys"));
-    failures_ = std::make_unique<PageFailures>(view_.get(), registry.eventSink(channelPrefix(id_) + "/load_failed"),
-                                               registry.eventSink(channelPrefix(id_) + "/process_failed"));
+    controls_ = std::make_unique<PageControls>(
+        view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kShortcutKeys)));
+    failures_ = std::make_unique<PageFailures>(
+        view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kLoadFailed)),
+        registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kProcessFailed)));
     registrar_.platformViews().addPlatformView(id_, widget);
     return true;
 }

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/channels.h"
+#include "engine/linux/glib_ptr.h"
 #include "engine/plugin_registrar.h"
-#include "engine/raii.h"
 #include "web_view/linux/page_controls.h"
 #include "web_view/linux/page_failures.h"
 #include "web_view/linux/posted_messages.h"

@@ -2,10 +2,15 @@
 // never replace the page. The navigation is stopped before anything loads, and the address goes
 // to the application, which hands it over or says why not.
 #include <memory>
+#include <string>
 
+#include "plugin_names.h"
 #include "web_view/linux/page_messaging.h"
 #include "web_view/linux/web_view_instance.h"
 #include "web_view/navigation_targets.h"
+#include "web_view/refused_link_script.h"
+
+namespace events = veltrin::plugins::web_view_events;
 
 namespace veltrin::webview {
 
@@ -15,42 +20,20 @@ namespace {
 
 constexpr const char* kRefusedLinkHandler = "veltrinRefusedLink";
 
-// WebKit itself stops a web page's links to local files, before any policy decision and
-// without a word to the application, so the user would click and see nothing happen. This
-// script, in our isolated world (page script can neither see nor call its handler), sees the
-// clicks on such links and the submits of forms to such addresses that the page leaves to the
-// browser, and reports the address. A local file's own page reaches the policy decision
-// instead, so it reports nothing there.
+// Runs in our isolated world: page script can neither see nor call its handler.
 const char* refusedLinkScript() {
-    return R"js((function () {
-  'use strict';
-  var handler = window.webkit.messageHandlers.veltrinRefusedLink;
-  function report(event, address) {
-    if (location.protocol === 'file:') return;
-    if (typeof address !== 'string' || !/^[\s\x00-\x1f]*file:/i.test(address)) return;
-    // Once the page's own handlers have run: a link the page takes care of is none of ours.
-    setTimeout(function () { if (!event.defaultPrevented) handler.postMessage(address); }, 0);
-  }
-  window.addEventListener('click', function (event) {
-    if (event.button !== 0 || !event.target || typeof event.target.closest !== 'function') return;
-    var link = event.target.closest('a[href], area[href]');
-    if (link) report(event, link.href);
-  }, true);
-  window.addEventListener('submit', function (event) {
-    var form = event.target;
-    if (!form || typeof form.action !== 'string') return;
-    var submitter = event.submitter;
-    var own = submitter && submitter.hasAttribute && submitter.hasAttribute('formaction');
-    report(event, own ? submitter.formAction : form.action);
-  }, true);
-})();)js";
+    static const std::string script =
+        plugins::refusedLinkScript(R"js(  var handler = window.webkit.messageHandlers.veltrinRefusedLink;
+  function post(address) { handler.postMessage(address); }
+)js");
+    return script.c_str();
 }
 
 }  // namespace
 
 void WebViewInstance::reportExternalLink(const char* uri, const char* target) {
     registrar_.registry()
-        .eventSink("veltrin/web_view/" + std::to_string(id_) + "/external_links")
+        .eventSink(veltrin::plugins::webViewEventChannel(id_, events::kExternalLinks))
         ->success(Json{{"url", uri}, {"target", target}});
 }
 

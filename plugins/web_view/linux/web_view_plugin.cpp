@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "engine/channels.h"
+#include "plugin_channel.h"
 #include "web_view/linux/web_view_downloads.h"
 #include "web_view/linux/web_view_instance.h"
+#include "web_view/shortcut_chords.h"
+#include "web_view/web_view_client.h"
+
+namespace methods = veltrin::plugins::web_view_methods;
 
 namespace {
 
@@ -41,76 +46,70 @@ public:
           downloads_(registrar.registry(), [this](WebKitWebView* view) { return viewIdOf(view); }) {}
 
     void handle(const std::string& method, const Json& arguments, MethodReply reply) {
-        if (method == "create") {
+        if (method == methods::kCreate) {
             int id = nextId_++;
             views_[id] = std::make_unique<WebViewInstance>(id, registrar_);
             return reply.success(Json{{"viewId", id}});
         }
         int id = arguments.is_object() ? arguments.value("viewId", -1) : -1;
         auto it = views_.find(id);
-        if (method == "dispose") {
+        if (method == methods::kDispose) {
             // Disposing twice, or a view that never was, is nothing to fail over.
             if (it != views_.end()) views_.erase(it);
             return reply.success();
         }
         if (it == views_.end()) return reply.error("unknown-view", "No web view has the id " + std::to_string(id));
         WebViewInstance& view = *it->second;
-        if (method == "initialize") {
+        if (method == methods::kInitialize) {
             std::string error;
             if (failInitializationForTests(&error) || !view.initialize(&error))
                 return reply.error("initialize-failed", error);
             return reply.success();
         }
         if (!view.initialized()) return reply.error("not-initialized", "The web view is not initialised");
-        if (method == "setBackgroundColor") {
+        if (method == methods::kSetBackgroundColor) {
             view.setBackgroundColor(arguments.value("argb", 0xFFFFFFFFu));
             return reply.success();
         }
-        if (method == "setPopupWindowPolicy") {
+        if (method == methods::kSetPopupWindowPolicy) {
             std::string policy = arguments.value("policy", std::string("allow"));
             view.setPopupPolicy(policy == "deny"         ? PopupPolicy::deny
                                 : policy == "sameWindow" ? PopupPolicy::sameWindow
                                                          : PopupPolicy::allow);
             return reply.success();
         }
-        if (method == "addScriptToExecuteOnDocumentCreated") {
+        if (method == methods::kAddScriptToExecuteOnDocumentCreated) {
             view.addDocumentCreatedScript(arguments.value("script", std::string()));
             return reply.success(Json{{"id", scriptIds_++}});
         }
-        if (method == "loadUrl") {
+        if (method == methods::kLoadUrl) {
             std::string error;
             if (!view.loadUrl(arguments.value("url", std::string()), &error)) return reply.error("load-failed", error);
             return reply.success();
         }
-        if (method == "setDownloadDestination" || method == "cancelDownload") {
+        if (method == methods::kSetDownloadDestination || method == methods::kCancelDownload) {
             const int download = arguments.value("downloadId", -1);
-            const bool known = method == "cancelDownload"
+            const bool known = method == methods::kCancelDownload
                                    ? downloads_.cancel(download)
                                    : downloads_.setDestination(download, arguments.value("path", std::string()));
             if (!known)
                 return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
             return reply.success();
         }
-        if (method == "setZoomFactor") {
+        if (method == methods::kSetZoomFactor) {
             const Json& factor = arguments.is_object() && arguments.contains("factor") ? arguments["factor"] : Json();
             if (!factor.is_number() || factor.get<double>() <= 0)
                 return reply.error("invalid-argument", "The zoom factor must be a positive number");
             view.controls()->setZoomFactor(factor.get<double>());
             return reply.success();
         }
-        if (method == "print") return view.controls()->print(), reply.success();
-        if (method == "setShortcutKeys") {
-            std::vector<veltrin::webview::PageControls::Chord> chords;
-            if (arguments.contains("keys") && arguments["keys"].is_array())
-                for (const Json& key : arguments["keys"])
-                    if (key.is_object() && key.value("key", std::string()).size())
-                        chords.push_back(
-                            {key.value("key", std::string()), key.value("control", false), key.value("alt", false)});
-            view.controls()->setShortcutKeys(std::move(chords));
+        if (method == methods::kPrint) return view.controls()->print(), reply.success();
+        if (method == methods::kSetShortcutKeys) {
+            view.controls()->setShortcutKeys(veltrin::webview::shortcutChordsFrom(arguments));
             return reply.success();
         }
-        if (method == "goBack") return view.goBack(), reply.success();
-        if (method == "reload") return view.reload(), reply.success();
+        if (method == methods::kGoBack) return view.goBack(), reply.success();
+        if (method == methods::kReload) return view.reload(), reply.success();
         reply.notImplemented(method);
     }
 
@@ -133,10 +132,6 @@ private:
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(WebViewPluginRegister) {
-    auto plugin = std::make_shared<WebViewPlugin>(*registrar);
-    registrar->onShutdown([plugin] { plugin->shutDown(); });
-    registrar->registry().setMethodHandler(
-        "veltrin/web_view", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
-            plugin->handle(method, arguments, std::move(reply));
-        });
+    veltrin::plugins::registerChannelPlugin(*registrar, veltrin::plugins::kWebViewChannel,
+                                            std::make_shared<WebViewPlugin>(*registrar));
 }

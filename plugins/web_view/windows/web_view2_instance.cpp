@@ -5,18 +5,19 @@
 #include <cmath>
 
 #include "engine/windows/platform_view_focus.h"
+#include "plugin_names.h"
 #include "web_view/windows/com_callback.h"
 #include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_failures.h"
 #include "web_view/windows/web_view2_texts.h"
+
+namespace events = veltrin::plugins::web_view_events;
 
 namespace veltrin::webview {
 
 namespace {
 
 constexpr wchar_t kHostClass[] = L"VeltrinWebView2Host";
-
-std::string channelPrefix(int id) { return "veltrin/web_view/" + std::to_string(id); }
 
 void registerHostClass() {
     WNDCLASSW wc{};
@@ -44,14 +45,16 @@ WebView2Instance::WebView2Instance(int id, PluginRegistrar& registrar, Environme
       registrar_(registrar),
       starter_(starter),
       dataFolder_(std::move(dataFolder)),
-      messages_(registrar.registry().eventSink(channelPrefix(id) + "/messages")),
-      loadingStates_(registrar.registry().eventSink(channelPrefix(id) + "/loading_state")),
-      stopped_(registrar.registry().eventSink(channelPrefix(id) + "/stopped")),
-      loadFailures_(registrar.registry().eventSink(channelPrefix(id) + "/load_failed")),
-      processFailures_(registrar.registry().eventSink(channelPrefix(id) + "/process_failed")),
-      externalLinks_(registrar.registry().eventSink(channelPrefix(id) + "/external_links")),
-      controls_(registrar.registry().eventSink(channelPrefix(id) + "/shortcut_keys")),
-      downloads_(std::make_unique<WebView2Downloads>(registrar.registry().eventSink(channelPrefix(id) + "/downloads"))),
+      messages_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kMessages))),
+      loadingStates_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kLoadingState))),
+      stopped_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kStopped))),
+      loadFailures_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kLoadFailed))),
+      processFailures_(
+          registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kProcessFailed))),
+      externalLinks_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kExternalLinks))),
+      controls_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kShortcutKeys))),
+      downloads_(std::make_unique<WebView2Downloads>(
+          registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kDownloads)))),
       self_(std::make_shared<WebView2Instance*>(this)) {}
 
 WebView2Instance::~WebView2Instance() {

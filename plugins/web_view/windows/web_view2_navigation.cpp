@@ -1,7 +1,10 @@
 // Where the web view may go: addresses of other programs (mailto:, tel:, ...) and local files
 // never replace the page or a frame of it. The navigation is stopped before anything loads,
 // and the address goes to the application, which hands it over or says why not.
+#include <string>
+
 #include "web_view/navigation_targets.h"
+#include "web_view/refused_link_script.h"
 #include "web_view/windows/web_view2_instance.h"
 #include "web_view/windows/web_view2_texts.h"
 
@@ -20,37 +23,13 @@ std::string uriOf(ICoreWebView2NavigationStartingEventArgs* args) {
 }  // namespace
 
 const char* WebView2Instance::refusedLinkScript() {
-    // The runtime stops a web page's links to local files itself, before any navigation event
-    // and without a word to us, so the user would click and see nothing happen. This script
-    // sees the clicks on such links and the submits of forms to such addresses that the page
-    // leaves to the browser, and reports the address; a local file's own page starts a
-    // navigation instead, so it reports nothing here. Only a notice can come of it.
-    return R"js((function () {
-  'use strict';
-  var webview = window.chrome && window.chrome.webview;
+    static const std::string script =
+        plugins::refusedLinkScript(R"js(  var webview = window.chrome && window.chrome.webview;
   if (!webview || typeof webview.postMessage !== 'function') return;
-  var post = webview.postMessage.bind(webview);
-  function report(event, address) {
-    if (location.protocol === 'file:') return;
-    if (typeof address !== 'string' || !/^[\s\x00-\x1f]*file:/i.test(address)) return;
-    // Once the page's own handlers have run: a link the page takes care of is none of ours.
-    setTimeout(function () {
-      if (!event.defaultPrevented) post({veltrinPageInput: 'refusedLink', url: address});
-    }, 0);
-  }
-  window.addEventListener('click', function (event) {
-    if (event.button !== 0 || !event.target || typeof event.target.closest !== 'function') return;
-    var link = event.target.closest('a[href], area[href]');
-    if (link) report(event, link.href);
-  }, true);
-  window.addEventListener('submit', function (event) {
-    var form = event.target;
-    if (!form || typeof form.action !== 'string') return;
-    var submitter = event.submitter;
-    var own = submitter && submitter.hasAttribute && submitter.hasAttribute('formaction');
-    report(event, own ? submitter.formAction : form.action);
-  }, true);
-})();)js";
+  var send = webview.postMessage.bind(webview);
+  function post(address) { send({veltrinPageInput: 'refusedLink', url: address}); }
+)js");
+    return script.c_str();
 }
 
 void WebView2Instance::refusedLink(const Json& message) {

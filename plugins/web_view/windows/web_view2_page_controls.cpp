@@ -26,13 +26,7 @@ bool PageControls::wantsWheel() const {
 }
 
 bool PageControls::offer(const std::string& key, bool control, bool alt, bool shift) {
-    if (key.empty()) return false;
-    for (const auto& chord : chords_) {
-        if (chord.key != key || chord.control != control || chord.alt != alt) continue;
-        keys_->success(Json{{"key", key}, {"control", control}, {"alt", alt}, {"shift", shift}});
-        return true;
-    }
-    return false;
+    return offerShortcut(chords_, *keys_, key, control, alt, shift);
 }
 
 void PageControls::acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/channels.h"
+#include "web_view/shortcut_chords.h"
 
 namespace veltrin::webview {
 
@@ -19,11 +20,7 @@ namespace veltrin::webview {
 // the runtime's and the page's.
 class PageControls {
 public:
-    struct Chord {
-        std::string key;
-        bool control = false;
-        bool alt = false;
-    };
+    using Chord = ShortcutChord;
     // Whether a modifier key (VK_CONTROL, VK_SHIFT) is held now.
     using KeyHeld = std::function<bool(int virtualKey)>;
 

@@ -3,6 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include "plugin_channel.h"
+#include "web_view/shortcut_chords.h"
+#include "web_view/web_view_client.h"
+
+namespace methods = veltrin::plugins::web_view_methods;
+
 namespace veltrin::webview {
 
 WebView2Plugin::WebView2Plugin(PluginRegistrar& registrar, std::unique_ptr<EnvironmentStarter> starter,
@@ -17,21 +23,21 @@ WebView2Instance* WebView2Plugin::instance(int id) const {
 }
 
 void WebView2Plugin::handle(const std::string& method, const Json& arguments, MethodReply reply) {
-    if (method == "create") {
+    if (method == methods::kCreate) {
         const int id = nextId_++;
         views_[id] = std::make_unique<WebView2Instance>(id, registrar_, *starter_, dataFolder_);
         return reply.success(Json{{"viewId", id}});
     }
     const int id = arguments.is_object() ? arguments.value("viewId", -1) : -1;
     auto it = views_.find(id);
-    if (method == "dispose") {
+    if (method == methods::kDispose) {
         // Disposing twice, or a view that never was, is nothing to fail over.
         if (it != views_.end()) views_.erase(it);
         return reply.success();
     }
     if (it == views_.end()) return reply.error("unknown-view", "No web view has the id " + std::to_string(id));
     WebView2Instance& view = *it->second;
-    if (method == "initialize") {
+    if (method == methods::kInitialize) {
         auto shared = std::make_shared<MethodReply>(std::move(reply));
         return view.initialize([shared](const std::string& error) {
             if (error.empty())
@@ -41,18 +47,18 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
         });
     }
     if (!view.initialized()) return reply.error("not-initialized", "The web view is not initialised");
-    if (method == "setBackgroundColor") {
+    if (method == methods::kSetBackgroundColor) {
         view.setBackgroundColor(arguments.value("argb", 0xFFFFFFFFu));
         return reply.success();
     }
-    if (method == "setPopupWindowPolicy") {
+    if (method == methods::kSetPopupWindowPolicy) {
         const std::string policy = arguments.value("policy", std::string("allow"));
         view.setPopupPolicy(policy == "deny"         ? PopupPolicy::deny
                             : policy == "sameWindow" ? PopupPolicy::sameWindow
                                                      : PopupPolicy::allow);
         return reply.success();
     }
-    if (method == "addScriptToExecuteOnDocumentCreated") {
+    if (method == methods::kAddScriptToExecuteOnDocumentCreated) {
         auto shared = std::make_shared<MethodReply>(std::move(reply));
         const int scriptId = scriptIds_++;
         return view.addDocumentCreatedScript(arguments.value("script", std::string()),
@@ -63,20 +69,20 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
                                                      shared->error("script-failed", error);
                                              });
     }
-    if (method == "loadUrl") {
+    if (method == methods::kLoadUrl) {
         std::string error;
         if (!view.loadUrl(arguments.value("url", std::string()), &error)) return reply.error("load-failed", error);
         return reply.success();
     }
-    if (method == "setDownloadDestination" || method == "cancelDownload") {
+    if (method == methods::kSetDownloadDestination || method == methods::kCancelDownload) {
         const int download = arguments.value("downloadId", -1);
-        const bool known = method == "cancelDownload"
+        const bool known = method == methods::kCancelDownload
                                ? view.downloads()->cancel(download)
                                : view.downloads()->setDestination(download, arguments.value("path", std::string()));
         if (!known) return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
         return reply.success();
     }
-    if (method == "setZoomFactor") {
+    if (method == methods::kSetZoomFactor) {
         const Json& factor = arguments.is_object() && arguments.contains("factor") ? arguments["factor"] : Json();
         if (!factor.is_number() || !(factor.get<double>() > 0) || !std::isfinite(factor.get<double>()))
             return reply.error("invalid-argument", "The zoom factor must be a positive number");
@@ -84,34 +90,19 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
             return reply.error("invalid-argument", "The web view refused the zoom factor " + factor.dump());
         return reply.success();
     }
-    if (method == "print") return view.print(), reply.success();
-    if (method == "setShortcutKeys") {
-        std::vector<PageControls::Chord> chords;
-        if (arguments.contains("keys") && arguments["keys"].is_array())
-            for (const Json& key : arguments["keys"]) {
-                if (!key.is_object() || !key.contains("key") || !key["key"].is_string() ||
-                    key["key"].get<std::string>().empty())
-                    continue;
-                auto flag = [&key](const char* name) {
-                    auto it = key.find(name);
-                    return it != key.end() && it->is_boolean() && it->get<bool>();
-                };
-                chords.push_back({key["key"].get<std::string>(), flag("control"), flag("alt")});
-            }
+    if (method == methods::kPrint) return view.print(), reply.success();
+    if (method == methods::kSetShortcutKeys) {
+        std::vector<PageControls::Chord> chords = shortcutChordsFrom(arguments);
         auto shared = std::make_shared<MethodReply>(std::move(reply));
         return view.setShortcutKeys(std::move(chords), [shared](const std::string&) { shared->success(); });
     }
-    if (method == "goBack") return view.goBack(), reply.success();
-    if (method == "reload") return view.reload(), reply.success();
+    if (method == methods::kGoBack) return view.goBack(), reply.success();
+    if (method == methods::kReload) return view.reload(), reply.success();
     reply.notImplemented(method);
 }
 
 void registerWebView2Plugin(PluginRegistrar& registrar, std::shared_ptr<WebView2Plugin> plugin) {
-    registrar.onShutdown([plugin] { plugin->shutDown(); });
-    registrar.registry().setMethodHandler(
-        "veltrin/web_view", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
-            plugin->handle(method, arguments, std::move(reply));
-        });
+    plugins::registerChannelPlugin(registrar, plugins::kWebViewChannel, std::move(plugin));
 }
 
 }  // namespace veltrin::webview

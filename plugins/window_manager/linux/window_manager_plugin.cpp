@@ -8,9 +8,13 @@
 #include <utility>
 
 #include "engine/channels.h"
+#include "engine/linux/glib_ptr.h"
 #include "engine/linux/gtk_view.h"
-#include "engine/raii.h"
+#include "plugin_channel.h"
 #include "window_manager/linux/window_geometry.h"
+#include "window_manager/window_manager_client.h"
+
+namespace methods = veltrin::plugins::window_manager_methods;
 
 namespace {
 
@@ -23,25 +27,25 @@ public:
     void shutDown() { shutDown_ = true; }
 
     void handle(const std::string& method, const Json& arguments, MethodReply reply) {
-        if (method == "ensureInitialized") return reply.success();
-        if (method == "waitUntilReadyToShow") return waitForWindow(std::move(reply));
+        if (method == methods::kEnsureInitialized) return reply.success();
+        if (method == methods::kWaitUntilReadyToShow) return waitForWindow(std::move(reply));
         GtkWindow* window = this->window();
         if (!window) return reply.error("no-window", "The engine's view is not in a window yet");
-        if (method == "isFullScreen") return reply.success(hasState(window, GDK_WINDOW_STATE_FULLSCREEN));
-        if (method == "isMaximized") return reply.success(hasState(window, GDK_WINDOW_STATE_MAXIMIZED));
-        if (method == "isMinimized") return reply.success(hasState(window, GDK_WINDOW_STATE_ICONIFIED));
-        if (method == "setFullScreen") {
+        if (method == methods::kIsFullScreen) return reply.success(hasState(window, GDK_WINDOW_STATE_FULLSCREEN));
+        if (method == methods::kIsMaximized) return reply.success(hasState(window, GDK_WINDOW_STATE_MAXIMIZED));
+        if (method == methods::kIsMinimized) return reply.success(hasState(window, GDK_WINDOW_STATE_ICONIFIED));
+        if (method == methods::kSetFullScreen) {
             if (arguments.value("isFullScreen", false))
                 gtk_window_fullscreen(window);
             else
                 gtk_window_unfullscreen(window);
             return reply.success();
         }
-        if (method == "unmaximize") return gtk_window_unmaximize(window), reply.success();
-        if (method == "restore") return gtk_window_deiconify(window), reply.success();
-        if (method == "setBounds") return setBounds(window, arguments, std::move(reply));
-        if (method == "getBounds") return getBounds(window, arguments, std::move(reply));
-        if (method == "setMinimumSize") {
+        if (method == methods::kUnmaximize) return gtk_window_unmaximize(window), reply.success();
+        if (method == methods::kRestore) return gtk_window_deiconify(window), reply.success();
+        if (method == methods::kSetBounds) return setBounds(window, arguments, std::move(reply));
+        if (method == methods::kGetBounds) return getBounds(window, arguments, std::move(reply));
+        if (method == methods::kSetMinimumSize) {
             auto units = unitsFor(window, arguments);
             GdkGeometry hints{};
             hints.min_width = units.toGtk(arguments.value("width", 0.0));
@@ -49,12 +53,12 @@ public:
             gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
             return reply.success();
         }
-        if (method == "setTitle") {
+        if (method == methods::kSetTitle) {
             gtk_window_set_title(window, arguments.value("title", std::string()).c_str());
             return reply.success();
         }
-        if (method == "show") return show(window, arguments.value("activate", true), std::move(reply));
-        if (method == "focus") {
+        if (method == methods::kShow) return show(window, arguments.value("activate", true), std::move(reply));
+        if (method == methods::kFocus) {
             gtk_window_present(window);
             if (auto* view = static_cast<GtkWidget*>(registrar_.view()))
                 if (!gtk_widget_is_focus(view)) gtk_widget_child_focus(view, GTK_DIR_TAB_FORWARD);
@@ -161,10 +165,6 @@ private:
 }  // namespace
 
 VELTRIN_PLUGIN_REGISTER(WindowManagerPluginRegister) {
-    auto plugin = std::make_shared<WindowManagerPlugin>(*registrar);
-    registrar->onShutdown([plugin] { plugin->shutDown(); });
-    registrar->registry().setMethodHandler(
-        "veltrin/window_manager", [plugin](const std::string& method, const Json& arguments, MethodReply reply) {
-            plugin->handle(method, arguments, std::move(reply));
-        });
+    veltrin::plugins::registerChannelPlugin(*registrar, veltrin::plugins::kWindowManagerChannel,
+                                            std::make_shared<WindowManagerPlugin>(*registrar));
 }

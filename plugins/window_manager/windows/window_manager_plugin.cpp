@@ -10,19 +10,15 @@
 
 #include "desktop_space/windows/system_desktop.h"
 #include "engine/event_loop.h"
-#include "engine/top_level_messages.h"
+#include "engine/windows/text.h"
+#include "engine/windows/top_level_messages.h"
+#include "window_manager/window_manager_client.h"
+
+namespace methods = veltrin::plugins::window_manager_methods;
 
 namespace {
 
 using veltrin::Json;
-
-std::wstring widen(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-    return out;
-}
 
 int physical(double logical, double ratio) { return static_cast<int>(std::lround(logical * ratio)); }
 
@@ -40,27 +36,27 @@ public:
     }
 
     void handle(const std::string& method, const Json& args, veltrin::MethodReply reply) {
-        if (method == "ensureInitialized") return reply.success();
-        if (method == "waitUntilReadyToShow") return waitForWindow(std::move(reply), 0);
+        if (method == methods::kEnsureInitialized) return reply.success();
+        if (method == methods::kWaitUntilReadyToShow) return waitForWindow(std::move(reply), 0);
         HWND hwnd = window();
         if (!hwnd) return reply.error("no-window", "The engine's view is not in a window yet");
 
-        if (method == "isFullScreen") return reply.success(fullScreen_.has_value());
-        if (method == "isMaximized") return reply.success(IsZoomed(hwnd) != 0);
-        if (method == "isMinimized") return reply.success(IsIconic(hwnd) != 0);
-        if (method == "setFullScreen") {
+        if (method == methods::kIsFullScreen) return reply.success(fullScreen_.has_value());
+        if (method == methods::kIsMaximized) return reply.success(IsZoomed(hwnd) != 0);
+        if (method == methods::kIsMinimized) return reply.success(IsIconic(hwnd) != 0);
+        if (method == methods::kSetFullScreen) {
             setFullScreen(hwnd, args.value("isFullScreen", false));
             return reply.success();
         }
-        if (method == "unmaximize") {
+        if (method == methods::kUnmaximize) {
             if (IsZoomed(hwnd)) ShowWindow(hwnd, SW_RESTORE);
             return reply.success();
         }
-        if (method == "restore") {
+        if (method == methods::kRestore) {
             if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
             return reply.success();
         }
-        if (method == "setBounds") {
+        if (method == methods::kSetBounds) {
             const double r = ratio(args);
             if (args.contains("width") && args.contains("height")) {
                 SetWindowPos(hwnd, nullptr, 0, 0, physical(args["width"].get<double>(), r),
@@ -75,7 +71,7 @@ public:
             }
             return reply.success();
         }
-        if (method == "getBounds") {
+        if (method == methods::kGetBounds) {
             RECT bounds{};
             GetWindowRect(hwnd, &bounds);
             veltrin::plugins::LogicalRect logical;
@@ -88,7 +84,7 @@ public:
             return reply.success(
                 {{"x", logical.x}, {"y", logical.y}, {"width", logical.width}, {"height", logical.height}});
         }
-        if (method == "setMinimumSize") {
+        if (method == methods::kSetMinimumSize) {
             const double r = ratio(args);
             minimum_ = SIZE{physical(args.value("width", 0.0), r), physical(args.value("height", 0.0), r)};
             // Applies the minimum to the current size at once (SetWindowPos asks WM_GETMINMAXINFO).
@@ -98,17 +94,17 @@ public:
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             return reply.success();
         }
-        if (method == "setTitle") {
-            SetWindowTextW(hwnd, widen(args.value("title", std::string())).c_str());
+        if (method == methods::kSetTitle) {
+            SetWindowTextW(hwnd, veltrin::win32::widen(args.value("title", std::string())).c_str());
             return reply.success();
         }
-        if (method == "show") {
+        if (method == methods::kShow) {
             const bool activate = args.value("activate", true);
             ShowWindow(hwnd, activate ? SW_SHOW : SW_SHOWNA);
             if (activate) SetForegroundWindow(hwnd);
             return reply.success();
         }
-        if (method == "focus") {
+        if (method == methods::kFocus) {
             SetForegroundWindow(hwnd);
             return reply.success();
         }
@@ -195,7 +191,8 @@ private:
 VELTRIN_PLUGIN_REGISTER(WindowManagerPluginRegister) {
     auto manager = std::make_shared<WindowManager>(*registrar);
     registrar->registry().setMethodHandler(
-        "veltrin/window_manager", [manager](const std::string& method, const Json& args, veltrin::MethodReply reply) {
+        veltrin::plugins::kWindowManagerChannel,
+        [manager](const std::string& method, const Json& args, veltrin::MethodReply reply) {
             manager->handle(method, args, std::move(reply));
         });
     const int delegate = veltrin::engineAddTopLevelMessageDelegate(

@@ -155,17 +155,13 @@ protected:
     }
     void settle() { loop().runUntilIdle(); }
 
-    static veltrin::HeadlessLoop& loop() {
-        // Workers may still post to the loop as a test ends, so it outlives every test.
-        static auto* loop = [] {
-            auto* l = new veltrin::HeadlessLoop();
-            veltrin::EventLoop::setCurrent(l);
-            return l;
-        }();
-        return *loop;
-    }
+    veltrin::HeadlessLoop& loop() { return loop_; }
 
-    veltrin::PluginRegistry registry_{loop()};
+    // The loop is current until everything else of the test has gone; a worker that posts to it
+    // later is refused by its handle.
+    veltrin::HeadlessLoop loop_;
+    veltrin::CurrentLoop current_{loop_};
+    veltrin::PluginRegistry registry_{loop_};
     HWND top_ = nullptr, view_ = nullptr;
     std::unique_ptr<TestRegistrar> registrar_;
     FakeStarter* starter_ = nullptr;

@@ -3,7 +3,7 @@
 // Native plug-ins that must see the top-level window's messages (the window manager enforces
 // a minimum size through WM_GETMINMAXINFO) register a delegate here. The engine offers every
 // top-level message to its delegates, in registration order, before the host handles it.
-// Windows only: the Windows backend implements these.
+// The Windows backend implements these.
 
 #include <cstdint>
 #include <functional>

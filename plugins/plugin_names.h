@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+
+// Each native plug-in's registrar name, method channel, method names and event names, the same on
+// every edition. Kept free
+// of engine headers: the hosts include it too, and their tests link a stand-in engine.
+namespace veltrin::plugins {
+
+inline constexpr const char* kScreenInfoRegistrarName = "ScreenInfoPlugin";
+inline constexpr const char* kScreenInfoChannel = "veltrin/screen_info";
+inline constexpr const char* kUrlLauncherRegistrarName = "UrlLauncherPlugin";
+inline constexpr const char* kUrlLauncherChannel = "veltrin/url_launcher";
+inline constexpr const char* kWebViewRegistrarName = "WebViewPlugin";
+inline constexpr const char* kWebViewChannel = "veltrin/web_view";
+inline constexpr const char* kWindowManagerRegistrarName = "WindowManagerPlugin";
+inline constexpr const char* kWindowManagerChannel = "veltrin/window_manager";
+
+// The methods each plug-in answers on its channel (plugins/CHANNELS.md), for the client and every
+// edition's plug-in alike.
+namespace window_manager_methods {
+inline constexpr const char* kEnsureInitialized = "ensureInitialized";
+inline constexpr const char* kWaitUntilReadyToShow = "waitUntilReadyToShow";
+inline constexpr const char* kIsFullScreen = "isFullScreen";
+inline constexpr const char* kIsMaximized = "isMaximized";
+inline constexpr const char* kIsMinimized = "isMinimized";
+inline constexpr const char* kSetFullScreen = "setFullScreen";
+inline constexpr const char* kUnmaximize = "unmaximize";
+inline constexpr const char* kRestore = "restore";
+inline constexpr const char* kSetBounds = "setBounds";
+inline constexpr const char* kGetBounds = "getBounds";
+inline constexpr const char* kSetMinimumSize = "setMinimumSize";
+inline constexpr const char* kSetTitle = "setTitle";
+inline constexpr const char* kShow = "show";
+inline constexpr const char* kFocus = "focus";
+}  // namespace window_manager_methods
+
+namespace screen_info_methods {
+inline constexpr const char* kGetPrimaryDisplay = "getPrimaryDisplay";
+inline constexpr const char* kGetAllDisplays = "getAllDisplays";
+inline constexpr const char* kGetCursorScreenPoint = "getCursorScreenPoint";
+}  // namespace screen_info_methods
+
+namespace url_launcher_methods {
+inline constexpr const char* kLaunch = "launch";
+}  // namespace url_launcher_methods
+
+namespace web_view_methods {
+inline constexpr const char* kCreate = "create";
+inline constexpr const char* kInitialize = "initialize";
+inline constexpr const char* kSetBackgroundColor = "setBackgroundColor";
+inline constexpr const char* kSetPopupWindowPolicy = "setPopupWindowPolicy";
+inline constexpr const char* kAddScriptToExecuteOnDocumentCreated = "addScriptToExecuteOnDocumentCreated";
+inline constexpr const char* kLoadUrl = "loadUrl";
+inline constexpr const char* kGoBack = "goBack";
+inline constexpr const char* kReload = "reload";
+inline constexpr const char* kDispose = "dispose";
+inline constexpr const char* kSetDownloadDestination = "setDownloadDestination";
+inline constexpr const char* kCancelDownload = "cancelDownload";
+inline constexpr const char* kSetZoomFactor = "setZoomFactor";
+inline constexpr const char* kPrint = "print";
+inline constexpr const char* kSetShortcutKeys = "setShortcutKeys";
+}  // namespace web_view_methods
+
+// The event channels of one web view, each under webViewEventChannel(viewId, name).
+namespace web_view_events {
+inline constexpr const char* kMessages = "messages";
+inline constexpr const char* kLoadingState = "loading_state";
+inline constexpr const char* kShortcutKeys = "shortcut_keys";
+inline constexpr const char* kLoadFailed = "load_failed";
+inline constexpr const char* kProcessFailed = "process_failed";
+inline constexpr const char* kStopped = "stopped";
+inline constexpr const char* kExternalLinks = "external_links";
+inline constexpr const char* kDownloads = "downloads";
+}  // namespace web_view_events
+
+// "veltrin/web_view/<viewId>/<event>": where one web view's events of one kind arrive.
+inline std::string webViewEventChannel(int viewId, const char* event) {
+    return std::string(kWebViewChannel) + "/" + std::to_string(viewId) + "/" + event;
+}
+
+}  // namespace veltrin::plugins
