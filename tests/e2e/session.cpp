@@ -132,6 +132,12 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     if (number.empty()) throw std::runtime_error("Xvfb did not start");
     name_ = ":" + number;
     setenv("DISPLAY", name_.c_str(), 1);
+    // Xvfb names its display once it listens, yet on a loaded machine a client right after that
+    // could still fail to open it (the application then ended at once with "cannot open the
+    // display" while the server, busy starting, answered later). Nothing starts before a client
+    // has got through.
+    if (!waitUntil([] { return std::system("xwininfo -root >/dev/null 2>&1") == 0; }, 20000ms, 50ms))
+        throw std::runtime_error("Xvfb on " + name_ + " does not answer");
 }
 
 VirtualDisplay::~VirtualDisplay() { unsetenv("DISPLAY"); }
