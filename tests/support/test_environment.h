@@ -1,8 +1,8 @@
 #pragma once
 
 // What tests share for touching the machine: whole files, environment variables that are put
-// back afterwards, and a temporary home directory. POSIX only (the Windows tests run under Wine
-// with wide-character environments of their own).
+// back afterwards, and a temporary home directory. POSIX only: the Windows tests run under Wine
+// with wide-character environments, and windows/windows_test_environment.h is theirs.
 
 #include <cstdlib>
 

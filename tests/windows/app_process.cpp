@@ -4,11 +4,10 @@
 #include <thread>
 
 #include "win32_window.h"
+#include "windows_test_environment.h"
 
-std::wstring testBundles() {
-    wchar_t value[1024] = {};
-    DWORD size = GetEnvironmentVariableW(L"VELTRIN_TEST_BUNDLES", value, 1024);
-    return std::wstring(value, size);
+std::wstring testBundle(const wchar_t* name) {
+    return veltrin::testkit::environmentVariable(L"VELTRIN_TEST_BUNDLES") + L"\\" + name;
 }
 
 std::wstring tempFile(const std::wstring& name) {
@@ -75,6 +74,11 @@ HWND AppProcess::window() const {
     return search.found;
 }
 
+HWND AppProcess::shownWindow() const {
+    HWND hwnd = window();
+    return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
+}
+
 bool AppProcess::running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
 
 DWORD AppProcess::exitCode(std::chrono::milliseconds limit) const {
@@ -89,6 +93,16 @@ DWORD AppProcess::close() {
     HWND hwnd = window();
     if (hwnd) PostMessageW(hwnd, WM_CLOSE, 0, 0);
     return exitCode();
+}
+
+bool clickView(HWND top, POINT at) {
+    HWND view = GetWindow(top, GW_CHILD);
+    if (!view) return false;
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageW(view, WM_MOUSEMOVE, 0, where);
+    PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(view, WM_LBUTTONUP, 0, where);
+    return true;
 }
 
 RECT windowRect(HWND window) {

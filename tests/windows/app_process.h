@@ -9,8 +9,9 @@
 #include <functional>
 #include <string>
 
-// The folder holding the test bundles (Windows path), from VELTRIN_TEST_BUNDLES.
-std::wstring testBundles();
+// One of the test bundles (product, recording, broken: a Windows path), in the folder that
+// VELTRIN_TEST_BUNDLES names.
+std::wstring testBundle(const wchar_t* name);
 std::wstring tempFile(const std::wstring& name);
 
 // Polls until the condition holds or the limit passes; the limit only bounds a hung run.
@@ -28,6 +29,8 @@ public:
     DWORD id() const { return info_.dwProcessId; }
     // The host's top-level window, once it exists.
     HWND window() const;
+    // The same window once it is visible, else null.
+    HWND shownWindow() const;
     bool running() const;
     // The exit code, waiting for the end; STILL_ACTIVE when the process outlived the wait.
     DWORD exitCode(std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
@@ -39,3 +42,7 @@ private:
 };
 
 RECT windowRect(HWND window);
+
+// Clicks the engine's view (the top-level window's child) at a point of its client area, as the
+// mouse would: it moves there, goes down and comes up. False when the window has no view.
+bool clickView(HWND top, POINT at);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <thread>
@@ -14,40 +13,23 @@
 #include "download_file_store.h"
 #include "download_receiver.h"
 #include "engine/headless_loop.h"
+#include "windows_test_environment.h"
 
 namespace {
 
 using veltrin::app::internal::Json;
 namespace fs = std::filesystem;
+using veltrin::testkit::readFile;
+using veltrin::testkit::ScopedEnvironment;
+using veltrin::testkit::TemporaryProfile;
 
 std::string utf8(const std::wstring& wide) {
     const std::u8string u = fs::path(wide).u8string();
     return std::string(u.begin(), u.end());
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class WindowsDownload : public testing::Test {
 protected:
-    void SetUp() override {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        profile_ = fs::path(temp) /
-                   (L"profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter_));
-        fs::remove_all(profile_);
-        fs::create_directories(profile_);
-        SetEnvironmentVariableW(L"USERPROFILE", profile_.c_str());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(profile_, ignored);
-    }
-
     // The saved path, or the failure's text after "failed: ".
     std::string save(const std::string& name, const std::string& content) {
         std::optional<std::string> outcome;
@@ -69,15 +51,14 @@ protected:
     veltrin::HeadlessLoop loop_;
     veltrin::CurrentLoop current_{loop_};
 
-    fs::path profile_;
-    static inline int counter_ = 0;
+    TemporaryProfile profile_{L"profile"};
 };
 
 TEST_F(WindowsDownload, WritesUnderTheProfilesDownloadsFolderWithBackslashes) {
     const std::string path = save("report.csv", "id;total\n1;9.50\n");
-    EXPECT_EQ(path, utf8((profile_ / L"Downloads" / L"report.csv").wstring()));
+    EXPECT_EQ(path, utf8((profile_.downloads() / L"report.csv").wstring()));
     EXPECT_EQ(path.find('/'), std::string::npos) << path;
-    EXPECT_EQ(readFile(profile_ / L"Downloads" / L"report.csv"), "id;total\n1;9.50\n");
+    EXPECT_EQ(readFile(profile_.downloads() / L"report.csv"), "id;total\n1;9.50\n");
 }
 
 TEST_F(WindowsDownload, KeepsNonAsciiNamesInTheFileSystem) {
@@ -85,7 +66,7 @@ TEST_F(WindowsDownload, KeepsNonAsciiNamesInTheFileSystem) {
         "Lieferschein \xc3\x9c"
         "bersicht.txt",
         "x");
-    EXPECT_EQ(readFile(profile_ / L"Downloads" / L"Lieferschein \u00dcbersicht.txt"), "x") << path;
+    EXPECT_EQ(readFile(profile_.downloads() / L"Lieferschein \u00dcbersicht.txt"), "x") << path;
 }
 
 struct DeviceCase {
@@ -97,8 +78,8 @@ class DeviceNames : public WindowsDownload, public testing::WithParamInterface<D
 
 TEST_P(DeviceNames, AreSavedAsOrdinaryFiles) {
     const std::string path = save(GetParam().asked, "device?");
-    EXPECT_EQ(path, utf8((profile_ / L"Downloads" / GetParam().saved).wstring()));
-    EXPECT_EQ(readFile(profile_ / L"Downloads" / GetParam().saved), "device?");
+    EXPECT_EQ(path, utf8((profile_.downloads() / GetParam().saved).wstring()));
+    EXPECT_EQ(readFile(profile_.downloads() / GetParam().saved), "device?");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, DeviceNames,
@@ -113,13 +94,14 @@ TEST_F(WindowsDownload, ATakenNameGetsATimeStampAndTheFirstFileStays) {
     const std::string first = save("orders.csv", "first");
     const std::string second = save("orders.csv", "second");
     EXPECT_NE(first, second);
-    EXPECT_EQ(readFile(profile_ / L"Downloads" / L"orders.csv"), "first");
+    EXPECT_EQ(readFile(profile_.downloads() / L"orders.csv"), "first");
     EXPECT_EQ(readFile(fs::path(fs::u8path(second))), "second");
-    EXPECT_EQ(fs::path(fs::u8path(second)).parent_path(), profile_ / L"Downloads");
+    EXPECT_EQ(fs::path(fs::u8path(second)).parent_path(), profile_.downloads());
 }
 
 TEST_F(WindowsDownload, WithoutAProfileTheSaveFailsReadably) {
-    SetEnvironmentVariableW(L"USERPROFILE", nullptr);
+    ScopedEnvironment noProfile(L"USERPROFILE");
+    noProfile.unset();
     EXPECT_EQ(save("a.txt", "x"), "failed: Windows user profile was not found.");
 }
 
@@ -142,57 +124,61 @@ private:
     std::thread release_;
 };
 
-TEST_F(WindowsDownload, AMomentarySharingViolationIsWaitedOut) {
-    using namespace veltrin::app::internal;
-    const fs::path folder = profile_ / L"Downloads";
-    fs::create_directories(folder);
-    const fs::path temporary = folder / L".veltrin-download-00000000000000aa.part";
-    std::ofstream(temporary, std::ios::binary) << "finished";
-    DownloadNameSequence names(
-        "report.pdf", false, [] { return std::int64_t{1}; }, NameRules::win32());
+// A written temporary file in Downloads that is to become report.pdf, and that a test locks.
+class LockedPart : public WindowsDownload {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder_);
+        std::ofstream(temporary_, std::ios::binary) << "finished";
+    }
+    // Gives the file its name, as the receiver does once the whole download is written.
+    std::string adopt() {
+        return veltrin::app::internal::adoptFile(utf8(folder_.wstring()), utf8(temporary_.wstring()), names_);
+    }
+
+    const fs::path folder_ = profile_.downloads();
+    const fs::path temporary_ = folder_ / L".veltrin-download-00000000000000aa.part";
+    veltrin::app::internal::DownloadNameSequence names_{"report.pdf", false, [] { return std::int64_t{1}; },
+                                                        veltrin::app::internal::NameRules::win32()};
+};
+
+TEST_F(LockedPart, AMomentarySharingViolationIsWaitedOut) {
     std::string path;
     {
-        PassingLock lock(temporary, std::chrono::milliseconds(250));
+        PassingLock lock(temporary_, std::chrono::milliseconds(250));
         ASSERT_TRUE(lock.held());
         // The move meets the lock first, and succeeds once it is gone.
-        path = adoptFile(utf8(folder.wstring()), utf8(temporary.wstring()), names);
+        path = adopt();
     }
-    EXPECT_EQ(path, utf8((folder / L"report.pdf").wstring()));
-    EXPECT_EQ(readFile(folder / L"report.pdf"), "finished");
-    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(path, utf8((folder_ / L"report.pdf").wstring()));
+    EXPECT_EQ(readFile(folder_ / L"report.pdf"), "finished");
+    EXPECT_FALSE(fs::exists(temporary_));
 }
 
-TEST_F(WindowsDownload, ALockThatStaysFailsReadably) {
-    using namespace veltrin::app::internal;
-    const fs::path folder = profile_ / L"Downloads";
-    fs::create_directories(folder);
-    const fs::path temporary = folder / L".veltrin-download-00000000000000bb.part";
-    std::ofstream(temporary, std::ios::binary) << "finished";
-    DownloadNameSequence names(
-        "report.pdf", false, [] { return std::int64_t{1}; }, NameRules::win32());
+TEST_F(LockedPart, ALockThatStaysFailsReadably) {
     std::string failure;
     {
-        PassingLock lock(temporary, std::chrono::milliseconds(3000));
+        PassingLock lock(temporary_, std::chrono::milliseconds(3000));
         ASSERT_TRUE(lock.held());
         try {
-            adoptFile(utf8(folder.wstring()), utf8(temporary.wstring()), names);
+            adopt();
         } catch (const std::exception& error) {
             failure = error.what();
         }
     }
     EXPECT_NE(failure.find("Cannot save the downloaded file"), std::string::npos) << failure;
-    EXPECT_FALSE(fs::exists(folder / L"report.pdf"));
+    EXPECT_FALSE(fs::exists(folder_ / L"report.pdf"));
 }
 
 TEST_F(WindowsDownload, ASavedFileIsMarkedAsComingFromTheInternet) {
     using namespace veltrin::app::internal;
-    const fs::path probe = profile_ / L"probe.txt";
+    const fs::path probe = profile_.path() / L"probe.txt";
     std::ofstream(probe) << "x";
     // The mark is written on the temporary file and must follow it to its name. Where streams do
     // not follow a moved file (under Wine a stream is a file of its own, named with the colon),
     // there is nothing to check here.
     std::ofstream(fs::path(probe.wstring() + L":probe")) << "kept";
-    const fs::path moved = profile_ / L"probe-moved.txt";
+    const fs::path moved = profile_.path() / L"probe-moved.txt";
     MoveFileExW(probe.c_str(), moved.c_str(), 0);
     if (readFile(moved.wstring() + L":probe") != "kept")
         GTEST_SKIP() << "alternate data streams do not follow a moved file on this file system";

@@ -9,23 +9,20 @@
 #include <vector>
 
 #include "app_process.h"
+#include "product_colours.h"
 #include "screen_capture.h"
 
 namespace {
 
-constexpr std::uint32_t kToolbarTeal = 0x002F32;
-constexpr std::uint32_t kErrorRed = 0xF44336;
-constexpr std::uint32_t kButtonTeal = 0x006A63;
-
 TEST(ErrorView, ShowsUnderTheToolbarAndRetryLeadsBackToIt) {
-    AppProcess app(testBundles() + L"\\product", L"");
+    AppProcess app(testBundle(L"product"), L"");
     ASSERT_TRUE(app.started());
     HWND hwnd = nullptr;
     Capture shot;
     const RECT body{0, 80, 1280, 800};
     ASSERT_TRUE(waitUntil([&] {
-        hwnd = app.window();
-        if (!hwnd || !IsWindowVisible(hwnd)) return false;
+        hwnd = app.shownWindow();
+        if (!hwnd) return false;
         shot = capture(hwnd);
         return shot.width >= 1000 && find(shot, kErrorRed, body).count > 50 &&
                find(shot, kButtonTeal, body).count > 500;
@@ -42,12 +39,7 @@ TEST(ErrorView, ShowsUnderTheToolbarAndRetryLeadsBackToIt) {
 
     // Press Retry with the mouse; the start runs again, fails the same way, and the error view
     // is back with the application still running.
-    HWND view = GetWindow(hwnd, GW_CHILD);
-    ASSERT_NE(view, nullptr);
-    const LPARAM at = MAKELPARAM(retry.centre.x, retry.centre.y);
-    PostMessageW(view, WM_MOUSEMOVE, 0, at);
-    PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(view, WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(clickView(hwnd, retry.centre));
     EXPECT_TRUE(waitUntil([&] {
         shot = capture(hwnd);
         Found again = find(shot, kButtonTeal, body);
@@ -61,14 +53,14 @@ TEST(ErrorView, ShowsUnderTheToolbarAndRetryLeadsBackToIt) {
 // The top layer (tooltips, notices) stays above native children such as the web view.
 TEST(TopLayer, ShowsAboveANativeChildOfTheView) {
     SetEnvironmentVariableW(L"VELTRIN_TEST_NATIVE_CHILD", L"1");
-    AppProcess app(testBundles() + L"\\recording", L"");
+    AppProcess app(testBundle(L"recording"), L"");
     SetEnvironmentVariableW(L"VELTRIN_TEST_NATIVE_CHILD", nullptr);
     ASSERT_TRUE(app.started());
     HWND hwnd = nullptr;
     Capture shot;
     const bool painted = waitUntil([&] {
-        hwnd = app.window();
-        if (!hwnd || !IsWindowVisible(hwnd)) return false;
+        hwnd = app.shownWindow();
+        if (!hwnd) return false;
         shot = capture(hwnd);
         return shot.width > 400 && closeTo(shot.at(20, shot.height - 20), 0xFF0000) &&
                closeTo(shot.at(shot.width / 2, shot.height / 2), 0x0000FF);

@@ -6,69 +6,36 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app_process.h"
+#include "windows_test_environment.h"
 
 namespace {
 
-std::wstring bundle(const wchar_t* name) { return testBundles() + L"\\" + name; }
+using veltrin::testkit::readFile;
+using veltrin::testkit::ScopedEnvironment;
+using veltrin::testkit::SystemDpi;
 
 bool fileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-nlohmann::json readJson(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return nlohmann::json::parse(text.str());
-}
-
-// Sets the system DPI Wine gives to processes started from now on, and puts 96 back after.
-class SystemDpi {
-public:
-    explicit SystemDpi(DWORD dpi) { set(dpi); }
-    ~SystemDpi() { set(96); }
-    SystemDpi(const SystemDpi&) = delete;
-    SystemDpi& operator=(const SystemDpi&) = delete;
-
-private:
-    static void set(DWORD dpi) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
-    }
-};
-
-// Sets an environment variable of this process (inherited by the programs it starts) for a scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const std::wstring& value) : name_(name) {
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedEnvironment() { SetEnvironmentVariableW(name_, nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const wchar_t* name_;
-};
+nlohmann::json readJson(const std::wstring& path) { return nlohmann::json::parse(readFile(path)); }
 
 TEST(HostProcess, ClosingTheWindowEndsWithExitCodeZero) {
-    AppProcess app(bundle(L"recording"), L"");
+    AppProcess app(testBundle(L"recording"), L"");
     ASSERT_TRUE(app.started());
-    ASSERT_TRUE(waitUntil([&] { return app.window() && IsWindowVisible(app.window()); }));
+    ASSERT_TRUE(waitUntil([&] { return app.shownWindow() != nullptr; }));
     EXPECT_EQ(app.close(), 0u);
 }
 
 TEST(HostProcess, AnEngineViewThatCannotBeCreatedEndsWithExitCodeOneAndShowsNothing) {
-    AppProcess app(bundle(L"broken"), L"");
+    AppProcess app(testBundle(L"broken"), L"");
     ASSERT_TRUE(app.started());
     bool shown = false;
     waitUntil([&] {
-        HWND hwnd = app.window();
-        if (hwnd && IsWindowVisible(hwnd)) shown = true;
+        if (app.shownWindow()) shown = true;
         return !app.running();
     });
     EXPECT_EQ(app.exitCode(), 1u);
@@ -87,7 +54,7 @@ protected:
 };
 
 TEST_F(FirstFrame, TheWindowIsHiddenUntilTheEnginesFirstFrameThenShownNormally) {
-    AppProcess app(bundle(L"recording"), L"");
+    AppProcess app(testBundle(L"recording"), L"");
     ASSERT_TRUE(app.started());
     // The application has started, so the window exists and the engine runs; no frame yet.
     ASSERT_TRUE(waitUntil([&] { return fileExists(record_); }));
@@ -110,7 +77,7 @@ class HostWindowAtDpi : public FirstFrame, public testing::WithParamInterface<Dp
 
 TEST_P(HostWindowAtDpi, HasTheScaledOriginAndSizeBeforeTheApplicationChangesIt) {
     SystemDpi dpi(GetParam().dpi);
-    AppProcess app(bundle(L"recording"), L"");
+    AppProcess app(testBundle(L"recording"), L"");
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(waitUntil([&] { return fileExists(record_); }));
     HWND hwnd = app.window();
@@ -140,7 +107,7 @@ class Arguments : public testing::TestWithParam<ArgumentsCase> {};
 TEST_P(Arguments, ReachTheApplicationAsUtf8WithoutTheProgramName) {
     const std::wstring record = tempFile(L"arguments.json");
     ScopedEnvironment recordEnv(L"VELTRIN_TEST_RECORD", record);
-    AppProcess app(bundle(L"recording"), GetParam().commandLine);
+    AppProcess app(testBundle(L"recording"), GetParam().commandLine);
     ASSERT_TRUE(app.started());
     ASSERT_TRUE(waitUntil([&] { return fileExists(record); }));
     EXPECT_EQ(readJson(record).get<std::vector<std::string>>(), GetParam().expected);
@@ -173,13 +140,13 @@ class PreparedWindow : public testing::TestWithParam<DWORD> {};
 TEST_P(PreparedWindow, IsTheApplicationsSizeCentredWithItsMinimum) {
     const double scale = GetParam() / 96.0;
     SystemDpi dpi(GetParam());
-    AppProcess app(bundle(L"product"), L"");
+    AppProcess app(testBundle(L"product"), L"");
     ASSERT_TRUE(app.started());
     const LONG width = static_cast<LONG>(1280 * scale), height = static_cast<LONG>(820 * scale);
     HWND hwnd = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        hwnd = app.window();
-        if (!hwnd || !IsWindowVisible(hwnd)) return false;
+        hwnd = app.shownWindow();
+        if (!hwnd) return false;
         RECT r = windowRect(hwnd);
         return r.right - r.left == width && r.bottom - r.top == height;
     })) << "the window never took the application's size";

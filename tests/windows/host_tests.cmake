@@ -18,7 +18,7 @@ veltrin_wine_test(host_window_tests host_window_tests)
 
 # The stand-in application library of the end-to-end tests.
 add_library(recording_app MODULE ${CMAKE_CURRENT_LIST_DIR}/recording_app.cpp)
-target_link_libraries(recording_app PRIVATE veltrin::engine)
+target_link_libraries(recording_app PRIVATE veltrin::engine windows_test_support)
 set_target_properties(recording_app PROPERTIES PREFIX "" OUTPUT_NAME recording_app SUFFIX ".so")
 
 # Three copies of the install tree: the product itself, one running the stand-in application,
@@ -42,7 +42,7 @@ add_executable(host_app_tests
   ${CMAKE_CURRENT_LIST_DIR}/screen_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
 target_include_directories(host_app_tests PRIVATE ${_host})
-target_link_libraries(host_app_tests PRIVATE gtest nlohmann_json::nlohmann_json advapi32 user32 gdi32 version)
+target_link_libraries(host_app_tests PRIVATE gtest windows_test_support nlohmann_json::nlohmann_json user32 gdi32 version)
 add_dependencies(host_app_tests windows_test_bundles)
 veltrin_wine_test(host_app_tests host_app_tests)
 set_property(TEST host_app_tests APPEND PROPERTY ENVIRONMENT "VELTRIN_TEST_BUNDLES=${_bundles_windows}")
@@ -50,7 +50,7 @@ set_property(TEST host_app_tests APPEND PROPERTY ENVIRONMENT "VELTRIN_TEST_BUNDL
 # The plug-in libraries over their channels.
 add_executable(plugin_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/plugins_test.cpp)
 target_include_directories(plugin_tests PRIVATE ${CMAKE_SOURCE_DIR}/plugins)
-target_link_libraries(plugin_tests PRIVATE gtest veltrin::engine veltrin_screen_info_plugin
+target_link_libraries(plugin_tests PRIVATE gtest windows_test_support veltrin::engine veltrin_screen_info_plugin
                       veltrin_url_launcher_plugin veltrin_web_view_plugin veltrin_window_manager_plugin user32)
 add_dependencies(plugin_tests bundle)
 veltrin_wine_test(plugin_tests plugin_tests)
@@ -58,7 +58,7 @@ veltrin_wine_test(plugin_tests plugin_tests)
 # The application's download receiver as built for Windows.
 add_executable(download_receiver_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
                ${CMAKE_CURRENT_LIST_DIR}/download_receiver_test.cpp)
-target_link_libraries(download_receiver_tests PRIVATE gtest veltrin_app_core user32)
+target_link_libraries(download_receiver_tests PRIVATE gtest windows_test_support veltrin_app_core user32)
 add_dependencies(download_receiver_tests bundle)
 veltrin_wine_test(download_receiver_tests download_receiver_tests)
 

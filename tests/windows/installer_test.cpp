@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_process.h"
+#include "windows_test_environment.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\Current
 constexpr const wchar_t* kRuntimeKey =
     L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr const wchar_t* kRuntimeText = L"needs the Microsoft Edge WebView2 Runtime";
-
-std::wstring environment(const wchar_t* name) {
-    wchar_t value[2048] = {};
-    const DWORD size = GetEnvironmentVariableW(name, value, 2048);
-    return std::wstring(value, size);
-}
 
 std::wstring folder(int csidl) {
     wchar_t path[MAX_PATH] = {};
@@ -185,8 +180,8 @@ std::vector<WORD> fileVersion(const std::wstring& file) {
 
 class Installer : public testing::Test {
 protected:
-    const std::wstring installer = environment(L"VELTRIN_INSTALLER");
-    const std::wstring previous = environment(L"VELTRIN_PREVIOUS_INSTALLER");
+    const std::wstring installer = veltrin::testkit::environmentVariable(L"VELTRIN_INSTALLER");
+    const std::wstring previous = veltrin::testkit::environmentVariable(L"VELTRIN_PREVIOUS_INSTALLER");
     const std::wstring installDir = folder(CSIDL_PROGRAM_FILES) + L"\\Veltrin Delivery";
     const std::wstring shortcut = folder(CSIDL_COMMON_PROGRAMS) + L"\\Veltrin Delivery.lnk";
 
@@ -285,7 +280,7 @@ TEST_F(Installer, InstallsOverAnOlderVersionStartsAndUninstallsSilently) {
         // The installed program starts and ends as the user would close it.
         AppProcess app(installDir, L"");
         ASSERT_TRUE(app.started());
-        ASSERT_TRUE(waitUntil([&] { return app.window() && IsWindowVisible(app.window()); }));
+        ASSERT_TRUE(waitUntil([&] { return app.shownWindow() != nullptr; }));
         EXPECT_EQ(app.close(), 0u);
     }
 

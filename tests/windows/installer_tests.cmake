@@ -14,7 +14,7 @@ add_dependencies(previous_installer previous_bundle)
 add_executable(installer_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/app_process.cpp
                ${CMAKE_CURRENT_LIST_DIR}/installer_test.cpp)
 target_include_directories(installer_tests PRIVATE ${CMAKE_SOURCE_DIR}/host/windows)
-target_link_libraries(installer_tests PRIVATE gtest user32 shell32 ole32 uuid advapi32 version)
+target_link_libraries(installer_tests PRIVATE gtest windows_test_support user32 shell32 ole32 uuid version)
 add_dependencies(installer_tests windows_installer previous_installer)
 veltrin_wine_test(installer_tests installer_tests)
 string(REPLACE "/" "\\" _installer_windows "Z:${VELTRIN_INSTALLER}")

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "channel_call.h"
 #include "engine/channels.h"
 #include "engine/headless_loop.h"
 #include "engine/plugin_registrar.h"
@@ -61,21 +62,9 @@ protected:
 
     // "value:<json>" or "error:<code>:<text>".
     std::string call(const std::string& channel, const std::string& method, Json args = nullptr) {
-        std::string outcome;
-        auto body = [&]() -> veltrin::Task<void> {
-            try {
-                auto reply = registry_.invoke(channel, method, std::move(args));
-                Json v = co_await reply;
-                outcome = "value:" + v.dump();
-            } catch (const veltrin::ChannelError& e) {
-                outcome = "error:" + e.code() + ":" + e.what();
-            } catch (const std::exception& e) {
-                outcome = std::string("exception:") + e.what();
-            }
-        };
-        auto task = body();
-        loop_.runUntil([&] { return !outcome.empty(); }, veltrin::Milliseconds(10000));
-        return outcome;
+        veltrin::testkit::ChannelCall call(registry_, channel, method, std::move(args));
+        loop_.runUntil([&] { return call.done(); }, veltrin::Milliseconds(10000));
+        return call.outcome();
     }
     Json value(const std::string& channel, const std::string& method, Json args = nullptr) {
         std::string outcome = call(channel, method, std::move(args));

@@ -10,20 +10,15 @@
 #include "engine/engine.h"
 #include "engine/export.h"
 #include "engine/widgets/basic.h"
+#include "windows_test_environment.h"
 
 namespace {
 
-std::wstring environment(const wchar_t* name) {
-    DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-    if (size == 0) return {};
-    std::wstring value(size, L'\0');
-    value.resize(GetEnvironmentVariableW(name, value.data(), size));
-    return value;
-}
+using veltrin::testkit::environmentVariable;
 
 // Written whole under a temporary name and then renamed, so the test never reads half a file.
 void record(const std::vector<std::string>& arguments) {
-    const std::wstring path = environment(L"VELTRIN_TEST_RECORD");
+    const std::wstring path = environmentVariable(L"VELTRIN_TEST_RECORD");
     if (path.empty()) return;
     const std::wstring partial = path + L".partial";
     {
@@ -53,7 +48,7 @@ void showNativeChildUnderTheTopLayer() {
 }
 
 void showContent() {
-    if (!environment(L"VELTRIN_TEST_NATIVE_CHILD").empty()) return showNativeChildUnderTheTopLayer();
+    if (!environmentVariable(L"VELTRIN_TEST_NATIVE_CHILD").empty()) return showNativeChildUnderTheTopLayer();
     veltrin::runApp(veltrin::make<veltrin::ColoredBox>(veltrin::Color(0xFF3366CC), nullptr));
 }
 
@@ -73,7 +68,7 @@ extern "C" VELTRIN_EXPORT void veltrin_app_register_plugins() {}
 extern "C" VELTRIN_EXPORT void veltrin_app_main() {
     auto& engine = veltrin::ensureInitialized();
     record(engine.project().entrypointArguments);
-    const std::wstring eventName = environment(L"VELTRIN_TEST_FIRST_FRAME_EVENT");
+    const std::wstring eventName = environmentVariable(L"VELTRIN_TEST_FIRST_FRAME_EVENT");
     HANDLE event = eventName.empty() ? nullptr : OpenEventW(SYNCHRONIZE, FALSE, eventName.c_str());
     if (!event) return showContent();
     waitForSignal(event);

@@ -35,7 +35,7 @@ protected:
         return std::wstring(value, length ? length - 1 : 0);
     }
 
-    std::wstring program_ = testBundles() + L"\\product\\veltrin_delivery_app.exe";
+    std::wstring program_ = testBundle(L"product") + L"\\veltrin_delivery_app.exe";
     HMODULE module_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include <uiautomationcore.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -109,12 +110,15 @@ struct Element {
     long controlType, heading, enabled, focusable;
 };
 
-veltrin::SemanticsNode node(int id, veltrin::SemanticsRole role, std::string name, veltrin::Rect rect) {
+// A node of a hand-made tree; `set` gives it the flags it has beyond its role, name and place.
+veltrin::SemanticsNode node(int id, veltrin::SemanticsRole role, std::string name, veltrin::Rect rect,
+                            const std::function<void(veltrin::SemanticsNode&)>& set = {}) {
     veltrin::SemanticsNode n;
     n.id = id;
     n.role = role;
     n.name = std::move(name);
     n.rect = rect;
+    if (set) set(n);
     return n;
 }
 
@@ -170,28 +174,27 @@ protected:
 
     static veltrin::SemanticsNode productTree() {
         using veltrin::Rect;
+        using veltrin::SemanticsNode;
         using veltrin::SemanticsRole;
-        veltrin::SemanticsNode root;
+        SemanticsNode root;
         root.id = 0;
         root.rect = Rect{0, 0, 800 / 1.5, 600 / 1.5};
-        root.children.push_back(node(1, SemanticsRole::image, "Veltrin Delivery logo", Rect{14, 11, 32, 32}));
-        root.children.push_back(node(2, SemanticsRole::text, "Veltrin Delivery", Rect{60, 16, 120, 22}));
-        auto back = node(3, SemanticsRole::button, "Back", Rect{400, 7, 40, 40});
-        back.focusable = true;
-        back.disabled = true;
-        root.children.push_back(back);
-        auto refresh = node(4, SemanticsRole::button, "Refresh", Rect{440, 7, 40, 40});
-        refresh.focusable = true;
-        root.children.push_back(refresh);
-        auto progress = node(5, SemanticsRole::progress, "", Rect{0, 54, 533, 4});
-        progress.busy = true;
-        root.children.push_back(progress);
-        auto heading = node(6, SemanticsRole::text, "Unable to load Veltrin Delivery", Rect{100, 120, 300, 30});
-        heading.heading = true;
-        root.children.push_back(heading);
-        auto web = node(7, SemanticsRole::platformView, "", Rect{0, 40, 533, 360});
-        web.platformViewId = 7;
-        root.children.push_back(web);
+        root.children = {
+            node(1, SemanticsRole::image, "Veltrin Delivery logo", Rect{14, 11, 32, 32}),
+            node(2, SemanticsRole::text, "Veltrin Delivery", Rect{60, 16, 120, 22}),
+            node(3, SemanticsRole::button, "Back", Rect{400, 7, 40, 40},
+                 [](SemanticsNode& n) {
+                     n.focusable = true;
+                     n.disabled = true;
+                 }),
+            node(4, SemanticsRole::button, "Refresh", Rect{440, 7, 40, 40},
+                 [](SemanticsNode& n) { n.focusable = true; }),
+            node(5, SemanticsRole::progress, "", Rect{0, 54, 533, 4}, [](SemanticsNode& n) { n.busy = true; }),
+            node(6, SemanticsRole::text, "Unable to load Veltrin Delivery", Rect{100, 120, 300, 30},
+                 [](SemanticsNode& n) { n.heading = true; }),
+            node(7, SemanticsRole::platformView, "", Rect{0, 40, 533, 360},
+                 [](SemanticsNode& n) { n.platformViewId = 7; }),
+        };
         return root;
     }
 

@@ -1,31 +1,11 @@
 #include "fake_runtime_client.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "app_process.h"
 
-namespace {
-
-void setVariable(const wchar_t* name, const std::wstring& value) { SetEnvironmentVariableW(name, value.c_str()); }
-
-std::wstring variable(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    const DWORD n = GetEnvironmentVariableW(name, value, 1024);
-    return n && n < 1024 ? std::wstring(value, n) : std::wstring();
-}
-
-}  // namespace
-
-FakeRuntimeEnvironment::FakeRuntimeEnvironment(const std::filesystem::path& log) {
-    setVariable(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", variable(L"VELTRIN_FAKE_RUNTIME_DIR"));
-    setVariable(L"VELTRIN_FAKE_RUNTIME_LOG", log.wstring());
-}
-
-FakeRuntimeEnvironment::~FakeRuntimeEnvironment() {
-    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
-    SetEnvironmentVariableW(L"VELTRIN_FAKE_RUNTIME_LOG", nullptr);
-}
+FakeRuntimeEnvironment::FakeRuntimeEnvironment(const std::filesystem::path& log)
+    : folder_(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
+              veltrin::testkit::environmentVariable(L"VELTRIN_FAKE_RUNTIME_DIR")),
+      log_(L"VELTRIN_FAKE_RUNTIME_LOG", log.wstring()) {}
 
 HWND fakeRuntimePage(HWND top) {
     struct Search {
@@ -55,12 +35,7 @@ bool sendToFakeRuntime(HWND top, const std::wstring& command) {
            result;
 }
 
-std::string FakeRuntimeLog::text() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string FakeRuntimeLog::text() const { return veltrin::testkit::readFile(path_); }
 
 std::size_t FakeRuntimeLog::count(const std::string& part) const {
     const std::string all = text();

@@ -9,15 +9,18 @@
 #include <filesystem>
 #include <string>
 
+#include "windows_test_environment.h"
+
 // Sets the variables the loader and the fake runtime read for every process started from now
-// on, and clears them again when it goes. The runtime folder comes from VELTRIN_FAKE_RUNTIME_DIR
+// on, and puts them back when it goes. The runtime folder comes from VELTRIN_FAKE_RUNTIME_DIR
 // (set by the test's CMake).
 class FakeRuntimeEnvironment {
 public:
     explicit FakeRuntimeEnvironment(const std::filesystem::path& log);
-    ~FakeRuntimeEnvironment();
-    FakeRuntimeEnvironment(const FakeRuntimeEnvironment&) = delete;
-    FakeRuntimeEnvironment& operator=(const FakeRuntimeEnvironment&) = delete;
+
+private:
+    veltrin::testkit::ScopedEnvironment folder_;
+    veltrin::testkit::ScopedEnvironment log_;
 };
 
 // The fake runtime's page window inside the product's top-level window, or null.

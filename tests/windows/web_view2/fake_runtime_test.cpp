@@ -14,58 +14,22 @@
 
 #include "app_process.h"
 #include "fake_runtime_client.h"
+#include "product_colours.h"
 #include "screen_capture.h"
+#include "windows_test_environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using veltrin::testkit::environmentVariable;
+using veltrin::testkit::readFile;
+using veltrin::testkit::ScopedEnvironment;
+using veltrin::testkit::SystemDpi;
+using veltrin::testkit::TemporaryProfile;
 
+// The fake runtime's page.
 constexpr std::uint32_t kPagePurple = 0x7B1FA2;
-constexpr std::uint32_t kToolbarTeal = 0x002F32;
-constexpr std::uint32_t kErrorRed = 0xF44336;
-constexpr std::uint32_t kButtonTeal = 0x006A63;
-constexpr std::uint32_t kProgressTeal = 0x00A89D;
-constexpr std::uint32_t kNoticeGrey = 0x2B3231;
 const wchar_t* const kHome = L"https://erp.veltrin-delivery.com/";
-
-std::wstring environment(const wchar_t* name) {
-    wchar_t value[1024] = {};
-    const DWORD n = GetEnvironmentVariableW(name, value, 1024);
-    return n && n < 1024 ? std::wstring(value, n) : std::wstring();
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const std::wstring& value) : name_(name) {
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~ScopedEnvironment() { SetEnvironmentVariableW(name_, nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const wchar_t* name_;
-};
-
-class SystemDpi {
-public:
-    explicit SystemDpi(DWORD dpi) { set(dpi); }
-    ~SystemDpi() { set(96); }
-    SystemDpi(const SystemDpi&) = delete;
-    SystemDpi& operator=(const SystemDpi&) = delete;
-
-private:
-    static void set(DWORD dpi) {
-        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
-    }
-};
 
 // The files a user sees in a folder. Under Wine an alternate data stream written to a file
 // (the downloaded-file mark) is a file of its own named "<file>:<stream>", which stays behind
@@ -84,29 +48,11 @@ std::set<std::string> visibleFiles(const fs::path& folder) {
 class WithFakeRuntime : public testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        profile_ = fs::path(temp) /
-                   (L"wv2-app-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()));
         fs::create_directories(downloads());
-        fs::create_directories(profile_ / L"Local");
-        log_ = FakeRuntimeLog(profile_ / L"fake-runtime.log");
-        runtime_ = std::make_unique<FakeRuntimeEnvironment>(log_.path());
-        home_ = std::make_unique<ScopedEnvironment>(L"USERPROFILE", profile_.wstring());
-        local_ = std::make_unique<ScopedEnvironment>(L"LOCALAPPDATA", (profile_ / L"Local").wstring());
-        // The settings (the zoom level) of this run only.
-        roaming_ = std::make_unique<ScopedEnvironment>(L"APPDATA", (profile_ / L"Roaming").wstring());
-    }
-    void TearDown() override {
-        runtime_.reset();
-        home_.reset();
-        local_.reset();
-        roaming_.reset();
-        std::error_code ignored;
-        fs::remove_all(profile_, ignored);
+        fs::create_directories(profile_.path() / L"Local");
     }
 
-    fs::path downloads() const { return profile_ / L"Downloads"; }
+    fs::path downloads() const { return profile_.downloads(); }
     // A notice shows at the bottom of the window, above the page.
     bool noticeShowing() {
         shot_ = capture(hwnd_);
@@ -117,16 +63,21 @@ protected:
     }
 
     // Starts the product and waits until its window shows the fake page; the page's area then.
-    Found startAndWaitForPage(std::unique_ptr<AppProcess>& app) {
-        app = std::make_unique<AppProcess>(testBundles() + L"\\product", L"");
-        if (!app->started()) return {};
-        return waitForPage(*app);
+    Found startAndWaitForPage() {
+        app_ = std::make_unique<AppProcess>(testBundle(L"product"), L"");
+        if (!app_->started()) return {};
+        return waitForPage();
     }
-    Found waitForPage(AppProcess& app) {
+    // Starts the product at the fake page and has the fake runtime finish loading it.
+    void startAtLoadedPage() {
+        ASSERT_GT(startAndWaitForPage().count, 0) << log_.text();
+        ASSERT_TRUE(send(L"navigation-completed"));
+    }
+    Found waitForPage() {
         Found area;
         waitUntil([&] {
-            hwnd_ = app.window();
-            if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
+            hwnd_ = app_->shownWindow();
+            if (!hwnd_) return false;
             shot_ = capture(hwnd_);
             area = find(shot_, kPagePurple, {0, 0, shot_.width, shot_.height});
             return area.count > shot_.width * 100;
@@ -152,19 +103,19 @@ protected:
         return retry;
     }
     void click(POINT at) {
-        HWND view = GetWindow(hwnd_, GW_CHILD);
-        const LPARAM where = MAKELPARAM(at.x, at.y);
-        PostMessageW(view, WM_MOUSEMOVE, 0, where);
-        PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, where);
-        PostMessageW(view, WM_LBUTTONUP, 0, where);
+        ASSERT_TRUE(clickView(hwnd_, at));
         // The pointer leaves, so no hover colour stays on what was clicked.
-        PostMessageW(view, WM_MOUSEMOVE, 0, MAKELPARAM(2, shot_.height - 2));
+        PostMessageW(GetWindow(hwnd_, GW_CHILD), WM_MOUSEMOVE, 0, MAKELPARAM(2, shot_.height - 2));
     }
 
-    fs::path profile_;
-    FakeRuntimeLog log_{fs::path()};
-    std::unique_ptr<FakeRuntimeEnvironment> runtime_;
-    std::unique_ptr<ScopedEnvironment> home_, local_, roaming_;
+    TemporaryProfile profile_{L"wv2-app"};
+    FakeRuntimeLog log_{profile_.path() / L"fake-runtime.log"};
+    FakeRuntimeEnvironment runtime_{log_.path()};
+    ScopedEnvironment local_{L"LOCALAPPDATA", (profile_.path() / L"Local").wstring()};
+    // The settings (the zoom level) of this run only.
+    ScopedEnvironment roaming_{L"APPDATA", (profile_.path() / L"Roaming").wstring()};
+    // Ends before the environment it was started in is put back.
+    std::unique_ptr<AppProcess> app_;
     HWND hwnd_ = nullptr;
     Capture shot_;
 };
@@ -174,12 +125,11 @@ class PageArea : public WithFakeRuntime, public testing::WithParamInterface<DWOR
 TEST_P(PageArea, FillsTheWindowBelowTheToolbarAndFollowsItsSize) {
     const double scale = GetParam() / 96.0;
     SystemDpi dpi(GetParam());
-    std::unique_ptr<AppProcess> app;
-    Found area = startAndWaitForPage(app);
+    Found area = startAndWaitForPage();
     ASSERT_GT(area.count, 0) << "the fake runtime's page never showed; log:\n" << log_.text();
-    saveBitmap(
-        shot_,
-        (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) + L".bmp").c_str());
+    saveBitmap(shot_, (environmentVariable(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) +
+                       L".bmp")
+                          .c_str());
 
     // While the first page loads, the progress bar lies between toolbar and page.
     EXPECT_EQ(area.box.left, 0);
@@ -223,19 +173,17 @@ TEST_P(PageArea, FillsTheWindowBelowTheToolbarAndFollowsItsSize) {
                area.count == (area.box.right - area.box.left) * (area.box.bottom - area.box.top);
     })) << "page "
         << area.box.right << "x" << area.box.bottom << " in " << shot_.width << "x" << shot_.height;
-    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) +
+    saveBitmap(shot_, (environmentVariable(L"VELTRIN_SCREENSHOT_DIR") + L"\\page-area-" + std::to_wstring(GetParam()) +
                        L"-resized.bmp")
                           .c_str());
-    EXPECT_EQ(app->close(), 0u);
+    EXPECT_EQ(app_->close(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wine, PageArea, testing::Values(96u, 144u),
                          [](const auto& info) { return std::to_string(info.param); });
 
 TEST_F(WithFakeRuntime, TheHomePageGetsTheBridgeAndOnlyItsOriginSavesFiles) {
-    std::unique_ptr<AppProcess> app;
-    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
-    ASSERT_TRUE(send(L"navigation-completed"));
+    ASSERT_NO_FATAL_FAILURE(startAtLoadedPage());
     const std::string recorded = log_.text();
     EXPECT_NE(recorded.find("environment "), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("navigate https://erp.veltrin-delivery.com/\n"), std::string::npos) << recorded;
@@ -261,13 +209,11 @@ TEST_F(WithFakeRuntime, TheHomePageGetsTheBridgeAndOnlyItsOriginSavesFiles) {
     ASSERT_TRUE(send(L"new-window https://erp.veltrin-delivery.com/popup"));
     EXPECT_NE(log_.text().find("new-window handled=1"), std::string::npos);
     EXPECT_EQ(log_.count("\ncontroller"), windows);
-    EXPECT_EQ(app->close(), 0u);
+    EXPECT_EQ(app_->close(), 0u);
 }
 
 TEST_F(WithFakeRuntime, TheWebViewsOwnDownloadsFollowTheSameRules) {
-    std::unique_ptr<AppProcess> app;
-    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
-    ASSERT_TRUE(send(L"navigation-completed"));
+    ASSERT_NO_FATAL_FAILURE(startAtLoadedPage());
 
     // From the home page: written first to a hidden temporary file in Downloads, the browser's
     // own download UI hidden, then given its suggested name.
@@ -289,23 +235,18 @@ TEST_F(WithFakeRuntime, TheWebViewsOwnDownloadsFollowTheSameRules) {
     ASSERT_TRUE(send(L"download https://evil.example/x.exe C:\\Any\\x.exe MZ"));
     ASSERT_TRUE(log_.waitFor("download handled=1 cancel=1")) << log_.text();
     EXPECT_EQ(visibleFiles(downloads()), (std::set<std::string>{"invoice.pdf"}));
-    EXPECT_EQ(app->close(), 0u);
+    EXPECT_EQ(app_->close(), 0u);
 }
 
 TEST_F(WithFakeRuntime, TheToolbarAndThePageProcessesReachTheRuntime) {
-    std::unique_ptr<AppProcess> app;
-    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
-    ASSERT_TRUE(send(L"navigation-completed"));
+    ASSERT_NO_FATAL_FAILURE(startAtLoadedPage());
     EXPECT_NE(log_.state(hwnd_).find(" reloads=0 backs=0 "), std::string::npos) << log_.text();
 
     // Back on the toolbar goes back once the page has history; F5 on the toolbar reloads.
     ASSERT_TRUE(send(L"can-go-back 1"));
     HWND view = GetWindow(hwnd_, GW_CHILD);
     // Back is the third 40 px button from the right, inside the toolbar's 14 px inset (96 DPI).
-    const LPARAM back = MAKELPARAM(shot_.width - 14 - 2 * 40 - 20, 27);
-    PostMessageW(view, WM_MOUSEMOVE, 0, back);
-    PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, back);
-    PostMessageW(view, WM_LBUTTONUP, 0, back);
+    ASSERT_TRUE(clickView(hwnd_, {shot_.width - 14 - 2 * 40 - 20, 27}));
     EXPECT_TRUE(waitUntil([&] { return log_.state(hwnd_).find(" backs=1 ") != std::string::npos; })) << log_.text();
     PostMessageW(view, WM_KEYDOWN, VK_F5, 1);
     PostMessageW(view, WM_KEYUP, VK_F5, 0xC0000001);
@@ -329,30 +270,27 @@ TEST_F(WithFakeRuntime, TheToolbarAndThePageProcessesReachTheRuntime) {
     ASSERT_TRUE(send(L"move-focus 1"));
     EXPECT_NE(log_.text().find("move-focus handled=1"), std::string::npos) << log_.text();
     EXPECT_EQ(focused(), view);
-    EXPECT_EQ(app->close(), 0u);
+    EXPECT_EQ(app_->close(), 0u);
 }
 
 TEST_F(WithFakeRuntime, AFailedRuntimeShowsTheErrorViewAndRetryStartsANewOne) {
-    std::unique_ptr<AppProcess> app;
-    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_GT(startAndWaitForPage().count, 0) << log_.text();
     ASSERT_TRUE(send(L"process-failed 0"));  // the browser process exited
     const Found retry = waitForErrorView();
     ASSERT_GT(retry.count, 0) << log_.text();
 
     click(retry.centre);
-    EXPECT_GT(waitForPage(*app).count, 0) << log_.text();
+    EXPECT_GT(waitForPage().count, 0) << log_.text();
     EXPECT_EQ(log_.count("environment "), 2u) << log_.text();
     EXPECT_EQ(log_.count("\ncontroller"), 2u) << log_.text();
     // The new view gets its own bridge and the home page again.
     EXPECT_EQ(log_.count("\nnavigate https://erp.veltrin-delivery.com/\n"), 2u) << log_.text();
-    EXPECT_EQ(app->close(), 0u);
+    EXPECT_EQ(app_->close(), 0u);
 }
 
 // The keys the page holds back reach the shell, which asks the runtime to act.
 TEST_F(WithFakeRuntime, ShortcutKeysInThePageReachTheRuntime) {
-    std::unique_ptr<AppProcess> app;
-    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
-    ASSERT_TRUE(send(L"navigation-completed"));
+    ASSERT_NO_FATAL_FAILURE(startAtLoadedPage());
     ASSERT_TRUE(send(L"can-go-back 1"));
     ASSERT_TRUE(waitForState(" reloads=0 backs=0 ")) << log_.text();
     ASSERT_TRUE(waitForState(" zoom=1\n")) << log_.text();
@@ -389,15 +327,13 @@ TEST_F(WithFakeRuntime, ShortcutKeysInThePageReachTheRuntime) {
         EXPECT_TRUE(waitForState(c.state)) << log_.text();
     }
     // The last level is kept for the next start.
-    EXPECT_NE(readFile(profile_ / L"Roaming" / L"Veltrin Delivery" / L"settings.json").find("\"zoomFactor\""),
+    EXPECT_NE(readFile(profile_.path() / L"Roaming" / L"Veltrin Delivery" / L"settings.json").find("\"zoomFactor\""),
               std::string::npos);
-    EXPECT_EQ(app->close(), 0u);
+    EXPECT_EQ(app_->close(), 0u);
 }
 
 TEST_F(WithFakeRuntime, APageThatCannotLoadShowsTheErrorViewAndRetryLoadsItAgain) {
-    std::unique_ptr<AppProcess> app;
-    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
-    ASSERT_TRUE(send(L"navigation-completed"));
+    ASSERT_NO_FATAL_FAILURE(startAtLoadedPage());
     const std::string orders = "\nnavigate https://erp.veltrin-delivery.com/orders\n";
 
     // The server does not answer (COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT).
@@ -405,7 +341,7 @@ TEST_F(WithFakeRuntime, APageThatCannotLoadShowsTheErrorViewAndRetryLoadsItAgain
     ASSERT_TRUE(send(L"navigation-completed 12"));
     const Found retry = waitForErrorView();
     ASSERT_GT(retry.count, 0) << log_.text();
-    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed.bmp").c_str());
+    saveBitmap(shot_, (environmentVariable(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed.bmp").c_str());
 
     // Retry asks for the address that failed, in the same web view.
     click(retry.centre);
@@ -415,7 +351,7 @@ TEST_F(WithFakeRuntime, APageThatCannotLoadShowsTheErrorViewAndRetryLoadsItAgain
     ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
     ASSERT_TRUE(send(L"navigation-completed 13"));
     const bool again = waitForErrorView().count > 0;
-    saveBitmap(shot_, (environment(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed-again.bmp").c_str());
+    saveBitmap(shot_, (environmentVariable(L"VELTRIN_SCREENSHOT_DIR") + L"\\load-failed-again.bmp").c_str());
     ASSERT_TRUE(again) << log_.text();
     ASSERT_TRUE(send(L"key 116"));
     EXPECT_TRUE(waitUntil([&] { return log_.count(orders) == 2; })) << log_.text();
@@ -424,8 +360,8 @@ TEST_F(WithFakeRuntime, APageThatCannotLoadShowsTheErrorViewAndRetryLoadsItAgain
     // The network is back: the page comes back in place of the error view.
     ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
     ASSERT_TRUE(send(L"navigation-completed"));
-    EXPECT_GT(waitForPage(*app).count, 0) << log_.text();
-    EXPECT_EQ(app->close(), 0u);
+    EXPECT_GT(waitForPage().count, 0) << log_.text();
+    EXPECT_EQ(app_->close(), 0u);
 }
 
 // Registers the fake opener as the program for a scheme's links in the prefix, and takes it
@@ -443,7 +379,7 @@ public:
                              &size) == ERROR_SUCCESS)
                 before_ = before;
         }
-        const std::wstring command = L"\"" + environment(L"VELTRIN_FAKE_OPENER") + L"\" \"%1\"";
+        const std::wstring command = L"\"" + environmentVariable(L"VELTRIN_FAKE_OPENER") + L"\" \"%1\"";
         const std::wstring protocol = L"URL:" + scheme;
         ok_ = RegSetKeyValueW(HKEY_LOCAL_MACHINE, key_.c_str(), nullptr, REG_SZ, protocol.c_str(),
                               static_cast<DWORD>((protocol.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS &&
@@ -473,12 +409,11 @@ private:
 // Other applications' links leave the page in place and go to the system's program for them,
 // once; a web page's link to a local file opens nothing and says so.
 TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused) {
-    const fs::path opened = profile_ / L"opened.log";
+    const fs::path opened = profile_.path() / L"opened.log";
     ScopedEnvironment openerLog(L"VELTRIN_FAKE_OPENER_LOG", opened.wstring());
     RegisteredOpener mail(L"mailto"), phone(L"tel");
     ASSERT_TRUE(mail.ok() && phone.ok());
-    std::unique_ptr<AppProcess> app;
-    ASSERT_GT(startAndWaitForPage(app).count, 0) << log_.text();
+    ASSERT_GT(startAndWaitForPage().count, 0) << log_.text();
     ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
     ASSERT_TRUE(send(L"navigation-completed"));
     const std::string page = " source=https://erp.veltrin-delivery.com/orders ";
@@ -521,7 +456,7 @@ TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused)
     std::size_t lines = 0;
     for (char ch : readFile(opened)) lines += ch == '\n';
     EXPECT_EQ(lines, launches) << readFile(opened);
-    EXPECT_EQ(app->close(), 0u);
+    EXPECT_EQ(app_->close(), 0u);
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "channel_call.h"
 #include "download_receiver.h"
 #include "engine/channels.h"
 #include "engine/headless_loop.h"
@@ -20,6 +19,7 @@
 #include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_plugin.h"
 #include "web_view/windows/web_view2_texts.h"
+#include "windows_test_environment.h"
 
 namespace {
 
@@ -27,6 +27,9 @@ using fakewv2::ComPtr;
 using veltrin::Json;
 using namespace veltrin::webview;
 namespace fs = std::filesystem;
+using veltrin::testkit::readFile;
+using veltrin::testkit::ScopedEnvironment;
+using veltrin::testkit::TemporaryProfile;
 
 constexpr const char* kChannel = "veltrin/web_view";
 constexpr HRESULT kNoRuntime = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
@@ -121,19 +124,9 @@ protected:
 
     // "value:<json>" or "error:<code>:<text>"; "pending" when no reply came.
     std::string call(const std::string& method, Json args = Json::object()) {
-        std::string outcome;
-        auto body = [&]() -> veltrin::Task<void> {
-            try {
-                auto reply = registry_.invoke(kChannel, method, std::move(args));
-                Json v = co_await reply;
-                outcome = "value:" + v.dump();
-            } catch (const veltrin::ChannelError& e) {
-                outcome = "error:" + e.code() + ":" + e.what();
-            }
-        };
-        auto task = body();
-        loop().runUntil([&] { return !outcome.empty(); }, veltrin::Milliseconds(2000));
-        return outcome.empty() ? "pending" : outcome;
+        veltrin::testkit::ChannelCall call(registry_, kChannel, method, std::move(args));
+        loop().runUntil([&] { return call.done(); }, veltrin::Milliseconds(2000));
+        return call.done() ? call.outcome() : "pending";
     }
     int create() { return Json::parse(call("create").substr(6))["viewId"]; }
     // A view whose start succeeded, with its fakes.
@@ -401,7 +394,8 @@ TEST_F(WebView2Module, LoadsAddressesAndRefusesWhatIsNone) {
 // The SDK's own loader, copied beside this program, on a machine without the runtime (as Wine
 // is): it answers at once and never calls back; a second try answers the same.
 TEST_F(WebView2Module, TheRealLoaderWithoutARuntimeSaysToInstallIt) {
-    SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+    ScopedEnvironment noRuntimeFolder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+    noRuntimeFolder.unset();
     auto real = std::make_shared<WebView2Plugin>(*registrar_, makeLoaderStarter(), [this] { return dataFolder_; });
     registerWebView2Plugin(*registrar_, real);
     const int id = create();
@@ -955,21 +949,9 @@ class WebView2Downloads : public WebView2Module {
 protected:
     void SetUp() override {
         WebView2Module::SetUp();
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        profile_ = fs::path(temp) /
-                   (L"wv2-profile-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter_));
-        fs::remove_all(profile_);
-        fs::create_directories(profile_);
-        SetEnvironmentVariableW(L"USERPROFILE", profile_.c_str());
         id_ = started();
         page().source = L"https://erp.veltrin-delivery.com/orders";
         downloads_ = &listen(id_, "downloads");
-    }
-    void TearDown() override {
-        WebView2Module::TearDown();
-        std::error_code ignored;
-        fs::remove_all(profile_, ignored);
     }
     ComPtr<fakewv2::DownloadStartingArgs> startDownload(const std::wstring& proposed) {
         auto op = ComPtr<fakewv2::DownloadOperation>::adopt(
@@ -992,10 +974,9 @@ protected:
         loop().runUntil([&] { return out.has_value(); }, veltrin::Milliseconds(20000));
         return out.value_or("did not finish");
     }
-    fs::path profile_;
+    TemporaryProfile profile_{L"wv2-profile"};
     int id_ = 0;
     std::vector<Json>* downloads_ = nullptr;
-    static inline int counter_ = 0;
 };
 
 TEST_F(WebView2Downloads, AnAttachmentWaitsHiddenForItsDestinationAndLandsUnderItsSafeName) {
@@ -1033,13 +1014,8 @@ TEST_F(WebView2Downloads, AnAttachmentWaitsHiddenForItsDestinationAndLandsUnderI
             return veltrin::app::internal::finishWebViewDownload(temporary,
                                                                  started["suggestedName"].get<std::string>());
         });
-        EXPECT_EQ(fs::u8path(path), profile_ / L"Downloads" / finalName);
-        {
-            std::ifstream in(fs::u8path(path), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            EXPECT_EQ(text.str(), "bytes of the attachment");
-        }
+        EXPECT_EQ(fs::u8path(path), profile_.downloads() / finalName);
+        EXPECT_EQ(readFile(fs::u8path(path)), "bytes of the attachment");
         std::error_code ignored;
         fs::remove(fs::u8path(path), ignored);
     }

@@ -19,7 +19,8 @@ target_include_directories(web_view2_fakes PUBLIC ${_wv2} ${CMAKE_CURRENT_BINARY
 target_link_libraries(web_view2_fakes PUBLIC veltrin::webview2_sdk user32)
 
 add_executable(web_view2_tests ${CMAKE_CURRENT_LIST_DIR}/../test_main.cpp ${_wv2}/web_view2_plugin_test.cpp)
-target_link_libraries(web_view2_tests PRIVATE gtest veltrin_web_view2 web_view2_fakes veltrin_app_core user32)
+target_link_libraries(web_view2_tests PRIVATE gtest windows_test_support veltrin_web_view2 web_view2_fakes veltrin_app_core
+                      user32)
 add_dependencies(web_view2_tests bundle)
 veltrin_wine_test(web_view2_tests web_view2_tests)
 # The real loader beside the test program, where the module looks for it.
@@ -49,7 +50,7 @@ add_executable(web_view2_app_tests ${CMAKE_CURRENT_LIST_DIR}/../test_main.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../app_process.cpp ${CMAKE_CURRENT_LIST_DIR}/../screen_capture.cpp
                ${_wv2}/fake_runtime_client.cpp ${_wv2}/fake_runtime_test.cpp)
 target_include_directories(web_view2_app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_SOURCE_DIR}/host/windows)
-target_link_libraries(web_view2_app_tests PRIVATE gtest advapi32 user32 gdi32)
+target_link_libraries(web_view2_app_tests PRIVATE gtest windows_test_support user32 gdi32)
 add_dependencies(web_view2_app_tests windows_test_bundles fake_web_view2_runtime fake_opener)
 veltrin_wine_test(web_view2_app_tests web_view2_app_tests)
 string(REPLACE "/" "\\" _fake_runtime_windows "Z:${VELTRIN_FAKE_RUNTIME_DIR}")
