@@ -149,13 +149,22 @@ TEST(ShellRetry, RetryShowsTheSpinnerThenBringsTheWebViewBack) {
     EXPECT_EQ(count(methods, "loadUrl"), 1);
 }
 
-TEST(ShellRetry, MessagesReachTheReceiverOnceAfterARetry) {
+// A shell whose first load of the home address failed: the error view with Retry is showing.
+class ShellAfterALoadFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        web.loadFailure = "The home address could not be loaded";
+        app.start();
+        ASSERT_NE(testkit::findText(app.view(), "The home address could not be loaded"), nullptr);
+        ASSERT_NE(testkit::findText(app.view(), "Retry"), nullptr);
+    }
+    ErrorRecorder errors;
     TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    auto& web = app.fakes().webView;
-    web.loadFailure = "The home address could not be loaded";
-    app.start();
-    ASSERT_NE(testkit::findText(app.view(), "The home address could not be loaded"), nullptr);
+    AppHarness app{VELTRIN_BUNDLE_DIR};
+    FakeWebView& web = app.fakes().webView;
+};
+
+TEST_F(ShellAfterALoadFailure, MessagesReachTheReceiverOnceAfterARetry) {
     web.loadFailure.reset();
     tap(app, testkit::findText(app.view(), "Retry")->globalRect().center());
     app.engine().pump();
@@ -387,14 +396,7 @@ TEST_F(ShellDownloads, APageThatCouldNotReadItsFileSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(home.downloads()));
 }
 
-TEST(ShellRetry, ADownloadUnderWayDuringARetryNeverReachesTheNewWebView) {
-    ErrorRecorder errors;
-    TemporaryHome home;
-    AppHarness app(VELTRIN_BUNDLE_DIR);
-    auto& web = app.fakes().webView;
-    web.loadFailure = "The home address could not be loaded";
-    app.start();
-    ASSERT_NE(testkit::findText(app.view(), "Retry"), nullptr);
+TEST_F(ShellAfterALoadFailure, ADownloadUnderWayDuringARetryNeverReachesTheNewWebView) {
     // The failed web view still announces a download; its step waits for the disk (held busy
     // here) while the user presses Retry, which releases that web view and makes a new one.
     auto release = std::make_shared<std::promise<void>>();

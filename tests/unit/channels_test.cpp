@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "channel_call.h"
 #include "engine/channels.h"
 #include "engine/headless_loop.h"
 
@@ -12,21 +13,9 @@ namespace {
 struct Channels : ::testing::Test {
     // Awaits one call and returns "value:<json>" or "error:<code>:<text>".
     std::string call(const std::string& channel, const std::string& method, Json args = nullptr) {
-        std::string outcome;
-        auto body = [&]() -> Task<void> {
-            try {
-                auto reply = registry.invoke(channel, method, std::move(args));
-                Json v = co_await reply;
-                outcome = "value:" + v.dump();
-            } catch (const ChannelError& e) {
-                outcome = "error:" + e.code() + ":" + e.what();
-            } catch (const std::exception& e) {
-                outcome = std::string("exception:") + e.what();
-            }
-        };
-        auto t = body();
-        loop.runUntil([&] { return !outcome.empty(); }, Milliseconds(5000));
-        return outcome;
+        testkit::ChannelCall call(registry, channel, method, std::move(args));
+        loop.runUntil([&] { return call.done(); }, Milliseconds(5000));
+        return call.outcome();
     }
 
     HeadlessLoop loop;

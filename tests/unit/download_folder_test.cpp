@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "downloads_folder.h"
 #include "file_system_error.h"
+#include "test_environment.h"
 
 namespace veltrin::app::internal {
 namespace {
@@ -74,23 +74,14 @@ TEST(ParseXdgDownloadDir, ReadsTheTwoFormsTheFileAllows) {
 // A home directory of its own for each test, with the config files written on demand.
 class XdgDownloadsFolder : public testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("veltrin-xdg-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        home_ = (root_ / "home").string();
-        fs::create_directories(home_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { fs::create_directories(home_); }
 
-    void writeUserDirs(const fs::path& configFolder, const std::string& text) {
-        fs::create_directories(configFolder);
-        std::ofstream(configFolder / "user-dirs.dirs") << text;
+    static void writeUserDirs(const fs::path& configFolder, const std::string& text) {
+        testkit::writeFile(configFolder / "user-dirs.dirs", text);
     }
 
-    fs::path root_;
-    std::string home_;
+    testkit::TemporaryDirectory root_{"veltrin-xdg"};
+    std::string home_ = (root_.path() / "home").string();
 };
 
 TEST_F(XdgDownloadsFolder, FallsBackToDownloadsInHome) {
@@ -105,8 +96,8 @@ TEST_F(XdgDownloadsFolder, ReadsTheUserDirsFileInTheConfigFolder) {
 
 TEST_F(XdgDownloadsFolder, HonoursXdgConfigHome) {
     writeUserDirs(fs::path(home_) / ".config", "XDG_DOWNLOAD_DIR=\"$HOME/FromDefault\"\n");
-    writeUserDirs(root_ / "config", "XDG_DOWNLOAD_DIR=\"$HOME/FromConfigHome\"\n");
-    EXPECT_EQ(xdgDownloadsFolder(home_, (root_ / "config").string()), home_ + "/FromConfigHome");
+    writeUserDirs(root_.path() / "config", "XDG_DOWNLOAD_DIR=\"$HOME/FromConfigHome\"\n");
+    EXPECT_EQ(xdgDownloadsFolder(home_, (root_.path() / "config").string()), home_ + "/FromConfigHome");
     // A relative value is not a valid XDG_CONFIG_HOME and is passed over.
     EXPECT_EQ(xdgDownloadsFolder(home_, std::string("config")), home_ + "/FromDefault");
 }

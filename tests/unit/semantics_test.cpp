@@ -5,19 +5,13 @@
 #include "engine/headless.h"
 #include "engine/material/material.h"
 #include "engine/widgets/basic.h"
+#include "headless_frame.h"
 
 using namespace veltrin;
 
 namespace {
 
-struct SemanticsFrame : ::testing::Test {
-    SemanticsFrame() : backend(VELTRIN_FONTS_DIR), view(backend) { view.setSize({800, 600}, 1); }
-    ~SemanticsFrame() override { view.clear(); }
-    void show(WidgetRef root) {
-        view.setRoot(std::move(root));
-        draw();
-    }
-    void draw() { backend.render(view, loop.now()); }
+struct SemanticsFrame : testkit::HeadlessFrame<> {
     void key(Key k, bool shift = false) {
         view.handleKey({k, shift, true});
         draw();
@@ -39,10 +33,6 @@ struct SemanticsFrame : ::testing::Test {
             if (n->name == name) return n;
         return nullptr;
     }
-    HeadlessLoop loop;
-    CurrentLoop current{loop};
-    HeadlessBackend backend;
-    View view;
 };
 
 }  // namespace

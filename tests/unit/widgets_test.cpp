@@ -7,19 +7,13 @@
 #include "engine/headless.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
+#include "headless_frame.h"
 
 using namespace veltrin;
 
 namespace {
 
-struct Frame : ::testing::Test {
-    Frame() : backend(VELTRIN_FONTS_DIR), view(backend) { view.setSize({800, 600}, 1); }
-    ~Frame() override { view.clear(); }
-    void show(WidgetRef root) {
-        view.setRoot(std::move(root));
-        draw();
-    }
-    void draw() { backend.render(view, loop.now()); }
+struct Frame : testkit::HeadlessFrame<> {
     Element* find(const std::string& key) {
         Element* found = nullptr;
         view.visitAll([&](Element& e) {
@@ -32,10 +26,6 @@ struct Frame : ::testing::Test {
         const_cast<Widget&>(*w).key = std::move(key);
         return w;
     }
-    HeadlessLoop loop;
-    CurrentLoop current{loop};
-    HeadlessBackend backend;
-    View view;
 };
 
 WidgetRef box(const std::string& key, double w, double h) {
@@ -220,26 +210,23 @@ struct NativeChildBackend : HeadlessBackend {
     }
 };
 
-struct FocusAcrossNativeViews : ::testing::Test {
-    FocusAcrossNativeViews() : backend(VELTRIN_FONTS_DIR), view(backend) {
+struct FocusAcrossNativeViews : testkit::HeadlessFrame<NativeChildBackend> {
+    FocusAcrossNativeViews() {
         backend.log = &log;
-        view.setSize({800, 600}, 1);
         auto focusable = [&](std::string name) {
             auto f = std::make_shared<FocusTarget>(make<SizedBox>(20, 20));
             f->onFocusChange = [this, name](bool on) { log.push_back((on ? "focus " : "blur ") + name); };
             return f;
         };
         // A toolbar's controls, then the page: a native child view (id 7), then one more control.
-        view.setRoot(column({row({focusable("a"), focusable("b")}, CrossAxisAlignment::center, MainAxisSize::min),
-                             make<Expanded>(make<PlatformView>(7)), focusable("c")}));
-        backend.render(view, Milliseconds{0});
+        show(column({row({focusable("a"), focusable("b")}, CrossAxisAlignment::center, MainAxisSize::min),
+                     make<Expanded>(make<PlatformView>(7)), focusable("c")}));
     }
+    // The focus targets' last blur goes into the log, which ends before the frame does.
     ~FocusAcrossNativeViews() override { view.clear(); }
     std::vector<std::string> take() { return std::exchange(log, {}); }
 
     std::vector<std::string> log;
-    NativeChildBackend backend;
-    View view;
 };
 
 }  // namespace

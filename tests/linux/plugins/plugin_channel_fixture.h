@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "channel_call.h"
 #include "engine/channels.h"
 #include "engine/event_loop.h"
 #include "engine/plugin_registrar.h"
@@ -181,22 +182,13 @@ protected:
     // "value:<json>" or "error:<code>" (the message in `lastMessage_`); anything else the call
     // threw is "exception:<text>", which no plug-in should produce.
     std::string call(const std::string& channel, const std::string& method, Json arguments = nullptr) {
-        std::string outcome;
-        auto body = [&]() -> Task<void> {
-            try {
-                auto reply = registry_.invoke(channel, method, std::move(arguments));
-                Json value = co_await reply;
-                outcome = "value:" + value.dump();
-            } catch (const ChannelError& e) {
-                lastMessage_ = e.what();
-                outcome = "error:" + e.code();
-            } catch (const std::exception& e) {
-                outcome = std::string("exception:") + e.what();
-            }
-        };
-        auto task = body();
-        pumpUntil([&] { return !outcome.empty(); });
-        return outcome.empty() ? "no answer" : outcome;
+        testkit::ChannelCall call(registry_, channel, method, std::move(arguments));
+        pumpUntil([&] { return call.done(); });
+        if (!call.errorCode().empty()) {
+            lastMessage_ = call.errorMessage();
+            return "error:" + call.errorCode();
+        }
+        return call.done() ? call.outcome() : "no answer";
     }
     Json value(const std::string& channel, const std::string& method, Json arguments = nullptr) {
         const std::string outcome = call(channel, method, std::move(arguments));
