@@ -12,10 +12,9 @@
 #include "web_view/linux/page_controls.h"
 #include "web_view/linux/page_failures.h"
 #include "web_view/linux/posted_messages.h"
+#include "web_view/popup_policy.h"
 
 namespace veltrin::webview {
-
-enum class PopupPolicy { allow, deny, sameWindow };
 
 // One embedded WebKitWebView and what the application set on it. The native view exists from
 // initialize until the instance goes; the engine's view holds it as platform view `id`.

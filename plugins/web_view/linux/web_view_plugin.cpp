@@ -1,7 +1,6 @@
 #include "web_view/linux/web_view_plugin.h"
 
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "web_view/linux/web_view_instance.h"
 #include "web_view/shortcut_chords.h"
 #include "web_view/web_view_client.h"
+#include "web_view/web_view_table.h"
 
 namespace methods = veltrin::plugins::web_view_methods;
 
@@ -19,7 +19,6 @@ namespace {
 
 using veltrin::Json;
 using veltrin::MethodReply;
-using veltrin::webview::PopupPolicy;
 using veltrin::webview::WebViewInstance;
 
 #ifdef VELTRIN_TEST_HOOKS
@@ -46,20 +45,10 @@ public:
           downloads_(registrar.registry(), [this](WebKitWebView* view) { return viewIdOf(view); }) {}
 
     void handle(const std::string& method, const Json& arguments, MethodReply reply) {
-        if (method == methods::kCreate) {
-            int id = nextId_++;
-            views_[id] = std::make_unique<WebViewInstance>(id, registrar_);
-            return reply.success(Json{{"viewId", id}});
-        }
-        int id = arguments.is_object() ? arguments.value("viewId", -1) : -1;
-        auto it = views_.find(id);
-        if (method == methods::kDispose) {
-            // Disposing twice, or a view that never was, is nothing to fail over.
-            if (it != views_.end()) views_.erase(it);
-            return reply.success();
-        }
-        if (it == views_.end()) return reply.error("unknown-view", "No web view has the id " + std::to_string(id));
-        WebViewInstance& view = *it->second;
+        WebViewInstance* routed = views_.route(
+            method, arguments, reply, [this](int id) { return std::make_unique<WebViewInstance>(id, registrar_); });
+        if (!routed) return;
+        WebViewInstance& view = *routed;
         if (method == methods::kInitialize) {
             std::string error;
             if (failInitializationForTests(&error) || !view.initialize(&error))
@@ -72,10 +61,7 @@ public:
             return reply.success();
         }
         if (method == methods::kSetPopupWindowPolicy) {
-            std::string policy = arguments.value("policy", std::string("allow"));
-            view.setPopupPolicy(policy == "deny"         ? PopupPolicy::deny
-                                : policy == "sameWindow" ? PopupPolicy::sameWindow
-                                                         : PopupPolicy::allow);
+            view.setPopupPolicy(veltrin::webview::popupPolicyFrom(arguments));
             return reply.success();
         }
         if (method == methods::kAddScriptToExecuteOnDocumentCreated) {
@@ -87,15 +73,8 @@ public:
             if (!view.loadUrl(arguments.value("url", std::string()), &error)) return reply.error("load-failed", error);
             return reply.success();
         }
-        if (method == methods::kSetDownloadDestination || method == methods::kCancelDownload) {
-            const int download = arguments.value("downloadId", -1);
-            const bool known = method == methods::kCancelDownload
-                                   ? downloads_.cancel(download)
-                                   : downloads_.setDestination(download, arguments.value("path", std::string()));
-            if (!known)
-                return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
-            return reply.success();
-        }
+        if (method == methods::kSetDownloadDestination || method == methods::kCancelDownload)
+            return veltrin::webview::answerDownloadCall(method, arguments, downloads_, std::move(reply));
         if (method == methods::kSetZoomFactor) {
             const Json& factor = arguments.is_object() && arguments.contains("factor") ? arguments["factor"] : Json();
             if (!factor.is_number() || factor.get<double>() <= 0)
@@ -117,15 +96,14 @@ public:
 
 private:
     int viewIdOf(WebKitWebView* native) const {
-        for (const auto& [id, view] : views_)
+        for (const auto& [id, view] : views_.views())
             if (native && view->nativeView() == native) return id;
         return -1;
     }
 
     veltrin::PluginRegistrar& registrar_;
-    std::map<int, std::unique_ptr<WebViewInstance>> views_;
+    veltrin::webview::WebViewTable<WebViewInstance> views_;
     veltrin::webview::DownloadBroker downloads_;
-    int nextId_ = 1;
     int scriptIds_ = 1;
 };
 

@@ -14,14 +14,13 @@
 
 #include "engine/channels.h"
 #include "engine/plugin_registrar.h"
+#include "web_view/popup_policy.h"
 #include "web_view/windows/com_ptr.h"
 #include "web_view/windows/web_view2_downloads.h"
 #include "web_view/windows/web_view2_loader.h"
 #include "web_view/windows/web_view2_page_controls.h"
 
 namespace veltrin::webview {
-
-enum class PopupPolicy { allow, deny, sameWindow };
 
 // One WebView2 controller and its web view, hosted in a child window of our own that the
 // engine keeps fitted to the platform view's rectangle (in physical pixels): the controller's

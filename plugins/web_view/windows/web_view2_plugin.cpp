@@ -17,26 +17,14 @@ WebView2Plugin::WebView2Plugin(PluginRegistrar& registrar, std::unique_ptr<Envir
 
 WebView2Plugin::~WebView2Plugin() { views_.clear(); }
 
-WebView2Instance* WebView2Plugin::instance(int id) const {
-    auto it = views_.find(id);
-    return it == views_.end() ? nullptr : it->second.get();
-}
+WebView2Instance* WebView2Plugin::instance(int id) const { return views_.find(id); }
 
 void WebView2Plugin::handle(const std::string& method, const Json& arguments, MethodReply reply) {
-    if (method == methods::kCreate) {
-        const int id = nextId_++;
-        views_[id] = std::make_unique<WebView2Instance>(id, registrar_, *starter_, dataFolder_);
-        return reply.success(Json{{"viewId", id}});
-    }
-    const int id = arguments.is_object() ? arguments.value("viewId", -1) : -1;
-    auto it = views_.find(id);
-    if (method == methods::kDispose) {
-        // Disposing twice, or a view that never was, is nothing to fail over.
-        if (it != views_.end()) views_.erase(it);
-        return reply.success();
-    }
-    if (it == views_.end()) return reply.error("unknown-view", "No web view has the id " + std::to_string(id));
-    WebView2Instance& view = *it->second;
+    WebView2Instance* routed = views_.route(method, arguments, reply, [this](int id) {
+        return std::make_unique<WebView2Instance>(id, registrar_, *starter_, dataFolder_);
+    });
+    if (!routed) return;
+    WebView2Instance& view = *routed;
     if (method == methods::kInitialize) {
         auto shared = std::make_shared<MethodReply>(std::move(reply));
         return view.initialize([shared](const std::string& error) {
@@ -52,10 +40,7 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
         return reply.success();
     }
     if (method == methods::kSetPopupWindowPolicy) {
-        const std::string policy = arguments.value("policy", std::string("allow"));
-        view.setPopupPolicy(policy == "deny"         ? PopupPolicy::deny
-                            : policy == "sameWindow" ? PopupPolicy::sameWindow
-                                                     : PopupPolicy::allow);
+        view.setPopupPolicy(popupPolicyFrom(arguments));
         return reply.success();
     }
     if (method == methods::kAddScriptToExecuteOnDocumentCreated) {
@@ -74,14 +59,8 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
         if (!view.loadUrl(arguments.value("url", std::string()), &error)) return reply.error("load-failed", error);
         return reply.success();
     }
-    if (method == methods::kSetDownloadDestination || method == methods::kCancelDownload) {
-        const int download = arguments.value("downloadId", -1);
-        const bool known = method == methods::kCancelDownload
-                               ? view.downloads()->cancel(download)
-                               : view.downloads()->setDestination(download, arguments.value("path", std::string()));
-        if (!known) return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
-        return reply.success();
-    }
+    if (method == methods::kSetDownloadDestination || method == methods::kCancelDownload)
+        return answerDownloadCall(method, arguments, *view.downloads(), std::move(reply));
     if (method == methods::kSetZoomFactor) {
         const Json& factor = arguments.is_object() && arguments.contains("factor") ? arguments["factor"] : Json();
         if (!factor.is_number() || !(factor.get<double>() > 0) || !std::isfinite(factor.get<double>()))

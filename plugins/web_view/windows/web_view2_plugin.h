@@ -1,12 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "engine/channels.h"
 #include "engine/plugin_registrar.h"
+#include "web_view/web_view_table.h"
 #include "web_view/windows/web_view2_instance.h"
 #include "web_view/windows/web_view2_loader.h"
 
@@ -30,8 +30,7 @@ private:
     PluginRegistrar& registrar_;
     std::unique_ptr<EnvironmentStarter> starter_;
     DataFolder dataFolder_;
-    std::map<int, std::unique_ptr<WebView2Instance>> views_;
-    int nextId_ = 1;
+    WebViewTable<WebView2Instance> views_;
     int scriptIds_ = 1;
 };
 
