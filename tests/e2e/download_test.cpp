@@ -32,14 +32,14 @@ protected:
     void openDownloadsPage() {
         g_ = startAtHome();
         ASSERT_FALSE(HasFailure());
-        click(g_.x + 640, g_.y + kContentTop + kDownloadsLinkY);
+        clickInPage(g_, kDownloadsLinkY);
         ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=downloads", 1, 10000ms)) << "the downloads page did not load";
     }
     // Opens the page of the less common cases.
     void openEdgePage() {
         openDownloadsPage();
         if (HasFailure()) return;
-        click(g_.x + 640, g_.y + kContentTop + kEdgeLinkY);
+        clickInPage(g_, kEdgeLinkY);
         ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=edge", 1, 10000ms)) << "the edge-case page did not load";
     }
     std::filesystem::path downloads() const { return work_ / "home" / "Downloads"; }
@@ -66,7 +66,7 @@ protected:
     }
     // Clicks a block and waits for a file with this name.
     bool clickFor(int y, const std::string& name, int copies = 1) {
-        click(g_.x + 640, g_.y + kContentTop + y);
+        clickInPage(g_, y);
         return waitUntil([&] { return filesStartingWith(name) >= copies; }, 10000ms);
     }
     int filesStartingWith(const std::string& stem) const {
@@ -169,7 +169,7 @@ TEST_F(DownloadTest, AFrameOfAnotherOriginIsRefusedWithANotice) {
 TEST_F(DownloadTest, ARevokedBlobEndsInAFailureNotice) {
     openEdgePage();
     ASSERT_FALSE(HasFailure());
-    click(g_.x + 640, g_.y + kContentTop + kRevokedY);
+    clickInPage(g_, kRevokedY);
     ASSERT_TRUE(waitForNotice("Download failed: gone.csv: The page could not read the file"))
         << testing::PrintToString(notices());
     EXPECT_EQ(filesStartingWith("gone"), 0);
@@ -178,7 +178,7 @@ TEST_F(DownloadTest, ARevokedBlobEndsInAFailureNotice) {
 TEST_F(DownloadTest, AReusedLinkSavesEachExportUnderItsOwnName) {
     openEdgePage();
     ASSERT_FALSE(HasFailure());
-    click(g_.x + 640, g_.y + kContentTop + kReusedY);
+    clickInPage(g_, kReusedY);
     ASSERT_TRUE(
         waitUntil([&] { return filesStartingWith("first export") + filesStartingWith("second export") >= 2; }, 10000ms))
         << testing::PrintToString(names());
@@ -193,7 +193,7 @@ TEST_F(DownloadTest, AReusedLinkSavesEachExportUnderItsOwnName) {
 TEST_F(DownloadTest, ALinkInsideAShadowRootIsTakenByTheBridge) {
     openEdgePage();
     ASSERT_FALSE(HasFailure());
-    click(g_.x + 640, g_.y + kContentTop + kShadowY);
+    clickInPage(g_, kShadowY);
     ASSERT_TRUE(waitUntil([&] { return filesStartingWith("shadow.txt") == 1; }, 10000ms))
         << testing::PrintToString(names());
     EXPECT_EQ(read(downloads() / "shadow.txt"), "from the shadow root\n");
@@ -205,7 +205,7 @@ TEST_F(DownloadTest, ALinkInsideAShadowRootIsTakenByTheBridge) {
 TEST_F(DownloadTest, LargeContentArrivesWholeWithEveryCharacter) {
     openEdgePage();
     ASSERT_FALSE(HasFailure());
-    click(g_.x + 640, g_.y + kContentTop + kLargeY);
+    clickInPage(g_, kLargeY);
     ASSERT_TRUE(waitUntil([&] { return filesStartingWith("large") == 2; }, 20000ms)) << testing::PrintToString(names());
     std::string bytes(std::size_t{300} * 1024, '\0');
     std::uint32_t x = 12345;
@@ -221,7 +221,7 @@ TEST_F(DownloadTest, LargeContentArrivesWholeWithEveryCharacter) {
 TEST_F(DownloadTest, ContentLongerThanOneMessageCrossesInPiecesAndArrivesWhole) {
     openEdgePage();
     ASSERT_FALSE(HasFailure());
-    click(g_.x + 640, g_.y + kContentTop + kHugeY);
+    clickInPage(g_, kHugeY);
     ASSERT_TRUE(waitUntil([&] { return filesStartingWith("huge") == 2; }, 30000ms)) << testing::PrintToString(names());
     std::string bytes(5 * 1024 * 1024 + 1, '\0');
     std::uint32_t x = 777;

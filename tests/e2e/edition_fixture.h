@@ -24,6 +24,25 @@ inline constexpr int kContentTop = 54;
 // How long a start may take on a busy machine before the test gives up on it.
 inline constexpr Millis kStartLimit = 40000ms;
 
+// The error view's icon in the content area.
+inline bool errorViewShown(const Geometry& g, const std::string& name) {
+    auto shot = Screenshot::take(name);
+    return shot.count(g.x, g.y + kContentTop, g.width, g.height - kContentTop, kErrorRed) > 100;
+}
+
+// Clicks the middle of the page's block `y` pixels below the content's top.
+inline void clickInPage(const Geometry& g, int y) { click(g.x + 640, g.y + kContentTop + y); }
+
+// Presses the error view's Retry button: the first pixel of its fill below the content's middle.
+inline void pressRetry(const Geometry& g) {
+    auto shot = Screenshot::take("retry");
+    int top = -1;
+    for (int y = g.y + 400; y < g.y + g.height && top < 0; ++y)
+        if (shot.rgb(g.x + 640, y) == kFilledButton) top = y;
+    ASSERT_GT(top, 0) << "no Retry button: " << shot.path();
+    click(g.x + 640, top + 10);
+}
+
 // One virtual display for the whole program; a fresh site, home and application per test.
 class EditionTest : public ::testing::Test {
 protected:
@@ -73,13 +92,14 @@ protected:
         return shot;
     }
     // Starts the site and the application and waits until the home page has loaded in the shown
-    // window; the window's place on the screen. Check HasFailure() after it.
+    // window (window_); the window's place on the screen. Check HasFailure() after it.
     Geometry startAtHome() {
         startSite();
         auto window = startApp().findWindow(kStartLimit);
         EXPECT_TRUE(window) << "the application's window never appeared";
         if (!window) return {};
-        Geometry g = shownWindow(*window);
+        window_ = *window;
+        Geometry g = shownWindow(window_);
         waitForHome();
         return g;
     }
@@ -91,7 +111,20 @@ protected:
     std::filesystem::path work_;
     std::unique_ptr<Site> site_;
     std::unique_ptr<App> app_;
+    unsigned long window_ = 0;
     static inline std::unique_ptr<VirtualDisplay> display_;
+};
+
+// Each test begins with the home page loaded in the shown window (at g_ on the screen).
+class AtHomeTest : public EditionTest {
+protected:
+    void SetUp() override {
+        EditionTest::SetUp();
+        g_ = startAtHome();
+        ASSERT_FALSE(HasFailure());
+    }
+
+    Geometry g_;
 };
 
 }  // namespace e2e

@@ -49,11 +49,10 @@ protected:
     void openSchemesPage() {
         g_ = startAtHome();
         ASSERT_FALSE(HasFailure());
-        click(g_.x + 640, g_.y + kContentTop + kSchemesLinkY);
+        clickInPage(g_, kSchemesLinkY);
         ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=schemes", 1, 10000ms)) << "the page did not load";
         ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=frame", 1, 10000ms)) << "its frame did not load";
     }
-    void clickBlock(int y) { click(g_.x + 640, g_.y + kContentTop + y); }
     bool noticeShown(const std::string& name) {
         auto shot = Screenshot::take(name);
         return shot.count(g_.x, g_.y + g_.height - 40, g_.width, 30, kNoticeBar) > g_.width * 10;
@@ -64,7 +63,7 @@ protected:
 TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
     openSchemesPage();
     ASSERT_FALSE(HasFailure());
-    clickBlock(kTypedY);
+    clickInPage(g_, kTypedY);
     ASSERT_TRUE(site_->waitFor("GET /beacon?focus=typed", 1, 10000ms)) << "the click did not focus the text field";
     run("xdotool type --delay 40 'parcel 42'");
 
@@ -78,7 +77,7 @@ TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
     std::vector<std::string> expected;
     for (const auto& [y, address] : ways) {
         SCOPED_TRACE(address);
-        clickBlock(y);
+        clickInPage(g_, y);
         expected.push_back(address);
         EXPECT_TRUE(waitUntil([&] { return openedLines().size() >= expected.size(); }, 10000ms))
             << "the opener was not started";
@@ -87,7 +86,7 @@ TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(openedLines(), expected);
 
-    clickBlock(kReportY);
+    clickInPage(g_, kReportY);
     EXPECT_TRUE(site_->waitFor("GET /beacon?report=parcel%2042&frame=frame-page&at=%2Fschemes.html", 1, 10000ms))
         << "the page, its typed text or its frame did not survive";
     EXPECT_EQ(site_->count("GET /beacon?loaded=schemes"), 1) << "the page was loaded again";
@@ -104,25 +103,25 @@ TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
 TEST_F(ExternalLinkTest, LocalFilesAndSchemesWithoutAProgramOpenNothingAndSayWhy) {
     openSchemesPage();
     ASSERT_FALSE(HasFailure());
-    clickBlock(kFileY);
+    clickInPage(g_, kFileY);
     EXPECT_TRUE(waitUntil([&] { return noticeShown("file-notice"); }, 5000ms)) << "no notice for the local file";
     // Each notice goes before the next one comes.
     ASSERT_TRUE(waitUntil([&] { return !noticeShown("file-notice-gone"); }, 8000ms));
 
-    clickBlock(kNothingY);
+    clickInPage(g_, kNothingY);
     EXPECT_TRUE(waitUntil([&] { return noticeShown("no-program-notice"); }, 5000ms))
         << "no notice for a scheme no program has";
     ASSERT_TRUE(waitUntil([&] { return !noticeShown("no-program-notice-gone"); }, 8000ms));
 
     EXPECT_TRUE(openedLines().empty()) << "something was opened: " << openedLines().front();
-    clickBlock(kReportY);
+    clickInPage(g_, kReportY);
     EXPECT_TRUE(site_->waitFor("GET /beacon?report=&frame=frame-page&at=%2Fschemes.html", 1, 10000ms))
         << "the page did not stay";
     EXPECT_EQ(site_->count("GET /beacon?loaded=schemes"), 1);
 
     // A PDF: the web view's own viewer comes up through addresses of its own, and nothing may
     // be handed over or refused on the way. It has come up once the page no longer loads.
-    clickBlock(kPdfY);
+    clickInPage(g_, kPdfY);
     ASSERT_TRUE(site_->waitFor("GET /delivery-note.pdf", 1, 10000ms)) << "the PDF was not asked for";
     Screenshot shot;
     EXPECT_TRUE(waitUntil(

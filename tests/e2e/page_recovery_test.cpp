@@ -26,22 +26,6 @@ bool portRefuses(int port) {
     return refused;
 }
 
-// The error view's icon in the content area.
-bool errorViewShown(const Geometry& g, const std::string& name) {
-    auto shot = Screenshot::take(name);
-    return shot.count(g.x, g.y + kContentTop, g.width, g.height - kContentTop, kErrorRed) > 100;
-}
-
-// Presses the error view's Retry button: the first pixel of its fill below the content's middle.
-void pressRetry(const Geometry& g) {
-    auto shot = Screenshot::take("retry");
-    int top = -1;
-    for (int y = g.y + 400; y < g.y + g.height && top < 0; ++y)
-        if (shot.rgb(g.x + 640, y) == kFilledButton) top = y;
-    ASSERT_GT(top, 0) << "no Retry button: " << shot.path();
-    click(g.x + 640, top + 10);
-}
-
 std::vector<pid_t> webProcesses(App& app) {
     std::vector<pid_t> pids;
     std::istringstream in(run("pgrep -g " + std::to_string(app.process().pid()) + " WebKitWebProces"));

@@ -59,7 +59,7 @@ TEST_P(ShortcutFocusTest, EveryShortcutActs) {
     };
     auto toSecondPage = [&] {
         int before = site.count("GET /beacon?loaded=second");
-        click(g.x + 640, g.y + kContentTop + kNextLinkY);
+        clickInPage(g, kNextLinkY);
         ASSERT_TRUE(site.waitFor("GET /beacon?loaded=second", before + 1, 10000ms)) << "the link was not followed";
     };
     int homeLoads = 1;
@@ -117,7 +117,7 @@ TEST_F(ShortcutTest, ZoomCookiesAndStorageSurviveARestartAndADamagedSettingsFile
     ASSERT_FALSE(HasFailure());
     auto& site = *site_;
     EXPECT_TRUE(site.waitFor("GET /beacon?stored=none&cookie=none", 1, 10000ms));
-    click(g.x + 640, g.y + kContentTop + kPageGapY);
+    clickInPage(g, kPageGapY);
     std::this_thread::sleep_for(300ms);
     key("ctrl+equal ctrl+equal");
     ASSERT_TRUE(zoomedTo(site, 1.25)) << "width " << lastWidth(site).value_or(-1);
@@ -165,7 +165,7 @@ TEST_F(ShortcutTest, CtrlPAndThePagesWindowPrintOpenThePrintDialog) {
     Geometry g = startAtHome();
     ASSERT_FALSE(HasFailure());
     for (const char* how : {"ctrl+p", "F9"}) {  // F9: the test page calls window.print()
-        click(g.x + 640, g.y + kContentTop + kPageGapY);
+        clickInPage(g, kPageGapY);
         std::this_thread::sleep_for(300ms);
         key(how);
         auto dialog = printDialog(10000ms);

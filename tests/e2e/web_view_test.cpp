@@ -7,7 +7,8 @@
 namespace e2e {
 namespace {
 
-using WebViewTest = EditionTest;
+using WebViewTest = AtHomeTest;
+using WebViewStartTest = EditionTest;
 
 // Blocks of the test site's home page (tests/e2e/site/index.html), from the content's top.
 constexpr int kNextLinkY = 100;
@@ -15,30 +16,26 @@ constexpr int kPopupButtonY = 320;
 constexpr int kTextFieldY = 500;
 
 TEST_F(WebViewTest, PointerClicksOnBackAndRefreshReachTheWebView) {
-    Geometry g = startAtHome();
-    ASSERT_FALSE(HasFailure());
     auto& site = *site_;
 
-    click(g.x + 640, g.y + kContentTop + kNextLinkY);
+    clickInPage(g_, kNextLinkY);
     ASSERT_TRUE(site.waitFor("GET /second.html", 1, 10000ms)) << "a click in the page did not follow its link";
     ASSERT_TRUE(site.waitFor("GET /beacon?loaded=second", 1, 10000ms));
     int homeRequests = site.count("GET / ");
 
-    click(g.x + kBackX, g.y + kToolbarMiddle);
+    click(g_.x + kBackX, g_.y + kToolbarMiddle);
     EXPECT_TRUE(site.waitFor("GET /beacon?shown=home", 2, 10000ms)) << "Back did not return to the home page";
 
-    click(g.x + kRefreshX, g.y + kToolbarMiddle);
+    click(g_.x + kRefreshX, g_.y + kToolbarMiddle);
     EXPECT_TRUE(site.waitFor("GET / ", homeRequests + 1, 10000ms)) << "Refresh did not load the page again";
     waitForHome(2);
     EXPECT_EQ(site.count("GET /second.html"), 1) << "Refresh reloaded the wrong page";
 }
 
 TEST_F(WebViewTest, KeyboardInputReachesThePage) {
-    Geometry g = startAtHome();
-    ASSERT_FALSE(HasFailure());
     auto& site = *site_;
 
-    click(g.x + 640, g.y + kContentTop + kTextFieldY);
+    clickInPage(g_, kTextFieldY);
     ASSERT_TRUE(site.waitFor("GET /beacon?focus=q", 1, 10000ms)) << "the click did not focus the page's text field";
     run("xdotool type --delay 40 'parcel 42'");
     run("xdotool key Return");
@@ -46,12 +43,10 @@ TEST_F(WebViewTest, KeyboardInputReachesThePage) {
 }
 
 TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
-    Geometry g = startAtHome();
-    ASSERT_FALSE(HasFailure());
     auto& site = *site_;
     std::string visibleBefore = run("xdotool search --onlyvisible --name '' 2>/dev/null");
 
-    click(g.x + 640, g.y + kContentTop + kPopupButtonY);
+    clickInPage(g_, kPopupButtonY);
     ASSERT_TRUE(site.waitFor("GET /beacon?popup=", 1, 10000ms)) << "the page's button was not pressed";
     // Nothing announces a pop-up that is not made: its page is given the time a load takes.
     EXPECT_FALSE(site.waitFor("GET /popup.html", 1, 1000ms)) << "the pop-up's page was loaded";
@@ -61,12 +56,7 @@ TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
 }
 
 TEST_F(WebViewTest, AFrameOfAnotherOriginCannotSaveAsTheHomePage) {
-    auto& site = startSite();
-    auto& app = startApp();
-    auto window = app.findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    shownWindow(*window);
-    waitForHome();
+    auto& site = *site_;
     ASSERT_TRUE(site.waitFor("GET /beacon?foreign=", 1, 10000ms)) << "the foreign frame did not load";
     auto downloads = work_ / "home/Downloads";
     // Saving from the home origin itself is what the download tests show; here the frame's
@@ -78,36 +68,19 @@ TEST_F(WebViewTest, AFrameOfAnotherOriginCannotSaveAsTheHomePage) {
 }
 
 #ifdef VELTRIN_TEST_HOOKS
-TEST_F(WebViewTest, ErrorViewWhenTheWebViewCannotStartAndRetryBringsItBack) {
+TEST_F(WebViewStartTest, ErrorViewWhenTheWebViewCannotStartAndRetryBringsItBack) {
     auto& site = startSite();
     auto& app = startApp({{"VELTRIN_TEST_FAIL_WEB_VIEW_INITS", "1"}});
     auto window = app.findWindow(kStartLimit);
     ASSERT_TRUE(window);
     Geometry g = shownWindow(*window);
-    Screenshot failed;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            failed = Screenshot::take("error_view");
-            return failed.count(g.x, g.y + kContentTop, g.width, g.height - kContentTop, kErrorRed) > 100;
-        },
-        10000ms, 200ms))
-        << "no error icon in the content area: " << failed.path();
+    ASSERT_TRUE(waitUntil([&] { return errorViewShown(g, "error_view"); }, 10000ms, 200ms))
+        << "no error icon in the content area (screenshot error_view)";
     EXPECT_EQ(site.count("GET / "), 0) << "the failed web view loaded the home page";
 
-    // The Retry button: the first pixel of its fill below the middle of the content area.
-    int retryTop = -1;
-    for (int y = g.y + 400; y < g.y + g.height && retryTop < 0; ++y)
-        if (failed.rgb(g.x + 640, y) == kFilledButton) retryTop = y;
-    ASSERT_GT(retryTop, 0) << "no Retry button under the error text: " << failed.path();
-    click(g.x + 640, retryTop + 10);
-
+    ASSERT_NO_FATAL_FAILURE(pressRetry(g));
     waitForHome();
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            auto shot = Screenshot::take("after_retry");
-            return shot.count(g.x, g.y + kContentTop, g.width, g.height - kContentTop, kErrorRed) == 0;
-        },
-        5000ms, 200ms))
+    EXPECT_TRUE(waitUntil([&] { return !errorViewShown(g, "after_retry"); }, 5000ms, 200ms))
         << "the error view stayed after a successful retry";
 }
 #endif

@@ -48,19 +48,16 @@ TEST_F(WindowTest, AppearsPreparedAndCentredOnlyWithItsFirstFrameThenLoadsHome) 
 }
 
 TEST_F(WindowTest, CannotBeMadeSmallerThanItsMinimumSize) {
-    startSite();
-    auto& app = startApp();
-    auto window = app.findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    shownWindow(*window);
-    waitForHome();
-    EXPECT_NE(app.property(*window, "WM_NORMAL_HINTS").find("minimum size: 1024 by 720"), std::string::npos);
+    startAtHome();
+    ASSERT_FALSE(HasFailure());
+    auto& app = *app_;
+    EXPECT_NE(app.property(window_, "WM_NORMAL_HINTS").find("minimum size: 1024 by 720"), std::string::npos);
 
-    run("xdotool windowsize " + std::to_string(*window) + " 600 400");
+    run("xdotool windowsize " + std::to_string(window_) + " 600 400");
     Geometry g;
     bool settled = waitUntil(
         [&] {
-            g = app.geometry(*window);
+            g = app.geometry(window_);
             return g.width == 1024 && g.height == 720;
         },
         5000ms, 100ms);
@@ -68,16 +65,13 @@ TEST_F(WindowTest, CannotBeMadeSmallerThanItsMinimumSize) {
 }
 
 TEST_F(WindowTest, ClosingEndsWithExitCodeZeroAndLeavesNoWebProcess) {
-    startSite();
-    auto& app = startApp();
-    auto window = app.findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    shownWindow(*window);
-    waitForHome();
+    startAtHome();
+    ASSERT_FALSE(HasFailure());
+    auto& app = *app_;
     auto children = app.children();
     ASSERT_FALSE(children.empty()) << "the web view runs no process of its own";
 
-    closeWindow(*window);
+    closeWindow(window_);
     auto code = app.process().waitFor(15000ms);
     ASSERT_TRUE(code) << "the process did not end after its window was closed";
     EXPECT_EQ(*code, 0);
