@@ -25,6 +25,17 @@ namespace events = veltrin::plugins::web_view_events;
 
 namespace {
 
+// An error event as the listener records it: {"error": code}.
+Json errorEvent(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ChannelError& e) {
+        return Json{{"error", e.code()}};
+    } catch (const std::exception& e) {
+        return Json{{"exception", e.what()}};
+    }
+}
+
 // A page that posts {page: name} once it is shown, however it came to be shown.
 std::string reportingPage(const std::string& name) {
     return "<!doctype html><title>" + name +
@@ -57,21 +68,13 @@ protected:
         auto it = registrar_.addedViews().find(id);
         return it == registrar_.addedViews().end() ? nullptr : WEBKIT_WEB_VIEW(it->second);
     }
-    // Every event of one of the view's event channels as it arrives; an error event is
-    // {"error": code}.
+    // Every event of one of the view's event channels as it arrives (an error as errorEvent).
     const std::vector<Json>& listen(int id, const char* event) {
         const std::string channel = names::webViewEventChannel(id, event);
         auto& into = events_[channel];
-        subscriptions_.push_back(registry_.events(channel).listen([&into](Json e) { into.push_back(std::move(e)); },
-                                                                  [&into](std::exception_ptr failure) {
-                                                                      try {
-                                                                          std::rethrow_exception(failure);
-                                                                      } catch (const ChannelError& e) {
-                                                                          into.push_back(Json{{"error", e.code()}});
-                                                                      } catch (const std::exception& e) {
-                                                                          into.push_back(Json{{"exception", e.what()}});
-                                                                      }
-                                                                  }));
+        subscriptions_.push_back(
+            registry_.events(channel).listen([&into](Json e) { into.push_back(std::move(e)); },
+                                             [&into](std::exception_ptr e) { into.push_back(errorEvent(e)); }));
         return into;
     }
     bool received(const std::vector<Json>& events, std::size_t count) {
