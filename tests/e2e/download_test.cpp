@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "edition_fixture.h"
 
@@ -17,6 +16,7 @@ constexpr int kDownloadsLinkY = 650;  // on the home page
 constexpr int kEdgeLinkY = 640;       // on the downloads page
 // Blocks of tests/e2e/site/downloads-edge.html.
 constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240, kLargeY = 440, kHugeY = 540;
+constexpr int kEdgeGapY = 90;                   // the bare document between the first two blocks
 constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
 
 std::string read(const std::filesystem::path& p) {
@@ -43,22 +43,6 @@ protected:
         ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=edge", 1, 10000ms)) << "the edge-case page did not load";
     }
     std::filesystem::path downloads() const { return work_ / "home" / "Downloads"; }
-    // The notices shown so far, one text a line.
-    std::vector<std::string> notices() const {
-        std::vector<std::string> out;
-        std::ifstream in(work_ / "notices.log");
-        for (std::string line; std::getline(in, line);) out.push_back(line);
-        return out;
-    }
-    bool waitForNotice(const std::string& start) {
-        return waitUntil(
-            [&] {
-                for (const auto& n : notices())
-                    if (n.rfind(start, 0) == 0) return true;
-                return false;
-            },
-            10000ms);
-    }
     static std::string attribute(const std::filesystem::path& path, const char* name) {
         char value[1024];
         const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
@@ -151,8 +135,9 @@ TEST_F(DownloadTest, AFrameOfAnotherOriginWritesNothing) {
     ASSERT_TRUE(site_->waitFor("GET /beacon?foreign=", 1, 10000ms));
     EXPECT_EQ(site_->count("GET /beacon?foreign=function"), 1)
         << "the frame had the bridge, so what stops its file is the sender check";
-    ASSERT_TRUE(clickFor(kExplicitY, "day summary.txt"));  // the home page's own still work
-    std::this_thread::sleep_for(500ms);
+    // The home page's own still work. The frame posted its file before it reported, so before
+    // this click: once this file is there, the frame's was decided on too.
+    ASSERT_TRUE(clickFor(kExplicitY, "day summary.txt"));
     EXPECT_EQ(filesStartingWith("foreign"), 0);
     EXPECT_EQ(names(), std::vector<std::string>{"day summary.txt"});
 }
@@ -197,8 +182,10 @@ TEST_F(DownloadTest, ALinkInsideAShadowRootIsTakenByTheBridge) {
     ASSERT_TRUE(waitUntil([&] { return filesStartingWith("shadow.txt") == 1; }, 10000ms))
         << testing::PrintToString(names());
     EXPECT_EQ(read(downloads() / "shadow.txt"), "from the shadow root\n");
-    // The bridge took the click in the capture phase: the page's own listener never saw it.
-    std::this_thread::sleep_for(300ms);
+    // The bridge took the click in the capture phase: the page's own listener never saw it. A
+    // click on the plain page after it reaches that listener, which it would have reached first.
+    click(g_.x + 640, g_.y + kContentTop + kEdgeGapY);
+    ASSERT_TRUE(site_->waitFor("GET /beacon?pageclick=HTML", 1, 10000ms)) << "the page's listener saw no click";
     EXPECT_EQ(site_->count("GET /beacon?pageclick=shadow-host"), 0);
 }
 

@@ -54,12 +54,15 @@ set_tests_properties(atspi_accessibility PROPERTIES LABELS "e2e;a11y" RESOURCE_L
 
 # The Linux plug-ins over their channels, on a virtual display of their own.
 pkg_check_modules(LINUX_PLUGIN_TESTS_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
-add_executable(linux_plugin_tests ${CMAKE_CURRENT_LIST_DIR}/../linux/plugins/linux_plugins_test.cpp)
+# The web view's pages come from a server inside the test process.
+pkg_check_modules(LINUX_PLUGIN_TESTS_SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
+add_executable(linux_plugin_tests ${CMAKE_CURRENT_LIST_DIR}/../linux/plugins/linux_plugins_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/../linux/plugins/web_view_channel_test.cpp)
 target_include_directories(linux_plugin_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src ${CMAKE_SOURCE_DIR}/plugins
                            ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(linux_plugin_tests PRIVATE veltrin::engine veltrin_screen_info_plugin veltrin_url_launcher_plugin
                       veltrin_web_view_plugin veltrin_window_manager_plugin PkgConfig::LINUX_PLUGIN_TESTS_GTK
-                      GTest::gtest_main)
+                      PkgConfig::LINUX_TESTS_WEBKIT PkgConfig::LINUX_PLUGIN_TESTS_SOUP GTest::gtest_main)
 # One process: GTK and the fake desktop start once (a few seconds under the sanitizers).
 add_test(NAME linux_plugin_channels COMMAND linux_plugin_tests)
-set_tests_properties(linux_plugin_channels PROPERTIES LABELS unit TIMEOUT 120)
+set_tests_properties(linux_plugin_channels PROPERTIES LABELS unit TIMEOUT 180)

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "screenshot.h"
 #include "session.h"
@@ -106,6 +109,30 @@ protected:
     // Waits for the home page's load event (the page reports it to the site).
     void waitForHome(int times = 1) {
         ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=home", times, 20000ms)) << "the home page did not load";
+    }
+
+    // A click in the page of the test site, once the page has seen the press: the web view has
+    // taken the keyboard by then (it does so while handling the press, before passing it on).
+    void clickInPageAndWait(const Geometry& g, int y) {
+        const int presses = site_->count("GET /beacon?pointer=");
+        clickInPage(g, y);
+        EXPECT_TRUE(site_->waitFor("GET /beacon?pointer=", presses + 1, 10000ms)) << "the page did not see the click";
+    }
+    // The notices shown so far, one text a line.
+    std::vector<std::string> notices() const {
+        std::vector<std::string> out;
+        std::ifstream in(work_ / "notices.log");
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    bool waitForNotice(const std::string& start) {
+        return waitUntil(
+            [&] {
+                for (const auto& n : notices())
+                    if (n.rfind(start, 0) == 0) return true;
+                return false;
+            },
+            10000ms);
     }
 
     std::filesystem::path work_;

@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "edition_fixture.h"
 
@@ -82,8 +81,12 @@ TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
         EXPECT_TRUE(waitUntil([&] { return openedLines().size() >= expected.size(); }, 10000ms))
             << "the opener was not started";
     }
-    // Time for a second hand-over of any of them to show up.
-    std::this_thread::sleep_for(1000ms);
+    // One more hand-over, made after all of them: a second hand-over of any of them would have
+    // been started before it, so it shows up in the list by the time this one has.
+    clickInPage(g_, kMailLinkY);
+    expected.push_back(ways.front().second);
+    EXPECT_TRUE(waitUntil([&] { return openedLines().size() >= expected.size(); }, 10000ms))
+        << "the opener was not started again";
     EXPECT_EQ(openedLines(), expected);
 
     clickInPage(g_, kReportY);
@@ -121,6 +124,7 @@ TEST_F(ExternalLinkTest, LocalFilesAndSchemesWithoutAProgramOpenNothingAndSayWhy
 
     // A PDF: the web view's own viewer comes up through addresses of its own, and nothing may
     // be handed over or refused on the way. It has come up once the page no longer loads.
+    const auto noticesBefore = notices();
     clickInPage(g_, kPdfY);
     ASSERT_TRUE(site_->waitFor("GET /delivery-note.pdf", 1, 10000ms)) << "the PDF was not asked for";
     Screenshot shot;
@@ -131,9 +135,12 @@ TEST_F(ExternalLinkTest, LocalFilesAndSchemesWithoutAProgramOpenNothingAndSayWhy
         },
         30000ms, 500ms))
         << "the PDF never finished loading: " << shot.path();
-    std::this_thread::sleep_for(500ms);
+    // Back to the page with the toolbar: the window takes that click after whatever the viewer's
+    // addresses made it do, and the page's report of being shown again comes after that.
+    click(g_.x + kBackX, g_.y + kToolbarMiddle);
+    ASSERT_TRUE(site_->waitFor("GET /beacon?shown=schemes", 2, 10000ms)) << "Back did not return to the page";
     EXPECT_TRUE(openedLines().empty()) << "handed over: " << openedLines().front();
-    EXPECT_FALSE(noticeShown("pdf-shown")) << "a notice came for the PDF";
+    EXPECT_EQ(notices(), noticesBefore) << "a notice came for the PDF";
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Tab and Shift+Tab between the window's toolbar and the page in the real executable, with real
 // key presses; the test site's home page reports each element that gains the focus, and the
 // page losing it.
-#include <thread>
-
 #include "edition_fixture.h"
 
 namespace e2e {
@@ -52,25 +50,32 @@ TEST_F(FocusTest, TabMovesFromTheToolbarIntoThePageAndBackOutBothWays) {
     Geometry g = startAtHome();
     ASSERT_FALSE(HasFailure());
     auto& site = *site_;
-    // The toolbar takes the keyboard, with none of its controls focused yet.
+    // The toolbar takes the keyboard, with none of its controls focused yet. No wait is needed
+    // before the keys: the X server hands the click and the keys to the window in order, and
+    // the window moves its focus while it handles the press.
     click(g.x + kToolbarGapX, g.y + kToolbarMiddle);
-    std::this_thread::sleep_for(300ms);
 
-    // Back, Refresh, Open in browser: the page gets nothing yet.
+    // Back, Refresh, Open in browser: the page gets nothing yet. Past the toolbar's last
+    // control: the page's first element.
     key("Tab Tab Tab");
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(focusTrail(site).empty()) << "the page took the focus before the toolbar's last control";
-    // Past the toolbar's last control: the page's first element.
     key("Tab");
     auto trail = trailOf(site, 1);
-    ASSERT_EQ(trail, std::vector<std::string>{"next"}) << "Tab did not move the focus into the page";
+    ASSERT_FALSE(trail.empty()) << "Tab did not move the focus into the page";
+    EXPECT_EQ(trail.front(), "next") << "Tab did not move the focus to the page's first element";
 
     // Shift+Tab from the page's first element: the toolbar's last control (Open in browser),
-    // then Refresh.
+    // then Refresh. The page reports leaving after whatever it reported before: the whole trail
+    // up to then shows that the first three Tabs gave the page nothing.
     key("shift+Tab");
-    trail = trailOf(site, 2);
-    ASSERT_EQ(trail.size(), 2u);
-    EXPECT_EQ(trail.back(), "left") << "Shift+Tab did not take the focus out of the page";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            trail = focusTrail(site);
+            return !trail.empty() && trail.back() == "left";
+        },
+        5000ms))
+        << "Shift+Tab did not take the focus out of the page: " << testing::PrintToString(trail);
+    ASSERT_EQ(trail, std::vector<std::string>({"next", "left"}))
+        << "the page took the focus before the toolbar's last control, or kept it";
     key("shift+Tab");
     expectRefreshPressed(site, "Shift+Tab from the page's first element and one more");
     ASSERT_FALSE(HasFailure());

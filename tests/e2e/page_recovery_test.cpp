@@ -43,7 +43,10 @@ TEST_F(PageRecoveryTest, HomeServerDownAtTheStartShowsTheErrorViewAndRetryBrings
     ASSERT_TRUE(waitUntil([&] { return errorViewShown(g, "server_down"); }, 20000ms, 250ms))
         << "no error view while the home server is down";
 
-    // Refresh while still down keeps the error view.
+    // Refresh while still down keeps the error view. The only pause left in these tests: a
+    // load the server never sees ends without a trace outside the window (no request, no
+    // notice, and the view looks the same before and after), so the failed load is given the
+    // time a refused connection takes.
     click(g.x + kRefreshX, g.y + kToolbarMiddle);
     std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(errorViewShown(g, "still_down"));

@@ -2,7 +2,6 @@
 // the toolbar; the zoom, cookies and local storage across a restart; printing.
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "edition_fixture.h"
 
@@ -51,11 +50,15 @@ TEST_P(ShortcutFocusTest, EveryShortcutActs) {
     ASSERT_FALSE(HasFailure());
     auto& site = *site_;
     const bool inPage = GetParam().inPage;
-    const int focusX = g.x + (inPage ? 640 : kToolbarGapX);
-    const int focusY = inPage ? g.y + kContentTop + kPageGapY : g.y + kToolbarMiddle;
+
+    // In the page, the page's report of the press; on the toolbar no wait is needed: the X
+    // server hands the click and the keys to the window in order, and the window moves its focus
+    // while it handles the press.
     auto focus = [&] {
-        click(focusX, focusY);
-        std::this_thread::sleep_for(300ms);
+        if (inPage)
+            clickInPageAndWait(g, kPageGapY);
+        else
+            click(g.x + kToolbarGapX, g.y + kToolbarMiddle);
     };
     auto toSecondPage = [&] {
         int before = site.count("GET /beacon?loaded=second");
@@ -117,8 +120,7 @@ TEST_F(ShortcutTest, ZoomCookiesAndStorageSurviveARestartAndADamagedSettingsFile
     ASSERT_FALSE(HasFailure());
     auto& site = *site_;
     EXPECT_TRUE(site.waitFor("GET /beacon?stored=none&cookie=none", 1, 10000ms));
-    clickInPage(g, kPageGapY);
-    std::this_thread::sleep_for(300ms);
+    clickInPageAndWait(g, kPageGapY);
     key("ctrl+equal ctrl+equal");
     ASSERT_TRUE(zoomedTo(site, 1.25)) << "width " << lastWidth(site).value_or(-1);
     const auto settings = work_ / "home/.config/veltrin-delivery/settings.json";
@@ -165,8 +167,7 @@ TEST_F(ShortcutTest, CtrlPAndThePagesWindowPrintOpenThePrintDialog) {
     Geometry g = startAtHome();
     ASSERT_FALSE(HasFailure());
     for (const char* how : {"ctrl+p", "F9"}) {  // F9: the test page calls window.print()
-        clickInPage(g, kPageGapY);
-        std::this_thread::sleep_for(300ms);
+        clickInPageAndWait(g, kPageGapY);
         key(how);
         auto dialog = printDialog(10000ms);
         ASSERT_TRUE(dialog) << how << " opened no print dialog";

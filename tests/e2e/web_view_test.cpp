@@ -1,7 +1,5 @@
 // The web view inside the real executable: input reaches the page, the toolbar drives it,
 // pop-ups stay shut, and a web view that cannot start gives way to the error view.
-#include <thread>
-
 #include "edition_fixture.h"
 
 namespace e2e {
@@ -59,9 +57,10 @@ TEST_F(WebViewTest, AFrameOfAnotherOriginCannotSaveAsTheHomePage) {
     auto& site = *site_;
     ASSERT_TRUE(site.waitFor("GET /beacon?foreign=", 1, 10000ms)) << "the foreign frame did not load";
     auto downloads = work_ / "home/Downloads";
-    // Saving from the home origin itself is what the download tests show; here the frame's
-    // attempts are given the time such a save takes, and must leave nothing.
-    std::this_thread::sleep_for(2000ms);
+    // Saving from the home origin itself is what the download tests show. The frame's own post
+    // is refused as it arrives, with a notice; its post through the parent never leaves it.
+    EXPECT_TRUE(waitForNotice("Download refused: http://localhost:" + std::to_string(VELTRIN_E2E_PORT) + " "))
+        << testing::PrintToString(notices());
     EXPECT_FALSE(std::filesystem::exists(downloads / "from-foreign-frame.txt"));
     EXPECT_FALSE(std::filesystem::exists(downloads / "through-parent.txt"));
     EXPECT_EQ(site.count("GET /beacon?foreign=SecurityError"), 1) << "the frame reached its parent's entry point";

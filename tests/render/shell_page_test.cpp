@@ -55,6 +55,10 @@ double savedZoom(const TemporaryConfig& config) {
 // must outlive it.
 bool savedAs(AppHarness& app, const TemporaryConfig& config, double zoom) {
     if (!app.engine().runUntil([&] { return savedZoom(config) == zoom; })) return false;
+    // The file holds the zoom a moment before the worker that wrote it posts its completion,
+    // and nothing the application shows tells when that completion has run (the store's state
+    // is its own, and the shared workers report no idleness). The short pause covers the
+    // worker's last steps; the pump then runs what it posted.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     app.engine().pump();
     return true;

@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -91,6 +93,7 @@ struct FakeDesktop {
                                "' opener %u\nMimeType=x-scheme-handler/x-veltrin-test;\nNoDisplay=true\n");
         testkit::writeFile(root / "config/mimeapps.list",
                            "[Default Applications]\nx-scheme-handler/x-veltrin-test=veltrin-test-opener.desktop\n");
+        keepSettingsSchemas();
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
@@ -100,6 +103,26 @@ struct FakeDesktop {
     }
     testkit::TemporaryDirectory home{"veltrin-plugin-desktop"};
     std::filesystem::path opened;
+
+private:
+    // GLib finds its settings schemas in the data folders, which no longer name the system's:
+    // the web view's own processes end at once without them. They name no program, so the
+    // system's schemas stay in reach.
+    static void keepSettingsSchemas() {
+        if (std::getenv("GSETTINGS_SCHEMA_DIR")) return;
+        const char* dirs = std::getenv("XDG_DATA_DIRS");
+        std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+        for (std::size_t start = 0; start <= list.size();) {
+            const std::size_t end = std::min(list.find(':', start), list.size());
+            const std::filesystem::path schemas =
+                std::filesystem::path(list.substr(start, end - start)) / "glib-2.0/schemas";
+            if (std::filesystem::exists(schemas / "gschemas.compiled")) {
+                setenv("GSETTINGS_SCHEMA_DIR", schemas.c_str(), 1);
+                return;
+            }
+            start = end + 1;
+        }
+    }
 };
 
 inline FakeDesktop& fakeDesktop() {

@@ -1,0 +1,318 @@
+// The Linux web view over its channel with a real WebKitGTK view in the fixture's window and
+// pages the test serves itself: what the calls decode, what the event channels carry and in
+// which order, and which view's channels they arrive on.
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "page_server.h"
+#include "plugin_channel_fixture.h"
+#include "plugin_names.h"
+#include "test_environment.h"
+#include "web_view/linux/web_view_plugin.h"
+
+using veltrin::ChannelError;
+using veltrin::Json;
+using veltrin::plugintest::PageServer;
+using veltrin::plugintest::PluginChannel;
+namespace names = veltrin::plugins;
+namespace methods = veltrin::plugins::web_view_methods;
+namespace events = veltrin::plugins::web_view_events;
+
+namespace {
+
+// An error event as the listener records it: {"error": code}.
+Json errorEvent(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ChannelError& e) {
+        return Json{{"error", e.code()}};
+    } catch (const std::exception& e) {
+        return Json{{"exception", e.what()}};
+    }
+}
+
+// A page that posts {page: name} once it is shown, however it came to be shown.
+std::string reportingPage(const std::string& name) {
+    return "<!doctype html><title>" + name +
+           "</title><script>addEventListener('pageshow', function () { "
+           "window.chrome.webview.postMessage({ page: '" +
+           name + "' }); });</script>";
+}
+
+class WebViewChannel : public PluginChannel {
+protected:
+    void SetUp() override {
+        PluginChannel::SetUp();
+        registrar_.makeWindow();
+        WebViewPluginRegister(&registrar_);
+    }
+    ~WebViewChannel() override {
+        for (auto& subscription : subscriptions_) subscription.cancel();
+    }
+
+    std::string callView(const char* method, Json arguments) {
+        return call(names::kWebViewChannel, method, std::move(arguments));
+    }
+    // A created and initialised view.
+    int started() {
+        const int id = value(names::kWebViewChannel, methods::kCreate)["viewId"].get<int>();
+        EXPECT_EQ(callView(methods::kInitialize, {{"viewId", id}}), "value:null") << lastMessage_;
+        return id;
+    }
+    WebKitWebView* nativeView(int id) const {
+        auto it = registrar_.addedViews().find(id);
+        return it == registrar_.addedViews().end() ? nullptr : WEBKIT_WEB_VIEW(it->second);
+    }
+    // Every event of one of the view's event channels as it arrives (an error as errorEvent).
+    const std::vector<Json>& listen(int id, const char* event) {
+        const std::string channel = names::webViewEventChannel(id, event);
+        auto& into = events_[channel];
+        subscriptions_.push_back(
+            registry_.events(channel).listen([&into](Json e) { into.push_back(std::move(e)); },
+                                             [&into](std::exception_ptr e) { into.push_back(errorEvent(e)); }));
+        return into;
+    }
+    bool received(const std::vector<Json>& events, std::size_t count) {
+        return pumpUntil([&] { return events.size() >= count; });
+    }
+    // Loads an address and waits for the page to report itself and the load to complete.
+    void loadAndWait(int id, const std::string& url, const std::vector<Json>& messages,
+                     const std::vector<Json>& states) {
+        const std::size_t messageCount = messages.size() + 1, stateCount = states.size() + 2;
+        EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", url}}), "value:null") << lastMessage_;
+        EXPECT_TRUE(received(messages, messageCount)) << url << " posted nothing";
+        EXPECT_TRUE(received(states, stateCount)) << url << " did not complete";
+    }
+
+    PageServer server_;
+    std::map<std::string, std::vector<Json>> events_;
+    std::vector<veltrin::Subscription> subscriptions_;
+};
+
+// Each navigation, the application's own and the history's, is "loading" then
+// "navigationCompleted", and the page that posts afterwards is the one navigated to.
+TEST_F(WebViewChannel, NavigationsGoWhereAskedAndReportLoadingThenCompleted) {
+    server_.page("/one", reportingPage("one"));
+    server_.page("/two", reportingPage("two"));
+    const int id = started();
+    ASSERT_NE(nativeView(id), nullptr) << "the native view was not added as platform view " << id;
+    const auto& messages = listen(id, events::kMessages);
+    const auto& states = listen(id, events::kLoadingState);
+
+    loadAndWait(id, server_.url("/one"), messages, states);
+    loadAndWait(id, server_.url("/two"), messages, states);
+    EXPECT_EQ(callView(methods::kGoBack, {{"viewId", id}}), "value:null");
+    ASSERT_TRUE(received(messages, 3) && received(states, 6)) << "going back showed no page";
+    const int requestsBeforeReload = server_.requests("/one");
+    EXPECT_EQ(callView(methods::kReload, {{"viewId", id}}), "value:null");
+    ASSERT_TRUE(received(messages, 4) && received(states, 8)) << "the reload showed no page";
+    // The reload asked the server again rather than showing a copy.
+    EXPECT_EQ(server_.requests("/one"), requestsBeforeReload + 1);
+
+    struct Shown {
+        const char* page;
+        const char* path;
+    };
+    const Shown shown[] = {{"one", "/one"}, {"two", "/two"}, {"one", "/one"}, {"one", "/one"}};
+    ASSERT_EQ(messages.size(), std::size(shown));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i]["data"], Json({{"page", shown[i].page}}));
+        EXPECT_EQ(messages[i]["url"], server_.url(shown[i].path));
+    }
+    std::vector<Json> expected;
+    for (int navigation = 0; navigation < 4; ++navigation)
+        expected.insert(expected.end(), {"loading", "navigationCompleted"});
+    EXPECT_EQ(states, expected);
+}
+
+// Whatever the page posts arrives as its value, in the order posted, with the sender's origin
+// and address; a value that is no JSON is an error event in its place, and the ones after it
+// still come.
+TEST_F(WebViewChannel, PostedValuesArriveInOrderWithTheirOriginAndAddress) {
+    const std::string longText = std::string(70000, 'x') + "\xC3\xA9" + std::string(1, '\0') + "end";
+    server_.page("/values", R"(<!doctype html><script>
+      var post = window.chrome.webview.postMessage;
+      post({ type: 'download', fileName: 'orders.csv', content: 'x'.repeat(70000) + '\u00e9\u0000end' });
+      post([1, 'two', null, true, { nested: { deep: [1.5, -3] } }]);
+      post('text with \u00e9 and \ud83d\ude00');
+      post(42);
+      post(undefined);
+      post({ after: 'the error' });
+    </script>)");
+    const int id = started();
+    const auto& messages = listen(id, events::kMessages);
+    EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", server_.url("/values")}}), "value:null");
+    ASSERT_TRUE(received(messages, 6)) << messages.size() << " of 6 arrived";
+
+    const Json expected[] = {
+        {{"type", "download"}, {"fileName", "orders.csv"}, {"content", longText}},
+        Json::array({1, "two", nullptr, true, {{"nested", {{"deep", {1.5, -3}}}}}}),
+        "text with \xC3\xA9 and \xF0\x9F\x98\x80",
+        42,
+        {{"error", "invalid-message"}},
+        {{"after", "the error"}},
+    };
+    ASSERT_EQ(messages.size(), std::size(expected));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (expected[i].contains("error")) {
+            EXPECT_EQ(messages[i], expected[i]);
+            continue;
+        }
+        EXPECT_EQ(messages[i]["data"], expected[i]);
+        EXPECT_EQ(messages[i]["origin"], server_.origin());
+        EXPECT_EQ(messages[i]["url"], server_.url("/values"));
+    }
+}
+
+// The application's scripts run in every document in the order they were added, before the
+// page's own, and each is answered with an id of its own.
+TEST_F(WebViewChannel, DocumentScriptsRunInOrderBeforeThePage) {
+    server_.page("/order", R"(<!doctype html><script>
+      window.chrome.webview.postMessage({ order: (window.testOrder || ['none']).concat(['page']) });
+    </script>)");
+    const int id = started();
+    const auto& messages = listen(id, events::kMessages);
+    const Json first = value(names::kWebViewChannel, methods::kAddScriptToExecuteOnDocumentCreated,
+                             {{"viewId", id}, {"script", "window.testOrder = ['first'];"}});
+    const Json second = value(names::kWebViewChannel, methods::kAddScriptToExecuteOnDocumentCreated,
+                              {{"viewId", id}, {"script", "window.testOrder.push('second');"}});
+    ASSERT_TRUE(first.contains("id") && second.contains("id"));
+    EXPECT_NE(first["id"], second["id"]);
+
+    const auto& states = listen(id, events::kLoadingState);
+    loadAndWait(id, server_.url("/order"), messages, states);
+    EXPECT_EQ(callView(methods::kReload, {{"viewId", id}}), "value:null");
+    ASSERT_TRUE(received(messages, 2));
+    for (const Json& message : messages) EXPECT_EQ(message["data"]["order"], Json({"first", "second", "page"}));
+}
+
+// Two views at once: each one's events arrive on its own channels only, and disposing one
+// leaves the other working.
+TEST_F(WebViewChannel, EachViewsEventsArriveOnItsOwnChannels) {
+    server_.page("/a", reportingPage("a"));
+    server_.page("/b", reportingPage("b"));
+    const int a = started(), b = started();
+    ASSERT_NE(a, b);
+    ASSERT_NE(nativeView(a), nullptr);
+    ASSERT_NE(nativeView(b), nullptr);
+    EXPECT_NE(nativeView(a), nativeView(b));
+    const auto& messagesA = listen(a, events::kMessages);
+    const auto& messagesB = listen(b, events::kMessages);
+    const auto& statesA = listen(a, events::kLoadingState);
+    const auto& statesB = listen(b, events::kLoadingState);
+
+    // Both at once, so that their events interleave.
+    EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", a}, {"url", server_.url("/a")}}), "value:null");
+    EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", b}, {"url", server_.url("/b")}}), "value:null");
+    ASSERT_TRUE(received(messagesA, 1) && received(messagesB, 1) && received(statesA, 2) && received(statesB, 2));
+    EXPECT_EQ(messagesA.at(0)["data"], Json({{"page", "a"}}));
+    EXPECT_EQ(messagesB.at(0)["data"], Json({{"page", "b"}}));
+
+    EXPECT_EQ(callView(methods::kDispose, {{"viewId", a}}), "value:null");
+    EXPECT_EQ(nativeView(a), nullptr) << "the disposed view is still in the window";
+    EXPECT_EQ(callView(methods::kReload, {{"viewId", a}}), "error:unknown-view");
+    // The other view's reload, reported in full, is the sign that anything the disposed one
+    // might still have sent would have arrived by now.
+    loadAndWait(b, server_.url("/b"), messagesB, statesB);
+    EXPECT_EQ(messagesA.size(), 1u);
+    EXPECT_EQ(statesA, std::vector<Json>({"loading", "navigationCompleted"}));
+    EXPECT_EQ(statesB, std::vector<Json>({"loading", "navigationCompleted", "loading", "navigationCompleted"}));
+}
+
+// What the calls carry reaches the native view: the zoom factor and the background colour
+// (ARGB); a zoom factor that is no positive number is refused and changes nothing.
+TEST_F(WebViewChannel, ZoomAndBackgroundReachTheNativeView) {
+    const int id = started();
+    WebKitWebView* view = nativeView(id);
+    ASSERT_NE(view, nullptr);
+    for (const double factor : {1.5, 0.75, 2.0}) {
+        EXPECT_EQ(callView(methods::kSetZoomFactor, {{"viewId", id}, {"factor", factor}}), "value:null");
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), factor);
+    }
+    for (const Json& factor : {Json(0), Json(-1.5), Json("1.5"), Json(nullptr)}) {
+        SCOPED_TRACE(factor.dump());
+        EXPECT_EQ(callView(methods::kSetZoomFactor, {{"viewId", id}, {"factor", factor}}), "error:invalid-argument");
+    }
+    EXPECT_EQ(callView(methods::kSetZoomFactor, {{"viewId", id}}), "error:invalid-argument");
+    EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 2.0);
+
+    struct Colour {
+        std::uint32_t argb;
+        GdkRGBA rgba;
+    };
+    for (const Colour c :
+         {Colour{0xFF002F32u, {0.0, 0x2F / 255.0, 0x32 / 255.0, 1.0}}, Colour{0x00000000u, {0.0, 0.0, 0.0, 0.0}},
+          Colour{0xFFFF8000u, {1.0, 0x80 / 255.0, 0.0, 1.0}}}) {
+        SCOPED_TRACE(c.argb);
+        EXPECT_EQ(callView(methods::kSetBackgroundColor, {{"viewId", id}, {"argb", c.argb}}), "value:null");
+        GdkRGBA set{};
+        webkit_web_view_get_background_color(view, &set);
+        EXPECT_NEAR(set.red, c.rgba.red, 1e-6);
+        EXPECT_NEAR(set.green, c.rgba.green, 1e-6);
+        EXPECT_NEAR(set.blue, c.rgba.blue, 1e-6);
+        EXPECT_NEAR(set.alpha, c.rgba.alpha, 1e-6);
+    }
+}
+
+// Anchors clicked from page code outside the document become the view's own downloads: each is
+// announced with its name, address and page, waits for the application, and ends as finished
+// (its bytes at the destination) or, cancelled, as failed.
+TEST_F(WebViewChannel, DownloadsWaitForTheirDestinationAndEndFinishedOrFailed) {
+    veltrin::testkit::TemporaryDirectory folder("veltrin-web-view-downloads");
+    const int id = started();
+    const auto& downloads = listen(id, events::kDownloads);
+    // Loads a page that saves one file, and waits for the download to be announced. One page
+    // each: a second anchor clicked in the same task replaces the first one's navigation.
+    auto announced = [&](const std::string& name, const std::string& bytes) {
+        server_.resource("/files/" + name, {"text/csv", bytes, {}});
+        const std::string page = "/export-" + name;
+        server_.page(page, "<!doctype html><script>var link = document.createElement('a'); link.href = '/files/" +
+                               name + "'; link.download = '" + name +
+                               "'; link.dispatchEvent(new MouseEvent('click'));</script>");
+        const std::size_t before = downloads.size();
+        EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", server_.url(page)}}), "value:null");
+        EXPECT_TRUE(received(downloads, before + 1)) << name << " was not announced";
+        const Json event = downloads.size() > before ? downloads[before] : Json::object();
+        EXPECT_EQ(event, Json({{"kind", "started"},
+                               {"downloadId", event.value("downloadId", -1)},
+                               {"suggestedName", name},
+                               {"url", server_.url("/files/" + name)},
+                               {"origin", server_.origin()},
+                               {"pageUrl", server_.url(page)}}));
+        return event.value("downloadId", -1);
+    };
+
+    const std::string bytes = "order,customer\nSO-10421,Harbour Foods\n";
+    const int kept = announced("kept.csv", bytes);
+    const auto destination = folder.path() / "kept.csv";
+    EXPECT_EQ(callView(methods::kSetDownloadDestination,
+                       {{"viewId", id}, {"downloadId", kept}, {"path", destination.string()}}),
+              "value:null");
+    ASSERT_TRUE(received(downloads, 2));
+    EXPECT_EQ(downloads[1], Json({{"kind", "finished"}, {"downloadId", kept}}));
+    EXPECT_EQ(veltrin::testkit::readFile(destination), bytes);
+
+    const int dropped = announced("dropped.csv", "never written\n");
+    EXPECT_NE(dropped, kept);
+    EXPECT_EQ(callView(methods::kCancelDownload, {{"viewId", id}, {"downloadId", dropped}}), "value:null");
+    ASSERT_TRUE(received(downloads, 4));
+    EXPECT_EQ(downloads[3]["kind"], "failed");
+    EXPECT_EQ(downloads[3]["downloadId"], dropped);
+    EXPECT_FALSE(downloads[3].value("message", "").empty());
+    // Nothing else there: no piece of the cancelled one, no temporary file of the kept one.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()),
+              1);
+    // An ended download waits for nothing more.
+    for (const int ended : {kept, dropped})
+        EXPECT_EQ(callView(methods::kCancelDownload, {{"viewId", id}, {"downloadId", ended}}),
+                  "error:unknown-download");
+}
+
+}  // namespace
