@@ -10,7 +10,7 @@
 #include "engine/material/color_scheme.h"
 #include "engine/widgets/basic.h"
 #include "engine/widgets/input.h"
-#include "engine/widgets/view.h"
+#include "engine/widgets/element_owner.h"
 
 namespace veltrin::material {
 
