@@ -117,13 +117,15 @@ TEST_F(Tree, RegistrationsAreMadeOnMountAndLayoutAndEveryElementIsReportedGoneOn
     root->rebuild();
     root->layout(BoxConstraints::tight({200, 100}));
 
-    ASSERT_EQ(owner.focusable.size(), 1u);
-    EXPECT_EQ(&(*owner.focusable.begin())->widget(), focus.get());
+    std::set<const Widget*> focusable;
+    for (auto* e : owner.focusable) focusable.insert(&e->widget());
+    EXPECT_EQ(focusable, (std::set<const Widget*>{focus.get(), platformView.get()})) << "Tab goes into native children";
     ASSERT_EQ(owner.animating.size(), 1u);
     ASSERT_EQ(owner.platformViews.count(7), 1u);
     EXPECT_EQ(&owner.platformViews[7]->widget(), platformView.get());
 
     const std::set<Element*> mounted = all();
+    owner.unmounted.clear();  // the box the first build made
     root->unmount();
     EXPECT_EQ(owner.unmounted, mounted);
     EXPECT_TRUE(owner.animating.empty());
