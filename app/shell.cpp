@@ -7,7 +7,7 @@
 #include "download_decision.h"
 #include "download_receiver.h"
 #include "engine/material/material.h"
-#include "engine/widgets/view.h"
+#include "engine/widgets/element_owner.h"
 #include "error_view.h"
 #include "external_links.h"
 #include "home_address.h"
@@ -53,8 +53,8 @@ WindowsErpShellState::WindowsErpShellState()
       })) {}
 
 void WindowsErpShellState::initState() {
-    if (View* view = context().view())
-        view->setKeyListener([this](const KeyEvent& key) {
+    if (ElementOwner* owner = context().owner())
+        owner->setKeyListener([this](const KeyEvent& key) {
             auto action = shortcutFor(key.name, key.control, key.alt);
             if (action) runShortcut(*action);
             return action.has_value();
@@ -277,7 +277,7 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 }
 
 void WindowsErpShellState::dispose() {
-    if (View* view = context().view()) view->setKeyListener({});
+    if (ElementOwner* owner = context().owner()) owner->setKeyListener({});
     forgetPage();
     downloadPieces_->close();
     if (_messageSubscription) _messageSubscription->cancel();

@@ -163,12 +163,12 @@ private:
         tooltip_ = std::make_shared<OverlayEntry>(std::make_shared<TooltipBubble>(
             [anchor] { return anchor->globalRect(); }, Text(widget().tooltip, style, TextAlign::start, false),
             Color(theme.colors.inverseSurface)));
-        context().view()->insertOverlay(tooltip_);
+        context().owner()->insertOverlay(tooltip_);
     }
 
     void hideTooltip() {
         if (!tooltip_) return;
-        if (auto* v = context().view()) v->removeOverlay(tooltip_);
+        if (auto* owner = context().owner()) owner->removeOverlay(tooltip_);
         tooltip_.reset();
     }
 

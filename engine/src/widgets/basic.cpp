@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/widgets/element_owner.h"
 #include "engine/widgets/input.h"
-#include "engine/widgets/view.h"
 
 namespace veltrin {
 
@@ -203,7 +203,7 @@ TextLayout& shapedText(RenderElement& self, const std::string& text, const TextS
     }
     auto& tc = **cache;
     if (!tc.layout || tc.maxWidth != maxWidth) {
-        tc.layout = self.view()->backend().textSystem().layout(text, style, maxWidth, align);
+        tc.layout = self.owner()->textSystem().layout(text, style, maxWidth, align);
         tc.maxWidth = maxWidth;
     }
     return *tc.layout;
@@ -271,7 +271,7 @@ void Icon::paint(RenderElement& self, PaintContext& context, Offset origin) cons
 namespace {
 std::shared_ptr<Image> loadAsset(RenderElement& self, const std::string& path) {
     if (auto* img = std::any_cast<std::shared_ptr<Image>>(&self.cache)) return *img;
-    auto image = self.view()->backend().loadImage(self.view()->resolveAsset(path));
+    auto image = self.owner()->loadImage(self.owner()->resolveAsset(path));
     self.cache = image;
     return image;
 }
@@ -311,7 +311,7 @@ Size PlatformView::layout(RenderElement&, const BoxConstraints& c) const {
 
 void PlatformView::paint(RenderElement& self, PaintContext& context, Offset origin) const {
     // The native child itself is placed after layout; here only its stand-in, where there is none.
-    if (!self.view()->backend().hasNativePlatformViews())
+    if (!self.owner()->hasNativePlatformViews())
         context.canvas().fillRect({origin.x, origin.y, self.size().width, self.size().height},
                                   kPlatformViewPlaceholder);
 }
@@ -321,11 +321,7 @@ std::optional<SemanticsProperties> PlatformView::semantics(const RenderElement&)
 }
 
 Size Semantics::layout(RenderElement& self, const BoxConstraints& c) const {
-    if (auto* e = only(self)) {
-        e->setOffset({});
-        return e->layout(c);
-    }
-    return c.smallest();
+    return fitOnlyChild(self, c, [&] { return c.smallest(); });
 }
 
 Size PointerListener::layout(RenderElement& self, const BoxConstraints& c) const {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "engine/widgets/view.h"
+#include "engine/widgets/element_owner.h"
 
 namespace veltrin {
 
@@ -29,9 +29,9 @@ void Element::paint(PaintContext&, Offset) {}
 
 bool Element::hitTest(Offset, HitTestResult&) { return false; }
 
-void Element::mount(Element* parent, View* view) {
+void Element::mount(Element* parent, ElementOwner* owner) {
     parent_ = parent;
-    view_ = view;
+    owner_ = owner;
     depth_ = parent ? parent->depth_ + 1 : 0;
     mounted_ = true;
     onMount();
@@ -41,14 +41,14 @@ void Element::update(WidgetRef newWidget) { widget_ = std::move(newWidget); }
 
 void Element::unmount() {
     mounted_ = false;
-    if (view_) view_->elementUnmounted(*this);
+    if (owner_) owner_->elementUnmounted(*this);
 }
 
 void Element::markNeedsBuild() {
-    if (!mounted_ || !view_) return;
+    if (!mounted_ || !owner_) return;
     if (!dirty_) {
         dirty_ = true;
-        view_->markNeedsBuild(*this);
+        owner_->markNeedsBuild(*this);
     }
 }
 
@@ -63,8 +63,8 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, co
     }
     if (child) child->unmount();
     auto fresh = newWidget->createElement();
-    fresh->mount(this, view_);
-    if (view_) view_->markNeedsLayout();
+    fresh->mount(this, owner_);
+    if (owner_) owner_->markNeedsLayout();
     return fresh;
 }
 
@@ -216,15 +216,15 @@ bool RenderElement::hitTest(Offset local, HitTestResult& result) {
 void RenderElement::onMount() {
     dirty_ = false;
     updateChildren();
-    if (renderWidget().animates() && view()) view()->addAnimation(*this);
-    if (renderWidget().focusable() && view()) view()->addFocusable(*this);
+    if (renderWidget().animates() && owner()) owner()->addAnimation(*this);
+    if (renderWidget().focusable() && owner()) owner()->addFocusable(*this);
 }
 
 void RenderElement::update(WidgetRef newWidget) {
     Element::update(std::move(newWidget));
     cache.reset();
     updateChildren();
-    if (view()) view()->markNeedsLayout();
+    if (owner()) owner()->markNeedsLayout();
 }
 
 void RenderElement::updateChildren() {
@@ -243,14 +243,14 @@ void RenderElement::updateChildren() {
 void RenderElement::unmount() {
     for (auto& c : children_)
         if (c) c->unmount();
-    if (renderWidget().animates() && view()) view()->removeAnimation(*this);
+    if (renderWidget().animates() && owner()) owner()->removeAnimation(*this);
     Element::unmount();
 }
 
 Size RenderElement::performLayout(const BoxConstraints& constraints) {
     Size size = renderWidget().layout(*this, constraints);
-    // Its place is known once the whole tree is laid out; the view collects it then.
-    if (auto id = renderWidget().platformViewId(); id && view()) view()->platformViewLaidOut(*id, *this);
+    // Its place is known once the whole tree is laid out; the owner collects it then.
+    if (auto id = renderWidget().platformViewId(); id && owner()) owner()->platformViewLaidOut(*id, *this);
     return size;
 }
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "engine/widgets/view.h"
+#include "engine/widgets/key_event.h"
 
 namespace veltrin {
 

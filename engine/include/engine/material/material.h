@@ -9,8 +9,8 @@
 #include "engine/event_loop.h"
 #include "engine/material/color_scheme.h"
 #include "engine/widgets/basic.h"
+#include "engine/widgets/element_owner.h"
 #include "engine/widgets/input.h"
-#include "engine/widgets/view.h"
 
 namespace veltrin::material {
 

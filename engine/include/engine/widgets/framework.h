@@ -16,7 +16,7 @@
 namespace veltrin {
 
 class Element;
-class View;
+class ElementOwner;
 class State;
 using BuildContext = Element;
 
@@ -50,7 +50,8 @@ public:
     const Widget& widget() const { return *widget_; }
     WidgetRef widgetRef() const { return widget_; }
     Element* parent() const { return parent_; }
-    View* view() const { return view_; }
+    // Whatever hosts the tree (null until mounted).
+    ElementOwner* owner() const { return owner_; }
     bool mounted() const { return mounted_; }
     int depth() const { return depth_; }
 
@@ -81,7 +82,7 @@ public:
         return nullptr;
     }
 
-    void mount(Element* parent, View* view);
+    void mount(Element* parent, ElementOwner* owner);
     virtual void update(WidgetRef newWidget);
     virtual void unmount();
     virtual void rebuild() {}
@@ -98,9 +99,8 @@ protected:
     bool dirty_ = true;
 
 private:
-    friend class View;
     Element* parent_ = nullptr;
-    View* view_ = nullptr;
+    ElementOwner* owner_ = nullptr;
     bool mounted_ = false;
     int depth_ = 0;
     Size size_;

@@ -10,7 +10,9 @@
 
 #include "engine/canvas.h"
 #include "engine/event_loop.h"
+#include "engine/widgets/element_owner.h"
 #include "engine/widgets/framework.h"
+#include "engine/widgets/key_event.h"
 #include "engine/widgets/semantics.h"
 
 namespace veltrin {
@@ -44,32 +46,6 @@ struct PointerEvent {
     Offset position;  // logical pixels
 };
 
-enum class Key { tab, enter, space, escape, other };
-struct KeyEvent {
-    Key key = Key::other;
-    bool shift = false;
-    bool down = true;
-    bool control = false;
-    bool alt = false;
-    // The key as the web names it (a KeyboardEvent's `key`), the same on every platform:
-    // printable keys by their character, letters in lower case whatever Shift or Caps Lock say
-    // ("r", "0", "=", "+"), others by name ("F5", "ArrowLeft", "Home", "BrowserBack"). The
-    // pointer's back and forward buttons arrive as "BrowserBack" and "BrowserForward", as
-    // browsers treat them alike. Empty for keys nobody asks for.
-    std::string name{};
-};
-
-// Offered the keys that the view's own focus handling leaves alone; true when it used one.
-using KeyListener = std::function<bool(const KeyEvent&)>;
-
-// Something above the whole tree: a tooltip or a notice. The widget is laid out against the
-// whole view.
-class OverlayEntry {
-public:
-    explicit OverlayEntry(WidgetRef widget) : widget(std::move(widget)) {}
-    WidgetRef widget;
-};
-
 class SemanticsOwner;
 class PointerRouter;
 class FocusManager;
@@ -77,10 +53,10 @@ class PlatformViewPlacement;
 
 // The portable core of the engine's view: the element tree, layout, painting, input, focus,
 // frames and animations. Backends feed it events and call drawFrame when asked.
-class View {
+class View : public ElementOwner {
 public:
     explicit View(ViewBackend& backend);
-    ~View();
+    ~View() override;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
@@ -89,7 +65,9 @@ public:
     void setAssetResolver(std::function<std::string(const std::string&)> resolver) {
         assetResolver_ = std::move(resolver);
     }
-    std::string resolveAsset(const std::string& path) const { return assetResolver_ ? assetResolver_(path) : path; }
+    std::string resolveAsset(const std::string& path) const override {
+        return assetResolver_ ? assetResolver_(path) : path;
+    }
     void setRoot(WidgetRef root);
     Element* rootElement() { return root_.get(); }
     void clear();  // unmounts everything (states are disposed)
@@ -113,7 +91,7 @@ public:
     bool handleKey(const KeyEvent& event);
     // One listener for the keys the focused control does not take (the application's
     // shortcuts); an empty one removes it.
-    void setKeyListener(KeyListener listener) { keyListener_ = std::move(listener); }
+    void setKeyListener(KeyListener listener) override { keyListener_ = std::move(listener); }
     Offset pointerPosition() const { return pointer_; }
     // The platform's keyboard focus went into a native child view (a click in it, or Tab).
     void platformViewFocused(int viewId);
@@ -122,24 +100,27 @@ public:
     void keyboardFocusEntered(bool forward);
 
     // Overlay above everything.
-    void insertOverlay(std::shared_ptr<OverlayEntry> entry);
-    void removeOverlay(const std::shared_ptr<OverlayEntry>& entry);
+    void insertOverlay(std::shared_ptr<OverlayEntry> entry) override;
+    void removeOverlay(const std::shared_ptr<OverlayEntry>& entry) override;
     void markOverlayChanged();
 
-    // Bookkeeping used by elements.
-    void markNeedsBuild(Element& element);
-    void markNeedsLayout() {
+    // What the element tree asks of the view.
+    void markNeedsBuild(Element& element) override;
+    void markNeedsLayout() override {
         needsLayout_ = true;
         scheduleFrame();
     }
-    void elementUnmounted(Element& element);
-    void addAnimation(Element& element);
-    void removeAnimation(Element& element);
-    void addFocusable(RenderElement& element);
+    void elementUnmounted(Element& element) override;
+    void addAnimation(Element& element) override;
+    void removeAnimation(Element& element) override;
+    void addFocusable(RenderElement& element) override;
+    void platformViewLaidOut(int viewId, const Element& element) override;
+    TextSystem& textSystem() override { return backend_.textSystem(); }
+    std::shared_ptr<Image> loadImage(const std::string& path) override { return backend_.loadImage(path); }
+    bool hasNativePlatformViews() const override { return backend_.hasNativePlatformViews(); }
+
     Element* focusedElement() const;
     void requestFocus(RenderElement* element);
-    // A box reserved for a native child was laid out; it is placed once layout is over.
-    void platformViewLaidOut(int viewId, const Element& element);
 
     // What assistive technology sees, as of the last frame: the view is the root node.
     const SemanticsNode& semantics() const;
