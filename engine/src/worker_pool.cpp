@@ -24,6 +24,11 @@ void WorkerPool::submit(std::function<void()> job) {
     wake_.notify_one();
 }
 
+void WorkerPool::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && running_ == 0; });
+}
+
 void WorkerPool::workerMain() {
     while (true) {
         std::function<void()> job;
@@ -33,8 +38,13 @@ void WorkerPool::workerMain() {
             if (jobs_.empty()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         job();
+        // The job's captures (a completion, its error) go before the pool counts it as ended.
+        job = nullptr;
+        std::lock_guard lock(mutex_);
+        if (--running_ == 0 && jobs_.empty()) idle_.notify_all();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "download_pieces.h"
 #include "engine/headless_loop.h"
+#include "engine/worker_pool.h"
 #include "test_environment.h"
 
 namespace veltrin::app::internal {
@@ -52,6 +53,8 @@ protected:
                 if (file.filename().string().starts_with(".veltrin-download-")) return false;
             return true;
         });
+        // A write still on a worker reads the home directory the fixture is about to restore.
+        WorkerPool::shared().waitUntilIdle();
         setUnhandledErrorSink(nullptr);
     }
     HeadlessLoop& loop() { return loop_; }

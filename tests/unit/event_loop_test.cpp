@@ -107,4 +107,28 @@ TEST(WorkerPool, ACompletionForALoopThatEndedIsNotRunOnTheWorker) {
     EXPECT_FALSE(body->done());
 }
 
+// Waiting for the pool to be idle returns only once every job, queued or running, has ended:
+// the jobs are held at a gate until the waiter has started waiting.
+TEST(WorkerPool, WaitingUntilIdleOutlastsEveryQueuedAndRunningJob) {
+    WorkerPool pool(2);
+    std::atomic<bool> open{false};
+    std::atomic<int> ended{0};
+    constexpr int kJobs = 5;  // more than the workers: some wait in the queue
+    for (int i = 0; i < kJobs; ++i)
+        pool.submit([&] {
+            while (!open) std::this_thread::yield();
+            ++ended;
+        });
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] {
+        pool.waitUntilIdle();
+        waited = true;
+    });
+    std::this_thread::yield();
+    EXPECT_FALSE(waited) << "returned while jobs were held";
+    open = true;
+    waiter.join();
+    EXPECT_EQ(ended, kJobs);
+}
+
 }  // namespace

@@ -23,6 +23,11 @@ public:
 
     void submit(std::function<void()> job);
 
+    // Blocks until no job is queued or running: every job submitted before the call has ended,
+    // and with it anything it posted to a loop has been posted. For the code that must not
+    // change what running jobs read (the environment, a folder) while they may still read it.
+    void waitUntilIdle();
+
     // Runs fn on a worker; the awaiting coroutine resumes on the application loop with its
     // result or its exception.
     template <typename F>
@@ -80,7 +85,9 @@ private:
     void workerMain();
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<std::function<void()>> jobs_;
+    unsigned running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
