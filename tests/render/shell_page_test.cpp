@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "app_harness.h"
 #include "engine/material/material.h"
+#include "engine/worker_pool.h"
 #include "tree_queries.h"
 
 using namespace veltrin;
@@ -55,11 +55,9 @@ double savedZoom(const TemporaryConfig& config) {
 // must outlive it.
 bool savedAs(AppHarness& app, const TemporaryConfig& config, double zoom) {
     if (!app.engine().runUntil([&] { return savedZoom(config) == zoom; })) return false;
-    // The file holds the zoom a moment before the worker that wrote it posts its completion,
-    // and nothing the application shows tells when that completion has run (the store's state
-    // is its own, and the shared workers report no idleness). The short pause covers the
-    // worker's last steps; the pump then runs what it posted.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The file holds the zoom a moment before the worker that wrote it posts its completion:
+    // once the workers are idle that completion is on the loop, and the pump runs it.
+    WorkerPool::shared().waitUntilIdle();
     app.engine().pump();
     return true;
 }
