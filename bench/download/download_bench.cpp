@@ -307,8 +307,10 @@ bool oneRun(int mib, Run& result) {
     const std::uintmax_t size = static_cast<std::uintmax_t>(mib) * 1024 * 1024;
     {
         VirtualDisplay display(1280, 900);
-        Site site(work);
-        App app(work, {{"VELTRIN_TEST_FRAME_LOG", (work / "frames.log").string()}});
+        const int port = freePort();
+        Site site(work, port);
+        App app(work, "http://127.0.0.1:" + std::to_string(port) + "/",
+                {{"VELTRIN_TEST_FRAME_LOG", (work / "frames.log").string()}});
         auto window = app.findWindow(20000ms);
         if (!window) return std::fprintf(stderr, "no window\n"), false;
         Geometry g;

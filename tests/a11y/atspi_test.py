@@ -7,6 +7,7 @@ the run fails when any of them fails.
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -15,7 +16,17 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-BUNDLE, SERVER, SITE_DIR, PORT = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+BUNDLE, SERVER, SITE_DIR = sys.argv[1], sys.argv[2], sys.argv[3]
+
+
+def free_port():
+    # A loopback port nothing listens on now, so runs on one machine do not wait for each other.
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+PORT = free_port()
 START_LIMIT = 60
 TOOLBAR_HEIGHT = 54
 
@@ -95,8 +106,7 @@ class Site:
         out = open(os.path.join(work, "server.out"), "w")
         self.process = subprocess.Popen(["python3", SERVER, "--port", str(PORT), "--root", SITE_DIR, "--log", self.log],
                                         stdout=out, stderr=subprocess.STDOUT)
-        # The port is shared with the other end-to-end tests, which wait for each other.
-        wait_for("the test site", lambda: "Serving" in open(os.path.join(work, "server.out")).read(), 90)
+        wait_for("the test site", lambda: "Serving" in open(os.path.join(work, "server.out")).read(), 30)
 
     def count(self, start):
         try:

@@ -145,7 +145,7 @@ TEST_F(DownloadTest, AFrameOfAnotherOriginWritesNothing) {
 TEST_F(DownloadTest, AFrameOfAnotherOriginIsRefusedWithANotice) {
     openEdgePage();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(waitForNotice("Download refused: http://localhost:47811 is not a Veltrin Delivery page."))
+    ASSERT_TRUE(waitForNotice("Download refused: " + siteAddress("localhost") + " is not a Veltrin Delivery page."))
         << testing::PrintToString(notices());
     EXPECT_EQ(filesStartingWith("from-foreign-frame"), 0);
     EXPECT_EQ(filesStartingWith("through-parent"), 0);
@@ -170,7 +170,7 @@ TEST_F(DownloadTest, AReusedLinkSavesEachExportUnderItsOwnName) {
     EXPECT_EQ(read(downloads() / "first export.txt"), "first export\n");
     EXPECT_EQ(read(downloads() / "second export.txt"), "second export\n");
     // Saved from the page: the file carries the page's address as its origin.
-    const std::string page = "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/downloads-edge.html";
+    const std::string page = siteAddress() + "/downloads-edge.html";
     EXPECT_EQ(attribute(downloads() / "first export.txt", "user.xdg.origin.url"), page);
     EXPECT_EQ(attribute(downloads() / "first export.txt", "user.xdg.referrer.url"), page);
 }
@@ -223,7 +223,7 @@ TEST_F(DownloadTest, ContentLongerThanOneMessageCrossesInPiecesAndArrivesWhole) 
     // Nothing but the two files: no temporary file of the pieces stays.
     EXPECT_EQ(settledNames(), (std::vector<std::string>{"huge text.txt", "huge.bin"}));
     EXPECT_TRUE(waitForNotice("Downloaded to " + (downloads() / "huge.bin").string()));
-    const std::string page = "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/downloads-edge.html";
+    const std::string page = siteAddress() + "/downloads-edge.html";
     EXPECT_EQ(attribute(downloads() / "huge.bin", "user.xdg.origin.url"), page);
     // The web view answered each piece once the application had taken it, and the next piece
     // waited for that answer.
@@ -235,7 +235,7 @@ TEST_F(DownloadTest, AServerAttachmentCarriesItsAddressAndThePage) {
     openDownloadsPage();
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(clickFor(kAttachmentY, "loading-manifest.csv"));
-    const std::string site = "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT);
+    const std::string site = siteAddress();
     EXPECT_EQ(attribute(downloads() / "loading-manifest.csv", "user.xdg.origin.url"),
               site + "/attachment/loading-manifest.csv");
     EXPECT_EQ(attribute(downloads() / "loading-manifest.csv", "user.xdg.referrer.url"), site + "/downloads.html");

@@ -1,7 +1,6 @@
 # End-to-end tests of the Linux edition: the product's own build (its bundle) under Xvfb against a
 # loopback site. The test hooks let a run replace the home address (VELTRIN_TEST_HOME_URL), so no
 # second build of the application library is needed.
-set(VELTRIN_E2E_PORT 47811)
 set(VELTRIN_E2E_BUNDLE_DIR ${VELTRIN_BUNDLE_DIR})
 
 add_executable(e2e_close_window ${CMAKE_CURRENT_LIST_DIR}/close_window.c)
@@ -22,7 +21,6 @@ pkg_check_modules(E2E_CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(e2e_tests PRIVATE GTest::gtest_main PkgConfig::E2E_CAIRO)
 target_compile_definitions(e2e_tests PRIVATE
   VELTRIN_E2E_BUNDLE_DIR="${VELTRIN_E2E_BUNDLE_DIR}"
-  VELTRIN_E2E_PORT=${VELTRIN_E2E_PORT}
   VELTRIN_E2E_SITE_DIR="${CMAKE_CURRENT_LIST_DIR}/site"
   VELTRIN_E2E_SERVER="${CMAKE_SOURCE_DIR}/demo/serve.py"
   VELTRIN_E2E_CLOSE_WINDOW="$<TARGET_FILE:e2e_close_window>"
@@ -31,8 +29,8 @@ if(VELTRIN_TEST_HOOKS)
   target_compile_definitions(e2e_tests PRIVATE VELTRIN_TEST_HOOKS=1)
 endif()
 add_dependencies(e2e_tests bundle e2e_close_window)
-# One at a time: they share the site's fixed port.
-gtest_discover_tests(e2e_tests PROPERTIES LABELS e2e RESOURCE_LOCK veltrin_e2e_site TIMEOUT 180 DISCOVERY_TIMEOUT 30)
+# One at a time: each starts a whole desktop program, and together they would starve each other.
+gtest_discover_tests(e2e_tests PROPERTIES LABELS e2e RESOURCE_LOCK veltrin_e2e_desktop TIMEOUT 180 DISCOVERY_TIMEOUT 30)
 
 # Portable checks of the Linux backend's own logic, without a display.
 pkg_check_modules(LINUX_TESTS_WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
@@ -49,8 +47,8 @@ gtest_discover_tests(linux_backend_tests PROPERTIES LABELS unit DISCOVERY_TIMEOU
 # What screen readers see of the real executable, over the accessibility bus (AT-SPI).
 add_test(NAME atspi_accessibility
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/a11y/run.sh ${VELTRIN_E2E_BUNDLE_DIR} ${CMAKE_SOURCE_DIR}/demo/serve.py
-                 ${CMAKE_CURRENT_LIST_DIR}/site ${VELTRIN_E2E_PORT})
-set_tests_properties(atspi_accessibility PROPERTIES LABELS "e2e;a11y" RESOURCE_LOCK veltrin_e2e_site TIMEOUT 300)
+                 ${CMAKE_CURRENT_LIST_DIR}/site)
+set_tests_properties(atspi_accessibility PROPERTIES LABELS "e2e;a11y" RESOURCE_LOCK veltrin_e2e_desktop TIMEOUT 300)
 
 # The Linux plug-ins over their channels, on a virtual display of their own.
 pkg_check_modules(LINUX_PLUGIN_TESTS_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)

@@ -59,6 +59,7 @@ protected:
                 ("veltrin-e2e-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(work_);
         std::filesystem::create_directories(work_);
+        port_ = freePort();
     }
 
     void TearDown() override {
@@ -67,12 +68,17 @@ protected:
         if (!HasFailure()) std::filesystem::remove_all(work_);
     }
 
+    // The test site's origin: its loopback port is picked for each test, and the application's
+    // home address is its root.
+    std::string siteAddress(const std::string& host = "127.0.0.1") const {
+        return "http://" + host + ":" + std::to_string(port_);
+    }
     Site& startSite(std::vector<std::string> delays = {}) {
-        site_ = std::make_unique<Site>(work_, std::move(delays));
+        site_ = std::make_unique<Site>(work_, port_, std::move(delays));
         return *site_;
     }
     App& startApp(const std::map<std::string, std::string>& env = {}) {
-        app_ = std::make_unique<App>(work_, env);
+        app_ = std::make_unique<App>(work_, siteAddress() + "/", env);
         return *app_;
     }
     // The window once it is shown; fails the test when it never is.
@@ -136,6 +142,7 @@ protected:
     }
 
     std::filesystem::path work_;
+    int port_ = 0;
     std::unique_ptr<Site> site_;
     std::unique_ptr<App> app_;
     unsigned long window_ = 0;

@@ -35,8 +35,6 @@ std::vector<pid_t> webProcesses(App& app) {
 }
 
 TEST_F(PageRecoveryTest, HomeServerDownAtTheStartShowsTheErrorViewAndRetryBringsThePage) {
-    // Another run's site may hold the fixed port for a while.
-    ASSERT_TRUE(waitUntil([] { return portRefuses(VELTRIN_E2E_PORT); }, 90000ms, 500ms)) << "the port stays taken";
     auto window = startApp().findWindow(kStartLimit);
     ASSERT_TRUE(window);
     Geometry g = shownWindow(*window);

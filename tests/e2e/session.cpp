@@ -1,6 +1,9 @@
 #include "session.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -142,18 +145,32 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
 
 VirtualDisplay::~VirtualDisplay() { unsetenv("DISPLAY"); }
 
-Site::Site(const std::filesystem::path& workDirectory, std::vector<std::string> delays)
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("no socket for a free port");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool found = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    ::close(fd);
+    if (!found) throw std::runtime_error("no free loopback port");
+    return ntohs(address.sin_port);
+}
+
+Site::Site(const std::filesystem::path& workDirectory, int port, std::vector<std::string> delays)
     : log_(workDirectory / "requests.log") {
-    std::vector<std::string> argv{"python3", VELTRIN_E2E_SERVER,   "--port", std::to_string(VELTRIN_E2E_PORT),
+    std::vector<std::string> argv{"python3", VELTRIN_E2E_SERVER,   "--port", std::to_string(port),
                                   "--root",  VELTRIN_E2E_SITE_DIR, "--log",  log_.string()};
     for (auto& d : delays) {
         argv.emplace_back("--delay");
         argv.push_back(d);
     }
     auto output = workDirectory / "server.out";
-    // The port is fixed (the test build's home address names it); on a shared machine another
-    // run may hold it for a while, so wait for it rather than fail.
-    auto deadline = std::chrono::steady_clock::now() + 90s;
+    // The port was free when it was picked; should something have taken it since, ask again for
+    // a while rather than fail.
+    auto deadline = std::chrono::steady_clock::now() + 30s;
     while (true) {
         std::filesystem::remove(output);
         server_ = Process(argv, {}, output);
@@ -167,7 +184,7 @@ Site::Site(const std::filesystem::path& workDirectory, std::vector<std::string> 
             10000ms);
         if (up && server_.running()) return;
         if (std::chrono::steady_clock::now() >= deadline)
-            throw std::runtime_error("The test site did not start (port " + std::to_string(VELTRIN_E2E_PORT) + ")");
+            throw std::runtime_error("The test site did not start (port " + std::to_string(port) + ")");
         // Nothing announces that another run has let the port go: ask again after a pause.
         std::this_thread::sleep_for(500ms);
     }
@@ -195,7 +212,8 @@ bool Site::waitFor(const std::string& requestStart, int atLeast, Millis limit) c
     return waitUntil([&] { return count(requestStart) >= atLeast; }, limit);
 }
 
-App::App(const std::filesystem::path& workDirectory, const std::map<std::string, std::string>& extraEnv)
+App::App(const std::filesystem::path& workDirectory, const std::string& homeUrl,
+         const std::map<std::string, std::string>& extraEnv)
     : output_(workDirectory / "app.out") {
     auto home = workDirectory / "home";
     std::filesystem::create_directories(home);
@@ -208,7 +226,8 @@ App::App(const std::filesystem::path& workDirectory, const std::map<std::string,
         // The texts of the notices the application shows.
         {"VELTRIN_TEST_NOTICE_LOG", (workDirectory / "notices.log").string()},
         // The test site's address is the application's home.
-        {"VELTRIN_TEST_HOME_URL", "http://127.0.0.1:" + std::to_string(VELTRIN_E2E_PORT) + "/"}};
+        {"VELTRIN_TEST_HOME_URL", homeUrl},
+    };
     // A sanitized build still stops at any memory error, but leaks are not checked at the exit of
     // the whole desktop program: GTK and the web engine keep allocations for the life of the
     // process that would drown the report. Our own leaks are checked by the unit and render tests.

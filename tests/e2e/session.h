@@ -55,10 +55,14 @@ private:
     std::string name_;
 };
 
-// The loopback test site (demo/serve.py on the fixed port) and its request log.
+// A loopback port nothing listens on now, picked by the system, so runs on one machine do not
+// wait for each other's site.
+int freePort();
+
+// The loopback test site (demo/serve.py on the given port) and its request log.
 class Site {
 public:
-    explicit Site(const std::filesystem::path& workDirectory, std::vector<std::string> delays = {});
+    Site(const std::filesystem::path& workDirectory, int port, std::vector<std::string> delays = {});
     // Request lines (method, target, protocol) seen so far.
     std::vector<std::string> requests() const;
     int count(const std::string& requestStart) const;
@@ -74,10 +78,12 @@ struct Geometry {
     bool viewable = false;
 };
 
-// The application's executable from the end-to-end build, with a home directory of its own.
+// The application's executable from the end-to-end build, with a home directory of its own and
+// the given home address.
 class App {
 public:
-    App(const std::filesystem::path& workDirectory, const std::map<std::string, std::string>& extraEnv = {});
+    App(const std::filesystem::path& workDirectory, const std::string& homeUrl,
+        const std::map<std::string, std::string>& extraEnv = {});
     Process& process() { return process_; }
     // The top-level window titled "Veltrin Delivery", once it exists (shown or not).
     std::optional<unsigned long> findWindow(Millis limit);

@@ -59,7 +59,7 @@ TEST_F(WebViewTest, AFrameOfAnotherOriginCannotSaveAsTheHomePage) {
     auto downloads = work_ / "home/Downloads";
     // Saving from the home origin itself is what the download tests show. The frame's own post
     // is refused as it arrives, with a notice; its post through the parent never leaves it.
-    EXPECT_TRUE(waitForNotice("Download refused: http://localhost:" + std::to_string(VELTRIN_E2E_PORT) + " "))
+    EXPECT_TRUE(waitForNotice("Download refused: " + siteAddress("localhost") + " "))
         << testing::PrintToString(notices());
     EXPECT_FALSE(std::filesystem::exists(downloads / "from-foreign-frame.txt"));
     EXPECT_FALSE(std::filesystem::exists(downloads / "through-parent.txt"));
