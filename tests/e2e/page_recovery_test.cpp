@@ -1,8 +1,5 @@
 // When the page is lost in the real executable: a home server that is down at the start, and a
 // web process that is killed.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,17 +11,6 @@ namespace e2e {
 namespace {
 
 using PageRecoveryTest = EditionTest;
-
-bool portRefuses(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
-    ::close(fd);
-    return refused;
-}
 
 std::vector<pid_t> webProcesses(App& app) {
     std::vector<pid_t> pids;
