@@ -53,8 +53,11 @@ protected:
                 if (file.filename().string().starts_with(".veltrin-download-")) return false;
             return true;
         });
-        // A write still on a worker reads the home directory the fixture is about to restore.
-        WorkerPool::shared().waitUntilIdle();
+        // A write still on a worker reads the home directory the fixture is about to restore,
+        // and what it posts back (its coroutine's resumption) must run before the loop goes.
+        do {
+            WorkerPool::shared().waitUntilIdle();
+        } while (loop().runUntilIdle() > 0);
         setUnhandledErrorSink(nullptr);
     }
     HeadlessLoop& loop() { return loop_; }
