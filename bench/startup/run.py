@@ -110,7 +110,7 @@ def main():
     log = os.path.join(work, "requests.log")
     display_file = os.path.join(work, "display")
     # Xvfb picks a free display number and writes it to descriptor 3.
-    xvfb = subprocess.Popen(["sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>'%s'"
+    xvfb = subprocess.Popen(["sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>'%s'"
                              % display_file], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "demo/serve.py"), "--port", str(PORT), "--root",
                                os.path.join(ROOT, "bench/startup/site"), "--log", log],

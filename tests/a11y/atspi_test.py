@@ -252,8 +252,9 @@ def check_error_view(app, site):
 
 def main():
     work = tempfile.mkdtemp(prefix="veltrin-atspi-")
-    display = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                               stdout=subprocess.PIPE)
+    # -noreset: a server that resets when its last client leaves drops a client arriving meanwhile.
+    display = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                                "-noreset"], stdout=subprocess.PIPE)
     os.environ["DISPLAY"] = ":" + display.stdout.readline().decode().strip()
     failures = []
     site = None

@@ -120,9 +120,13 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     auto dir = std::filesystem::temp_directory_path() / ("veltrin-e2e-x-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     auto numberFile = dir / "display";
-    // Xvfb writes the display number it chose to the file behind descriptor 3.
+    // Xvfb writes the display number it chose to the file behind descriptor 3. Without -noreset
+    // the server resets itself whenever its last client disconnects, and a client that connects
+    // during that reset is dropped: the application, started right after a probe such as
+    // xwininfo had left, then ended at once with "cannot open the display" although the display
+    // answered before and after (about one start in forty on a quiet machine).
     std::string command = "exec Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
-                          "x24 -nolisten tcp 3>" + numberFile.string();
+                          "x24 -nolisten tcp -noreset 3>" + numberFile.string();
     xvfb_ = Process({"sh", "-c", command}, {}, dir / "xvfb.log");
     std::string number;
     waitUntil(
@@ -135,10 +139,7 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     if (number.empty()) throw std::runtime_error("Xvfb did not start");
     name_ = ":" + number;
     setenv("DISPLAY", name_.c_str(), 1);
-    // Xvfb names its display once it listens, yet on a loaded machine a client right after that
-    // could still fail to open it (the application then ended at once with "cannot open the
-    // display" while the server, busy starting, answered later). Nothing starts before a client
-    // has got through.
+    // Nothing starts before a client has got through.
     if (!waitUntil([] { return std::system("xwininfo -root >/dev/null 2>&1") == 0; }, 20000ms, 50ms))
         throw std::runtime_error("Xvfb on " + name_ + " does not answer");
 }

@@ -69,7 +69,7 @@ file -L "$lib/veltrin_delivery_app" | grep -q "stripped" && ! file -L "$lib/velt
 
 # Started by its command under Xvfb: the window comes up and carries the desktop entry's class.
 # Xvfb picks a free display itself (-displayfd), so tests started at the same time never share one.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 100); do

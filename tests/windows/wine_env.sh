@@ -24,13 +24,14 @@ case $action in
     if [ -f "$state/env" ]; then "$0" cleanup "$state" || true; fi
     rm -rf "$state"
     mkdir -p "$state"
-    # A display number nobody uses.
+    # A display number nobody uses, on a server that does not reset when its last client leaves
+    # (a suite starting just as another ends would be dropped during the reset).
     display=""
     for n in $(seq 90 150); do
       if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
     done
     [ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-    Xvfb :$display -screen 0 2560x1440x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+    Xvfb :$display -screen 0 2560x1440x24 -nolisten tcp -noreset >"$state/xvfb.log" 2>&1 &
     echo "DISPLAY=:$display" >"$state/env"
     echo "XVFB_PID=$!" >>"$state/env"
     for _ in $(seq 1 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
