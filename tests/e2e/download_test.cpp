@@ -132,8 +132,8 @@ TEST_F(DownloadTest, AFrameOfAnotherOriginWritesNothing) {
     openDownloadsPage();
     ASSERT_FALSE(HasFailure());
     // The foreign frame reports whether the bridge was there for it, then posts a download.
-    ASSERT_TRUE(site_->waitFor("GET /beacon?foreign=", 1, 10000ms));
-    EXPECT_EQ(site_->count("GET /beacon?foreign=function"), 1)
+    ASSERT_TRUE(site_->waitFor("GET /beacon?opaqueFrame=", 1, 10000ms));
+    EXPECT_EQ(site_->count("GET /beacon?opaqueFrame=function"), 1)
         << "the frame had the bridge, so what stops its file is the sender check";
     // The home page's own still work. The frame posted its file before it reported, so before
     // this click: once this file is there, the frame's was decided on too.
