@@ -3,7 +3,10 @@
 // every process it started: the web and network processes) takes on for it, and how long its
 // main thread goes unanswered meanwhile. Not a test: it reports, it does not judge.
 //
-//   download_bench [50|500] [runs]
+//   download_bench [50|500|control] [runs]
+//
+// "control" clicks an inert block of the same page instead of the link and reports the frames of
+// the 1.5 s after it: what the web view's reaction to a click costs without any download.
 //
 // Memory: the sum of the resident sets of the process tree, sampled every few milliseconds
 // from /proc (its peak less its value just before the click), and each process's own kernel
@@ -321,8 +324,8 @@ bool oneRun(int mib, Run& result) {
             click(g.x + 640, g.y + 54 + 270);
             if (!site.waitFor("GET /beacon?loaded=500", 1, 120000ms))
                 return std::fprintf(stderr, "the page did not make 500 MiB\n"), false;
-        } else if (mib != 50) {
-            return std::fprintf(stderr, "sizes: 50 or 500 (MiB)\n"), false;
+        } else if (mib != 50 && mib != 0) {
+            return std::fprintf(stderr, "sizes: 50 or 500 (MiB), or control\n"), false;
         }
         std::this_thread::sleep_for(2s);  // let the page's collector settle
 
@@ -337,8 +340,9 @@ bool oneRun(int mib, Run& result) {
         const double mainBefore = mainThreadCpu(app.process().pid());
         const double queuedBefore = mainThreadQueued(app.process().pid());
         const auto start = Clock::now();
-        click(g.x + 640, g.y + 54 + 100);
+        click(g.x + 640, g.y + 54 + (mib == 0 ? 390 : 100));
         bool noticeShown = false;
+        if (mib == 0) std::this_thread::sleep_for(1000ms);
         waitUntil(
             [&] {
                 std::error_code ec;
@@ -348,11 +352,11 @@ bool oneRun(int mib, Run& result) {
                             result.writingFrom = secondsSince(start);
                 if (std::filesystem::file_size(target, ec) == size) result.saved = true;
                 noticeShown = !lastLine(notices).empty();
-                return result.saved || noticeShown || !app.process().running();
+                return mib == 0 || result.saved || noticeShown || !app.process().running();
             },
             300000ms, 5ms);
         result.seconds = secondsSince(start);
-        waitUntil([&] { return !lastLine(notices).empty() || !app.process().running(); }, 60000ms, 2ms);
+        waitUntil([&] { return mib == 0 || !lastLine(notices).empty() || !app.process().running(); }, 60000ms, 2ms);
         result.noticeAt = secondsSince(start);
         std::this_thread::sleep_for(500ms);
         memory.stop();
@@ -394,7 +398,8 @@ bool oneRun(int mib, Run& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int mib = argc > 1 ? std::atoi(argv[1]) : 50;
+    const bool control = argc > 1 && std::string(argv[1]) == "control";
+    const int mib = control ? 0 : argc > 1 ? std::atoi(argv[1]) : 50;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::vector<Run> results;
     for (int i = 0; i < runs; ++i) {
