@@ -395,6 +395,42 @@ bool oneRun(int mib, Run& result) {
     return true;
 }
 
+// What a download run measured, apart from its frames.
+void printDownload(int run, int mib, const Run& r) {
+    std::printf(
+        "run %d: %s in %.2f s; tree resident growth %.0f MiB (%.2fx), sum of per-process peak growth %.0f MiB "
+        "(%.2fx) [",
+        run, r.saved ? "saved" : "NOT saved", r.seconds, r.treeGrowthMiB, r.treeGrowthMiB / mib, r.hwmGrowthMiB,
+        r.hwmGrowthMiB / mib);
+    for (const auto& [name, m] : r.hwmGrowthByProcess) std::printf(" %s %.0f", name.c_str(), m);
+    std::printf(" ]; CPU s [");
+    for (const auto& [name, c] : r.cpuByProcess) std::printf(" %s %.2f", name.c_str(), c);
+    std::printf(" ] of which the application's main thread %.2f (and %.2f s ready but waiting for a processor)",
+                r.mainThreadCpu, r.mainThreadQueued);
+    std::printf("; main loop: %d pings, median %.1f ms, p99 %.1f ms, longest %.1f ms; alive after: %s (%.1f ms)\n",
+                r.pings, r.medianPingMs, r.p99PingMs, r.longestPingMs, r.aliveAfter ? "yes" : "NO", r.pingAfterMs);
+    std::printf("       the receiver's file from %.2f s; main loop waits over 100 ms (s after the click: ms):",
+                r.writingFrom);
+    for (const auto& [at, ms] : r.stalls) std::printf(" %.2f: %.0f", at, ms);
+    std::printf("\n       notice: %s (%.2f s)\n", r.notice.c_str(), r.noticeAt);
+}
+
+// The frames from the click on, the longest with their parts.
+void printFrames(const Run& r) {
+    std::vector<double> wholes;
+    for (const auto& f : r.frames) wholes.push_back(f.whole);
+    std::printf("       frames after the click: %zu, p99 %.1f ms; longest:", r.frames.size(), percentile(wholes, 0.99));
+    auto byLength = r.frames;
+    std::sort(byLength.begin(), byLength.end(), [](const Frame& a, const Frame& b) { return a.whole > b.whole; });
+    if (byLength.size() > 3) byLength.resize(3);
+    for (const auto& f : byLength)
+        std::printf(" [%.2f s: %.1f ms, running %.1f; engine draw %.1f, base present %.1f, top %.1f]", f.at, f.whole,
+                    f.cpu, f.engineDraw, f.basePresent, f.top);
+    std::printf("\n       every frame (s after the click: ms, running ms):");
+    for (const auto& f : r.frames) std::printf(" %.2f: %.1f, %.1f;", f.at, f.whole, f.cpu);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -405,35 +441,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         Run r;
         if (!oneRun(mib, r)) return 1;
-        std::printf(
-            "run %d: %s in %.2f s; tree resident growth %.0f MiB (%.2fx), sum of per-process peak growth %.0f MiB "
-            "(%.2fx) [",
-            i + 1, r.saved ? "saved" : "NOT saved", r.seconds, r.treeGrowthMiB, r.treeGrowthMiB / mib, r.hwmGrowthMiB,
-            r.hwmGrowthMiB / mib);
-        for (const auto& [name, m] : r.hwmGrowthByProcess) std::printf(" %s %.0f", name.c_str(), m);
-        std::printf(" ]; CPU s [");
-        for (const auto& [name, c] : r.cpuByProcess) std::printf(" %s %.2f", name.c_str(), c);
-        std::printf(" ] of which the application's main thread %.2f (and %.2f s ready but waiting for a processor)",
-                    r.mainThreadCpu, r.mainThreadQueued);
-        std::printf("; main loop: %d pings, median %.1f ms, p99 %.1f ms, longest %.1f ms; alive after: %s (%.1f ms)\n",
-                    r.pings, r.medianPingMs, r.p99PingMs, r.longestPingMs, r.aliveAfter ? "yes" : "NO", r.pingAfterMs);
-        std::printf("       the receiver's file from %.2f s; main loop waits over 100 ms (s after the click: ms):",
-                    r.writingFrom);
-        for (const auto& [at, ms] : r.stalls) std::printf(" %.2f: %.0f", at, ms);
-        std::printf("\n       notice: %s (%.2f s)\n", r.notice.c_str(), r.noticeAt);
-        std::vector<double> wholes;
-        for (const auto& f : r.frames) wholes.push_back(f.whole);
-        std::printf("       frames until 0.5 s after the notice: %zu, p99 %.1f ms; longest:", r.frames.size(),
-                    percentile(wholes, 0.99));
-        auto byLength = r.frames;
-        std::sort(byLength.begin(), byLength.end(), [](const Frame& a, const Frame& b) { return a.whole > b.whole; });
-        if (byLength.size() > 3) byLength.resize(3);
-        for (const auto& f : byLength)
-            std::printf(" [%.2f s: %.1f ms, running %.1f; engine draw %.1f, base present %.1f, top %.1f]", f.at,
-                        f.whole, f.cpu, f.engineDraw, f.basePresent, f.top);
-        std::printf("\n       every frame (s after the click: ms, running ms):");
-        for (const auto& f : r.frames) std::printf(" %.2f: %.1f, %.1f;", f.at, f.whole, f.cpu);
-        std::printf("\n");
+        if (control)
+            std::printf("run %d: a click on the inert block, no download\n", i + 1);
+        else
+            printDownload(i + 1, mib, r);
+        printFrames(r);
         std::fflush(stdout);
         results.push_back(r);
     }
@@ -445,36 +457,41 @@ int main(int argc, char** argv) {
         std::printf("%-44s median %8.2f %s   (min %.2f, max %.2f, %zu runs)\n", what, v[v.size() / 2], unit, v.front(),
                     v.back(), v.size());
     };
-    std::printf("\n%d MiB blob, Linux edition, click to file in place:\n", mib);
-    summary(
-        "click to file in place", [](const Run& r) { return r.seconds; }, "s");
-    summary(
-        "tree resident growth / file", [&](const Run& r) { return r.treeGrowthMiB / mib; }, "x");
-    summary(
-        "sum of per-process peak growth / file", [&](const Run& r) { return r.hwmGrowthMiB / mib; }, "x");
-    summary(
-        "CPU time of the whole tree",
-        [](const Run& r) {
-            double sum = 0;
-            for (const auto& [name, c] : r.cpuByProcess) sum += c;
-            return sum;
-        },
-        "s");
-    summary(
-        "CPU time of the application's main thread", [](const Run& r) { return r.mainThreadCpu; }, "s");
-    summary(
-        "main thread ready, waiting for a processor", [](const Run& r) { return r.mainThreadQueued; }, "s");
-    summary(
-        "longest main-loop round trip", [](const Run& r) { return r.longestPingMs; }, "ms");
-    summary(
-        "p99 main-loop round trip", [](const Run& r) { return r.p99PingMs; }, "ms");
+    if (control) {
+        std::printf("\nA click on the inert block, no download:\n");
+    } else {
+        std::printf("\n%d MiB blob, Linux edition, click to file in place:\n", mib);
+        summary(
+            "click to file in place", [](const Run& r) { return r.seconds; }, "s");
+        summary(
+            "tree resident growth / file", [&](const Run& r) { return r.treeGrowthMiB / mib; }, "x");
+        summary(
+            "sum of per-process peak growth / file", [&](const Run& r) { return r.hwmGrowthMiB / mib; }, "x");
+        summary(
+            "CPU time of the whole tree",
+            [](const Run& r) {
+                double sum = 0;
+                for (const auto& [name, c] : r.cpuByProcess) sum += c;
+                return sum;
+            },
+            "s");
+        summary(
+            "CPU time of the application's main thread", [](const Run& r) { return r.mainThreadCpu; }, "s");
+        summary(
+            "main thread ready, waiting for a processor", [](const Run& r) { return r.mainThreadQueued; }, "s");
+        summary(
+            "longest main-loop round trip", [](const Run& r) { return r.longestPingMs; }, "ms");
+        summary(
+            "p99 main-loop round trip", [](const Run& r) { return r.p99PingMs; }, "ms");
+    }
     auto frameMs = [](const Run& r, double p) {
         std::vector<double> v;
         for (const auto& f : r.frames) v.push_back(f.whole);
         return percentile(v, p);
     };
     summary(
-        "longest frame (click to notice + 0.5 s)", [&](const Run& r) { return frameMs(r, 1.0); }, "ms");
+        control ? "longest frame (click + 1.5 s)" : "longest frame (click to notice + 0.5 s)",
+        [&](const Run& r) { return frameMs(r, 1.0); }, "ms");
     summary(
         "p99 frame", [&](const Run& r) { return frameMs(r, 0.99); }, "ms");
     summary(
