@@ -340,23 +340,26 @@ bool oneRun(int mib, Run& result) {
         const double mainBefore = mainThreadCpu(app.process().pid());
         const double queuedBefore = mainThreadQueued(app.process().pid());
         const auto start = Clock::now();
-        click(g.x + 640, g.y + 54 + (mib == 0 ? 390 : 100));
-        bool noticeShown = false;
-        if (mib == 0) std::this_thread::sleep_for(1000ms);
-        waitUntil(
-            [&] {
-                std::error_code ec;
-                if (result.writingFrom < 0)
-                    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec))
-                        if (entry.path().filename().string().rfind(".veltrin-download-", 0) == 0)
-                            result.writingFrom = secondsSince(start);
-                if (std::filesystem::file_size(target, ec) == size) result.saved = true;
-                noticeShown = !lastLine(notices).empty();
-                return mib == 0 || result.saved || noticeShown || !app.process().running();
-            },
-            300000ms, 5ms);
-        result.seconds = secondsSince(start);
-        waitUntil([&] { return mib == 0 || !lastLine(notices).empty() || !app.process().running(); }, 60000ms, 2ms);
+        const bool control = mib == 0;
+        click(g.x + 640, g.y + 54 + (control ? 390 : 100));
+        if (control) {
+            // No file and no notice will come: the frames of the second after the click.
+            std::this_thread::sleep_for(1000ms);
+        } else {
+            waitUntil(
+                [&] {
+                    std::error_code ec;
+                    if (result.writingFrom < 0)
+                        for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec))
+                            if (entry.path().filename().string().rfind(".veltrin-download-", 0) == 0)
+                                result.writingFrom = secondsSince(start);
+                    if (std::filesystem::file_size(target, ec) == size) result.saved = true;
+                    return result.saved || !lastLine(notices).empty() || !app.process().running();
+                },
+                300000ms, 5ms);
+            result.seconds = secondsSince(start);
+            waitUntil([&] { return !lastLine(notices).empty() || !app.process().running(); }, 60000ms, 2ms);
+        }
         result.noticeAt = secondsSince(start);
         std::this_thread::sleep_for(500ms);
         memory.stop();

@@ -124,7 +124,7 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     // the server resets itself whenever its last client disconnects, and a client that connects
     // during that reset is dropped: the application, started right after a probe such as
     // xwininfo had left, then ended at once with "cannot open the display" although the display
-    // answered before and after (about one start in forty on a quiet machine).
+    // answered before and after.
     std::string command = "exec Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
                           "x24 -nolisten tcp -noreset 3>" + numberFile.string();
     xvfb_ = Process({"sh", "-c", command}, {}, dir / "xvfb.log");
