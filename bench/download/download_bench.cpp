@@ -5,8 +5,9 @@
 //
 //   download_bench [50|500|control] [runs]
 //
-// "control" clicks an inert block of the same page instead of the link and reports the frames of
-// the 1.5 s after it: what the web view's reaction to a click costs without any download.
+// "control" clicks a button of the same page that does nothing instead of the link and reports
+// the frames of the 1.5 s after it: the web view redraws for the button's press as it does for
+// the link's, so this is what a click costs without any download.
 //
 // Memory: the sum of the resident sets of the process tree, sampled every few milliseconds
 // from /proc (its peak less its value just before the click), and each process's own kernel
@@ -16,7 +17,9 @@
 // kernel's scheduler statistics tell how much of the main thread's time went waiting for a
 // processor rather than running. Frames: the application logs each of its window's frames (a test
 // build's VELTRIN_TEST_FRAME_LOG); those from the click until half a second after the notice are
-// reported, the longest with its parts.
+// reported, the longest with its parts: the main thread's processor time in it, how long the
+// main thread was ready to run but waited for a processor, and the rest, which it spent
+// blocked (mostly on the display server's answer).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -250,8 +253,8 @@ private:
 
 // One frame of the window as the application logged it (see the engine's frame log).
 struct Frame {
-    double at = 0;                                                        // s after the click
-    double whole = 0, cpu = 0, engineDraw = 0, basePresent = 0, top = 0;  // ms
+    double at = 0;                                                                    // s after the click
+    double whole = 0, cpu = 0, queued = 0, engineDraw = 0, basePresent = 0, top = 0;  // ms
 };
 
 std::vector<Frame> framesSince(const std::filesystem::path& log, Clock::time_point from) {
@@ -261,7 +264,7 @@ std::vector<Frame> framesSince(const std::filesystem::path& log, Clock::time_poi
         std::chrono::duration_cast<std::chrono::microseconds>(from.time_since_epoch()).count();  // CLOCK_MONOTONIC
     long long startUs = 0;
     Frame f;
-    while (in >> startUs >> f.whole >> f.cpu >> f.engineDraw >> f.basePresent >> f.top) {
+    while (in >> startUs >> f.whole >> f.cpu >> f.queued >> f.engineDraw >> f.basePresent >> f.top) {
         if (startUs < fromUs) continue;
         f.at = static_cast<double>(startUs - fromUs) / 1e6;
         frames.push_back(f);
@@ -427,10 +430,12 @@ void printFrames(const Run& r) {
     std::sort(byLength.begin(), byLength.end(), [](const Frame& a, const Frame& b) { return a.whole > b.whole; });
     if (byLength.size() > 3) byLength.resize(3);
     for (const auto& f : byLength)
-        std::printf(" [%.2f s: %.1f ms, running %.1f; engine draw %.1f, base present %.1f, top %.1f]", f.at, f.whole,
-                    f.cpu, f.engineDraw, f.basePresent, f.top);
-    std::printf("\n       every frame (s after the click: ms, running ms):");
-    for (const auto& f : r.frames) std::printf(" %.2f: %.1f, %.1f;", f.at, f.whole, f.cpu);
+        std::printf(
+            " [%.2f s: %.1f ms, running %.1f, waiting for a processor %.1f; engine draw %.1f, base present "
+            "%.1f, top %.1f]",
+            f.at, f.whole, f.cpu, f.queued, f.engineDraw, f.basePresent, f.top);
+    std::printf("\n       every frame (s after the click: ms, running ms, waiting for a processor ms):");
+    for (const auto& f : r.frames) std::printf(" %.2f: %.1f, %.1f, %.1f;", f.at, f.whole, f.cpu, f.queued);
     std::printf("\n");
 }
 
@@ -445,7 +450,7 @@ int main(int argc, char** argv) {
         Run r;
         if (!oneRun(mib, r)) return 1;
         if (control)
-            std::printf("run %d: a click on the inert block, no download\n", i + 1);
+            std::printf("run %d: a click on a button that does nothing, no download\n", i + 1);
         else
             printDownload(i + 1, mib, r);
         printFrames(r);
@@ -461,7 +466,7 @@ int main(int argc, char** argv) {
                     v.back(), v.size());
     };
     if (control) {
-        std::printf("\nA click on the inert block, no download:\n");
+        std::printf("\nA click on a button that does nothing, no download:\n");
     } else {
         std::printf("\n%d MiB blob, Linux edition, click to file in place:\n", mib);
         summary(
@@ -503,6 +508,24 @@ int main(int argc, char** argv) {
             double most = 0;
             for (const auto& f : r.frames) most = std::max(most, f.cpu);
             return most;
+        },
+        "ms");
+    // The longest frame's wall time split: running, ready but without a processor, blocked.
+    auto longest = [](const Run& r) {
+        Frame most;
+        for (const auto& f : r.frames)
+            if (f.whole > most.whole) most = f;
+        return most;
+    };
+    summary(
+        "longest frame: running", [&](const Run& r) { return longest(r).cpu; }, "ms");
+    summary(
+        "longest frame: waiting for a processor", [&](const Run& r) { return longest(r).queued; }, "ms");
+    summary(
+        "longest frame: blocked (display server...)",
+        [&](const Run& r) {
+            const Frame f = longest(r);
+            return std::max(0.0, f.whole - f.cpu - f.queued);
         },
         "ms");
     return 0;

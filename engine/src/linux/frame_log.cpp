@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 namespace veltrin {
 
@@ -30,6 +31,14 @@ std::int64_t FrameLog::threadCpu() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+std::int64_t FrameLog::threadQueued() {
+    // "<running ns> <waiting ns> <time slices>"
+    std::ifstream in("/proc/thread-self/schedstat");
+    long long running = 0, waiting = 0;
+    if (!(in >> running >> waiting)) return 0;
+    return waiting / 1000;
 }
 
 FrameLog::~FrameLog() {
@@ -64,6 +73,7 @@ void FrameLog::onBeforePaint(GdkFrameClock*, gpointer data) {
     self->inFrame_ = true;
     self->frameStart_ = now();
     self->frameCpuStart_ = threadCpu();
+    self->frameQueuedStart_ = threadQueued();
     self->draw_ = self->basePresent_ = self->top_ = 0;
 }
 
@@ -72,9 +82,9 @@ void FrameLog::onAfterPaint(GdkFrameClock*, gpointer data) {
     if (!self->inFrame_) return;
     self->inFrame_ = false;
     const std::int64_t end = now();
-    std::fprintf(self->file_, "%lld %.3f %.3f %.3f %.3f %.3f\n", static_cast<long long>(self->frameStart_),
-                 ms(self->frameStart_, end), ms(self->frameCpuStart_, threadCpu()), self->draw_, self->basePresent_,
-                 self->top_);
+    std::fprintf(self->file_, "%lld %.3f %.3f %.3f %.3f %.3f %.3f\n", static_cast<long long>(self->frameStart_),
+                 ms(self->frameStart_, end), ms(self->frameCpuStart_, threadCpu()),
+                 ms(self->frameQueuedStart_, threadQueued()), self->draw_, self->basePresent_, self->top_);
 }
 
 void FrameLog::engineFrame(std::int64_t start, std::int64_t drawn, std::int64_t basePresented, std::int64_t end) {
@@ -84,8 +94,9 @@ void FrameLog::engineFrame(std::int64_t start, std::int64_t drawn, std::int64_t 
         top_ += ms(basePresented, end);
         return;
     }
-    // Off the clock the processor time is not taken; the wall time stands in for it.
-    std::fprintf(file_, "%lld %.3f %.3f %.3f %.3f %.3f\n", static_cast<long long>(start), ms(start, end),
+    // Off the clock the processor time and the wait for a processor are not taken; the wall time
+    // stands in for the one, 0 for the other.
+    std::fprintf(file_, "%lld %.3f %.3f 0 %.3f %.3f %.3f\n", static_cast<long long>(start), ms(start, end),
                  ms(start, end), ms(start, drawn), ms(drawn, basePresented), ms(basePresented, end));
 }
 

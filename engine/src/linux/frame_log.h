@@ -31,6 +31,9 @@ public:
     static std::int64_t now() { return g_get_monotonic_time(); }
     // The calling thread's processor time (microseconds).
     static std::int64_t threadCpu();
+    // How long the calling thread has been ready to run but waiting for a processor
+    // (microseconds; the kernel's scheduler statistics, 0 where it keeps none).
+    static std::int64_t threadQueued();
     // Follows the frame clock of the window `widget` is in, once it has one.
     void follow(GtkWidget* widget);
     void engineFrame(std::int64_t start, std::int64_t drawn, std::int64_t basePresented, std::int64_t end);
@@ -46,7 +49,7 @@ private:
     GtkWidget* widget_ = nullptr;
     GdkFrameClock* clock_ = nullptr;
     bool inFrame_ = false;
-    std::int64_t frameStart_ = 0, frameCpuStart_ = 0;
+    std::int64_t frameStart_ = 0, frameCpuStart_ = 0, frameQueuedStart_ = 0;
     double draw_ = 0, basePresent_ = 0, top_ = 0;
 };
 
