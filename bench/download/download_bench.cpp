@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -306,6 +307,24 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1))))];
 }
 
+// A desktop always has a window manager, and the toolkit's frames depend on it: with none, the
+// toolkit asks the display server within each frame whether a window manager supports a hint,
+// and each such question waits until the server has drawn everything sent before it. So the
+// application runs under one (openbox; VELTRIN_BENCH_WM names another, "none" runs without).
+bool startWindowManager(const std::filesystem::path& work, Process& windowManager) {
+    const char* chosen = std::getenv("VELTRIN_BENCH_WM");
+    const std::string wm = chosen && *chosen ? chosen : "openbox";
+    if (wm == "none") return true;
+    windowManager = Process({wm}, {}, work / "wm.log");
+    // Up once it names its check window on the root window.
+    if (waitUntil([] { return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'") == 0; },
+                  10000ms, 50ms))
+        return true;
+    std::fprintf(stderr, "the window manager %s did not start (see %s; VELTRIN_BENCH_WM=none runs without one)\n",
+                 wm.c_str(), (work / "wm.log").c_str());
+    return false;
+}
+
 bool oneRun(int mib, Run& result) {
     const auto work = std::filesystem::temp_directory_path() / ("veltrin-download-bench-" + std::to_string(getpid()));
     std::filesystem::remove_all(work);
@@ -313,6 +332,8 @@ bool oneRun(int mib, Run& result) {
     const std::uintmax_t size = static_cast<std::uintmax_t>(mib) * 1024 * 1024;
     {
         VirtualDisplay display(1280, 900);
+        Process windowManager;
+        if (!startWindowManager(work, windowManager)) return false;
         const int port = freePort();
         Site site(work, port);
         App app(work, "http://127.0.0.1:" + std::to_string(port) + "/",
@@ -370,7 +391,7 @@ bool oneRun(int mib, Run& result) {
         result.mainThreadCpu = mainThreadCpu(app.process().pid()) - mainBefore;
         result.mainThreadQueued = mainThreadQueued(app.process().pid()) - queuedBefore;
         const auto trips = probe.roundTrips(start);
-        result.stalls = probe.stalls(start, 100);
+        result.stalls = probe.stalls(start, 16);
         probe.stop();
 
         result.notice = lastLine(notices);
@@ -415,7 +436,7 @@ void printDownload(int run, int mib, const Run& r) {
                 r.mainThreadCpu, r.mainThreadQueued);
     std::printf("; main loop: %d pings, median %.1f ms, p99 %.1f ms, longest %.1f ms; alive after: %s (%.1f ms)\n",
                 r.pings, r.medianPingMs, r.p99PingMs, r.longestPingMs, r.aliveAfter ? "yes" : "NO", r.pingAfterMs);
-    std::printf("       the receiver's file from %.2f s; main loop waits over 100 ms (s after the click: ms):",
+    std::printf("       the receiver's file from %.2f s; main loop waits over 16 ms (s after the click: ms):",
                 r.writingFrom);
     for (const auto& [at, ms] : r.stalls) std::printf(" %.2f: %.0f", at, ms);
     std::printf("\n       notice: %s (%.2f s)\n", r.notice.c_str(), r.noticeAt);
