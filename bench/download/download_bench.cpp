@@ -524,7 +524,7 @@ int main(int argc, char** argv) {
     summary(
         "p99 frame", [&](const Run& r) { return frameMs(r, 0.99); }, "ms");
     summary(
-        "longest frame's processor time (running)",
+        "most running time of any frame",
         [](const Run& r) {
             double most = 0;
             for (const auto& f : r.frames) most = std::max(most, f.cpu);
