@@ -442,6 +442,14 @@ void printDownload(int run, int mib, const Run& r) {
     std::printf("\n       notice: %s (%.2f s)\n", r.notice.c_str(), r.noticeAt);
 }
 
+// The run's longest frame (an empty one when it logged none).
+Frame longestFrame(const Run& r) {
+    Frame most;
+    for (const auto& f : r.frames)
+        if (f.whole > most.whole) most = f;
+    return most;
+}
+
 // The frames from the click on, the longest with their parts.
 void printFrames(const Run& r) {
     std::vector<double> wholes;
@@ -520,7 +528,7 @@ int main(int argc, char** argv) {
     };
     summary(
         control ? "longest frame (click + 1.5 s)" : "longest frame (click to notice + 0.5 s)",
-        [&](const Run& r) { return frameMs(r, 1.0); }, "ms");
+        [](const Run& r) { return longestFrame(r).whole; }, "ms");
     summary(
         "p99 frame", [&](const Run& r) { return frameMs(r, 0.99); }, "ms");
     summary(
@@ -532,20 +540,14 @@ int main(int argc, char** argv) {
         },
         "ms");
     // The longest frame's wall time split: running, ready but without a processor, blocked.
-    auto longest = [](const Run& r) {
-        Frame most;
-        for (const auto& f : r.frames)
-            if (f.whole > most.whole) most = f;
-        return most;
-    };
     summary(
-        "longest frame: running", [&](const Run& r) { return longest(r).cpu; }, "ms");
+        "longest frame: running", [](const Run& r) { return longestFrame(r).cpu; }, "ms");
     summary(
-        "longest frame: waiting for a processor", [&](const Run& r) { return longest(r).queued; }, "ms");
+        "longest frame: waiting for a processor", [](const Run& r) { return longestFrame(r).queued; }, "ms");
     summary(
         "longest frame: blocked (display server...)",
-        [&](const Run& r) {
-            const Frame f = longest(r);
+        [](const Run& r) {
+            const Frame f = longestFrame(r);
             return std::max(0.0, f.whole - f.cpu - f.queued);
         },
         "ms");
