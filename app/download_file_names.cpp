@@ -121,12 +121,20 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 }
 
 bool isInvisibleFormatCharacter(std::string_view c) {
-    if (c == "\xD8\x9C") return true;  // U+061C
-    if (c.size() != 3 || static_cast<unsigned char>(c[0]) != 0xE2) return false;
-    const auto second = static_cast<unsigned char>(c[1]);
-    const auto third = static_cast<unsigned char>(c[2]);
-    if (second == 0x80) return third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE);
-    if (second == 0x81) return third >= 0xA6 && third <= 0xAF;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(c[i]); };
+    if (c.size() == 2) {
+        if (c == "\xD8\x9C") return true;                            // U+061C
+        return byte(0) == 0xC2 && (byte(1) == 0xAD || byte(1) == 0x85);  // U+00AD, U+0085
+    }
+    if (c.size() != 3) return false;
+    if (c == "\xE3\x85\xA4" || c == "\xEF\xBB\xBF") return true;  // U+3164, U+FEFF
+    if (byte(0) != 0xE2) return false;
+    const auto second = byte(1);
+    const auto third = byte(2);
+    // U+200B to U+200F, U+2028 to U+202E
+    if (second == 0x80) return (third >= 0x8B && third <= 0x8F) || (third >= 0xA8 && third <= 0xAE);
+    // U+2060 to U+2064, U+2066 to U+206F
+    if (second == 0x81) return (third >= 0xA0 && third <= 0xA4) || (third >= 0xA6 && third <= 0xAF);
     return false;
 }
 
@@ -155,24 +163,36 @@ std::string fitFileName(const std::string& safeName, const NameRules& rules) {
 }
 
 std::string _safeFileName(const std::string& utf8Name) {
-    std::string replaced;
-    replaced.reserve(utf8Name.size());
-    for (std::size_t i = 0; i < utf8Name.size();) {
-        const auto lead = static_cast<unsigned char>(utf8Name[i]);
-        const std::size_t length = utf8SequenceLength(utf8Name, i);
-        const std::string_view character(utf8Name.data() + i, length);
-        i += length;
-        if (lead < 0x20 || kUnsafeCharacters.find(static_cast<char>(lead)) != std::string_view::npos ||
-            isInvisibleFormatCharacter(character)) {
-            replaced += '_';
-        } else {
-            replaced += character;
+    // White space that is also invisible (U+FEFF, U+2028, ...) is trimmed from the ends like
+    // any white space, and replaced where it stands inside the name.
+    auto replace = [](std::string_view name, bool keepWhiteSpace) {
+        std::string replaced;
+        replaced.reserve(name.size());
+        for (std::size_t i = 0; i < name.size();) {
+            const auto lead = static_cast<unsigned char>(name[i]);
+            const std::size_t length = utf8SequenceLength(name, i);
+            const std::string_view character(name.data() + i, length);
+            i += length;
+            const bool invisible =
+                isInvisibleFormatCharacter(character) && !(keepWhiteSpace && whiteSpaceAtStart(character) == length);
+            if (lead < 0x20 || kUnsafeCharacters.find(static_cast<char>(lead)) != std::string_view::npos || invisible) {
+                replaced += '_';
+            } else {
+                replaced += character;
+            }
         }
-    }
+        return replaced;
+    };
+    const std::string replaced = replace(utf8Name, true);
     std::string_view trimmed = replaced;
     while (std::size_t n = whiteSpaceAtStart(trimmed)) trimmed.remove_prefix(n);
     while (std::size_t n = whiteSpaceAtEnd(trimmed)) trimmed.remove_suffix(n);
-    return trimmed.empty() ? std::string(kDefaultFileName) : std::string(trimmed);
+    if (trimmed.empty()) return std::string(kDefaultFileName);
+    std::string safe = replace(trimmed, false);
+    // A name that starts with a dot is hidden, and in a home folder it can be a login script
+    // (.profile, .xprofile) that the desktop runs.
+    if (safe.front() == '.') safe.front() = '_';
+    return safe;
 }
 
 std::string avoidDeviceName(const std::string& name, bool deviceNamesReserved) {

@@ -10,11 +10,14 @@ namespace veltrin::app::internal {
 // Makes a name a page suggested usable as a file name: the characters that file systems
 // refuse or read as path syntax (< > : " / \ | ? * and U+0000 to U+001F) become "_", and so do
 // the invisible characters that reorder text (so "invoice\u202Efdp.exe" cannot pass for a
-// PDF); Unicode white space is trimmed from both ends. Never empty: "download.bin" stands in.
+// PDF); Unicode white space is trimmed from both ends, and a leading dot (a hidden name) becomes
+// "_". Never empty: "download.bin" stands in.
 std::string _safeFileName(const std::string& utf8Name);
 
-// Whether one UTF-8 encoded character is an invisible bidirectional or format control that can
-// disguise a name: U+061C, U+200E, U+200F, U+202A to U+202E and U+2066 to U+206F.
+// Whether one UTF-8 encoded character is invisible and can disguise a name or a notice: the
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+206F), the
+// zero-width and filler characters (U+00AD, U+200B to U+200D, U+2060 to U+2064, U+3164,
+// U+FEFF) and the line separators that are not line breaks to the eye (U+0085, U+2028, U+2029).
 bool isInvisibleFormatCharacter(std::string_view utf8Character);
 
 // The length of the UTF-8 character that starts at `i`: 2 to 4 for a well-formed sequence, 1

@@ -143,9 +143,22 @@ std::string writeNewFile(const std::string& folder, const ByteSource& source, Do
             flushFolder(folder);
             return target;  // the temporary name goes with removeTemporary
         }
-        const int error = errno;
+        int error = errno;
         if (error == EEXIST) continue;
-        if (hardLinksUnsupported(error)) return writeInPlace(folder, source, names, origin, target);
+        if (hardLinksUnsupported(error)) {
+            // Without hard links a rename that refuses to replace names the finished file in one
+            // step, so a half-written file never shows under the name the notice gives.
+            if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+                removeTemporary.keep();
+                flushFolder(folder);
+                return target;
+            }
+            error = errno;
+            if (error == EEXIST) continue;
+            // Only a file system that has neither is written under the final name itself.
+            if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+                return writeInPlace(folder, source, names, origin, target);
+        }
         throw FileSystemError("Cannot save the downloaded file", target,
                               std::error_code(error, std::generic_category()));
     }

@@ -96,6 +96,8 @@ void DownloadPieces::take(Json message, const std::string& origin, const std::st
     auto found = transfers_.find(key);
     if (found == transfers_.end()) {
         if (type == kDownloadAbort) return;  // nothing of it was taken: nothing to undo or report
+        // Said once: the rest of its pieces are dropped like those of a failed download.
+        failed_.insert(key);
         notify("Download failed: the page sent part of a download it had not begun.");
         return;
     }
@@ -200,8 +202,9 @@ void DownloadPieces::fail(const std::shared_ptr<Transfer>& transfer, const std::
 void DownloadPieces::discardAll() {
     auto transfers = std::move(transfers_);
     transfers_.clear();
-    failed_.clear();
     for (auto& [key, transfer] : transfers) {
+        // Pieces of it still on their way are dropped quietly, not reported one by one.
+        failed_.insert(key);
         if (transfer->closed) continue;
         transfer->closed = true;
         stopWaiting(*transfer);

@@ -88,13 +88,17 @@ std::string xdgDownloadsFolder(const std::optional<std::string>& home,
     // XDG_CONFIG_HOME counts only as an absolute path; a relative value is ignored.
     const std::string configHome =
         isSet(xdgConfigHome) && xdgConfigHome->front() == '/' ? *xdgConfigHome : joinPath(*home, ".config", '/');
+    const std::string homeDownloads = joinPath(withoutTrailingSlashes(*home), "Downloads", '/');
     std::ifstream file(joinPath(configHome, "user-dirs.dirs", '/'));
     if (file) {
         std::stringstream text;
         text << file.rdbuf();
-        if (auto folder = parseXdgDownloadDir(text.str(), *home)) return *folder;
+        // xdg-user-dirs points the setting at the home folder itself when ~/Downloads was
+        // deleted. Files saved there sit among the user's settings and login scripts.
+        if (auto folder = parseXdgDownloadDir(text.str(), *home))
+            return *folder == withoutTrailingSlashes(*home) ? homeDownloads : *folder;
     }
-    return joinPath(withoutTrailingSlashes(*home), "Downloads", '/');
+    return homeDownloads;
 }
 
 }  // namespace veltrin::app::internal

@@ -28,7 +28,8 @@ std::string joinPath(const std::string& folder, const std::string& name, char se
 std::string windowsDownloadsFolder(const std::optional<std::string>& userProfile);
 
 // XDG_DOWNLOAD_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config/user-dirs.dirs), else
-// ~/Downloads. The file is read on every call, so a changed setting is honoured at once.
+// ~/Downloads; ~/Downloads also when the setting names the home folder itself. The file is read
+// on every call, so a changed setting is honoured at once.
 std::string xdgDownloadsFolder(const std::optional<std::string>& home, const std::optional<std::string>& xdgConfigHome);
 
 // The download directory that a user-dirs.dirs text names, with $HOME expanded; none when the

@@ -3,21 +3,67 @@
 #include <exception>
 #include <utility>
 
+#include "download_decision.h"
 #include "engine/event_loop.h"
 #include "url_launcher/url_launcher_client.h"
 
+#ifndef VELTRIN_PROGRAM_LINK_SCHEMES
+#define VELTRIN_PROGRAM_LINK_SCHEMES ""
+#endif
+
 namespace veltrin::app::internal {
 
-Task<std::optional<std::string>> openExternalLink(plugins::ExternalLink link) {
-    const std::string scheme = plugins::uriScheme(link.url);
-    if (link.target != plugins::NavigationTarget::otherApplication || scheme.empty()) {
-        if (scheme == "file") co_return std::string("This link to a local file cannot be opened here.");
-        co_return std::string("This link cannot be opened here.");
+namespace {
+constexpr std::size_t kMaxShownOriginBytes = 200;
+}  // namespace
+
+std::string_view programLinkSchemes() {
+    constexpr std::string_view built = VELTRIN_PROGRAM_LINK_SCHEMES;
+    return built.find_first_not_of(" ,;") == std::string_view::npos ? plugins::kDefaultProgramLinkSchemes : built;
+}
+
+ExternalLinkStep decideExternalLink(const plugins::ExternalLink& link, const TrustedOrigins& trusted,
+                                    const Settings& settings, std::string_view allowedSchemes) {
+    using Decision = plugins::ProgramLinkDecision;
+    ExternalLinkStep step;
+    step.scheme = plugins::uriScheme(link.url);
+    step.origin = link.origin;
+    // Only what the web view itself found a program's address counts: a refused one stays refused.
+    const bool otherApplication = link.target == plugins::NavigationTarget::otherApplication;
+    const plugins::ProgramLinkFacts facts{link.userGesture, trusted.contains(link.origin),
+                                          settings.programLinkAllowed(link.origin, step.scheme)};
+    const Decision decision =
+        otherApplication ? plugins::decideProgramLink(link.url, allowedSchemes, facts) : Decision::refuseScheme;
+    switch (decision) {
+        case Decision::handOver:
+            step.action = ExternalLinkStep::Action::handOver;
+            return step;
+        case Decision::ask:
+            step.action = ExternalLinkStep::Action::ask;
+            return step;
+        case Decision::refuseGesture:
+            step.notice = "A page tried to open a " + step.scheme + ": link without a click.";
+            return step;
+        case Decision::refuseOrigin:
+            step.notice = (link.origin.empty() || link.origin == "null"
+                               ? std::string("A page of no known origin")
+                               : noticeSafeText(link.origin, kMaxShownOriginBytes)) +
+                          " is not a Veltrin Delivery page: its " + step.scheme + ": link was not opened.";
+            return step;
+        case Decision::refuseScheme:
+            break;
     }
+    step.notice = step.scheme == "file" ? "This link to a local file cannot be opened here."
+                                        : "This link cannot be opened here.";
+    return step;
+}
+
+Task<std::optional<std::string>> handOverLink(std::string url) {
+    const std::string scheme = plugins::uriScheme(url);
     bool launched = false;
     std::exception_ptr failure;
     try {
-        auto launching = plugins::launchUrl(std::move(link.url), plugins::LaunchMode::externalApplication);
+        auto launching = plugins::launchUrl(std::move(url), plugins::LaunchMode::externalApplication);
         launched = co_await launching;
     } catch (...) {
         failure = std::current_exception();

@@ -15,6 +15,7 @@ namespace veltrin::app::internal {
 
 namespace {
 constexpr const char* kZoomKey = "zoomFactor";
+constexpr const char* kProgramLinksKey = "programLinksAllowed";
 constexpr const char* kFileName = "settings.json";
 }  // namespace
 
@@ -37,6 +38,25 @@ ParsedSettings parseSettings(const std::string& text) {
             parsed.problem = std::string("its ") + kZoomKey + " is not a positive number";
         value.erase(zoom);
     }
+    if (auto links = value.find(kProgramLinksKey); links != value.end()) {
+        // {"https://erp.example.com": ["mailto", "tel"]}; what is not of that shape is dropped.
+        bool usable = links->is_object();
+        if (usable) {
+            for (const auto& [origin, schemes] : links->items()) {
+                if (!schemes.is_array()) {
+                    usable = false;
+                    continue;
+                }
+                for (const Json& scheme : schemes)
+                    if (scheme.is_string() && !scheme.get_ref<const std::string&>().empty())
+                        parsed.settings.programLinksAllowed[origin].insert(scheme.get<std::string>());
+                    else
+                        usable = false;
+            }
+        }
+        if (!usable) parsed.problem = std::string("its ") + kProgramLinksKey + " is not a map of origins to schemes";
+        value.erase(links);
+    }
     parsed.settings.other = std::move(value);
     return parsed;
 }
@@ -44,6 +64,11 @@ ParsedSettings parseSettings(const std::string& text) {
 std::string serializeSettings(const Settings& settings) {
     Json value = settings.other.is_object() ? settings.other : Json::object();
     value[kZoomKey] = settings.zoomFactor;
+    if (!settings.programLinksAllowed.empty()) {
+        Json links = Json::object();
+        for (const auto& [origin, schemes] : settings.programLinksAllowed) links[origin] = Json(schemes);
+        value[kProgramLinksKey] = std::move(links);
+    }
     return value.dump(2) + "\n";
 }
 

@@ -1,17 +1,26 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/channels.h"
 
 namespace veltrin::app::internal {
 
-// The user's settings of this application, kept between runs. Only the zoom is ours; whatever
-// else the file holds is written back as it was.
+// The user's settings of this application, kept between runs: the zoom, and the links to other
+// programs the user allowed for good, as schemes (lower case, without the colon) by origin.
+// Whatever else the file holds is written back as it was.
 struct Settings {
     double zoomFactor = 1.0;
+    std::map<std::string, std::set<std::string>> programLinksAllowed;
     Json other = Json::object();
+
+    bool programLinkAllowed(const std::string& origin, const std::string& scheme) const {
+        auto found = programLinksAllowed.find(origin);
+        return found != programLinksAllowed.end() && found->second.count(scheme) > 0;
+    }
 };
 
 // The settings a file's text gives, and what was wrong with it, if anything: a damaged file

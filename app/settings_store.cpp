@@ -56,6 +56,11 @@ void SettingsStore::setZoomFactor(double zoom) {
     detach(save());
 }
 
+void SettingsStore::allowProgramLinks(const std::string& origin, const std::string& scheme) {
+    if (!settings_.programLinksAllowed[origin].insert(scheme).second) return;
+    detach(save());
+}
+
 Task<void> SettingsStore::save() {
     auto keepAlive = shared_from_this();
     if (!path_) co_return;

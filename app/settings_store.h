@@ -20,6 +20,8 @@ public:
     Task<void> whenLoaded();
     const Settings& current() const { return settings_; }
     void setZoomFactor(double zoom);
+    // Links of this scheme from pages of this origin open their program without asking again.
+    void allowProgramLinks(const std::string& origin, const std::string& scheme);
 
 private:
     Task<void> load();

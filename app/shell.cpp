@@ -11,6 +11,7 @@
 #include "error_view.h"
 #include "external_links.h"
 #include "home_address.h"
+#include "program_link_prompt.h"
 #include "toolbar.h"
 #include "trusted_origins.h"
 #include "uri.h"
@@ -29,6 +30,8 @@ constexpr Color kPageBackground{0xFFFFFFFF};
 constexpr Color kProgressIndicator{0xFF00A89D};
 constexpr Color kProgressTrack{0xFFE6EEF9};
 constexpr double kProgressHeight = 4;
+constexpr std::size_t kMaxNoticeBytes = 1000;
+constexpr const char* kDownloadFailedPrefix = "Download failed: ";
 
 #ifdef VELTRIN_TEST_HOOKS
 // End-to-end tests read the notices' texts from this file, as a user reads them off the screen.
@@ -55,6 +58,10 @@ WindowsErpShellState::WindowsErpShellState()
 void WindowsErpShellState::initState() {
     if (ElementOwner* owner = context().owner())
         owner->setKeyListener([this](const KeyEvent& key) {
+            if (linkQuestion_ && key.name == "Escape" && !key.control && !key.alt) {
+                answerLinkQuestion(LinkAnswer::cancel);
+                return true;
+            }
             auto action = shortcutFor(key.name, key.control, key.alt);
             if (action) runShortcut(*action);
             return action.has_value();
@@ -247,14 +254,57 @@ Task<void> WindowsErpShellState::handleWebViewDownload(plugins::DownloadEvent ev
 
 Task<void> WindowsErpShellState::handleExternalLink(plugins::ExternalLink link) {
     auto keepAlive = shared_from_this();
-    auto opening = openExternalLink(std::move(link));
+    auto settled = settings_->whenLoaded();
+    co_await settled;
+    if (!mounted()) co_return;
+    ExternalLinkStep step =
+        decideExternalLink(link, TrustedOrigins::application(), settings_->current(), programLinkSchemes());
+    switch (step.action) {
+        case ExternalLinkStep::Action::notify:
+            showNotice(step.notice);
+            co_return;
+        case ExternalLinkStep::Action::ask:
+            // One question at a time: a second link while the user decides is not asked about.
+            if (linkQuestion_) co_return;
+            setState([&] { linkQuestion_ = LinkQuestion{std::move(link.url), step.scheme, step.origin}; });
+            co_return;
+        case ExternalLinkStep::Action::handOver:
+            break;
+    }
+    auto opening = openProgramLink(std::move(link.url));
+    co_await opening;
+}
+
+Task<void> WindowsErpShellState::openProgramLink(std::string url) {
+    auto keepAlive = shared_from_this();
+    auto opening = handOverLink(std::move(url));
     std::optional<std::string> notice = co_await opening;
     if (notice && mounted()) showNotice(*notice);
 }
 
+void WindowsErpShellState::answerLinkQuestion(LinkAnswer answer) {
+    if (!linkQuestion_) return;
+    LinkQuestion question = std::move(*linkQuestion_);
+    setState([&] { linkQuestion_.reset(); });
+    if (answer == LinkAnswer::cancel) return;
+    if (answer == LinkAnswer::always) settings_->allowProgramLinks(question.origin, question.scheme);
+    detach(openProgramLink(std::move(question.url)));
+}
+
 void WindowsErpShellState::showNotice(const std::string& text) {
-    recordNoticeForTests(text);
-    if (auto* scaffold = findStateBelow<material::ScaffoldState>()) scaffold->showNotice(text);
+    // Notices carry what pages wrote (names, reasons, paths made from them): nothing invisible
+    // or reordering reaches the screen, and nothing without end.
+    std::string shown = noticeSafeText(text, kMaxNoticeBytes);
+    recordNoticeForTests(shown);
+    auto* scaffold = findStateBelow<material::ScaffoldState>();
+    if (!scaffold) return;
+    // Failures that come while others wait are counted, not queued one by one.
+    if (shown.starts_with(kDownloadFailedPrefix)) {
+        scaffold->showMergedNotice(std::move(shown), kDownloadFailedPrefix,
+                                   [](std::size_t count) { return std::to_string(count) + " downloads failed"; });
+        return;
+    }
+    scaffold->showNotice(std::move(shown));
 }
 
 WidgetRef WindowsErpShellState::build(BuildContext&) {
@@ -272,6 +322,10 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
                                                      [this] { detach(_openExternal()); })};
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
+    if (linkQuestion_)
+        rows.push_back(make<ProgramLinkPrompt>(
+            linkQuestion_->scheme, linkQuestion_->origin, [this] { answerLinkQuestion(LinkAnswer::open); },
+            [this] { answerLinkQuestion(LinkAnswer::cancel); }, [this] { answerLinkQuestion(LinkAnswer::always); }));
     rows.push_back(make<Expanded>(content));
     return make<material::Scaffold>(column(std::move(rows), MainAxisSize::max, CrossAxisAlignment::stretch));
 }

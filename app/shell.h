@@ -48,6 +48,12 @@ public:
     // the system's program for it, or says in a notice why nothing opened.
     Task<void> handleExternalLink(plugins::ExternalLink link);
 
+    // The user's answer to the question whether a link may start its program.
+    enum class LinkAnswer { open, cancel, always };
+    void answerLinkQuestion(LinkAnswer answer);
+    // Hands an address to its program, or says in a notice why none took it.
+    Task<void> openProgramLink(std::string url);
+
     // The window's shortcuts (see shortcuts.h), whichever part had the focus.
     void runShortcut(ShortcutAction action);
     // Refresh, and Retry over a page that failed: loads the failed address again (or reloads
@@ -103,6 +109,11 @@ private:
         std::optional<std::string> url;
     };
     std::optional<PageFailure> pageFailure_;
+    // A link to another program waiting for the user's answer.
+    struct LinkQuestion {
+        std::string url, scheme, origin;
+    };
+    std::optional<LinkQuestion> linkQuestion_;
     std::vector<Subscription> pageSubscriptions_;
     CrashRecovery crashes_;
     std::shared_ptr<SettingsStore> settings_ = std::make_shared<SettingsStore>();

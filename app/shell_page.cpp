@@ -58,10 +58,12 @@ void WindowsErpShellState::forgetPage() {
 }
 
 void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
-    // A new page: the downloads the old one was still sending will never end.
-    if (state == plugins::LoadingState::loading) downloadPieces_->discardAll();
+    // A new document took the old one's place: the downloads it was still sending will never
+    // end. A navigation that only started may yet end in a download, a 204 or nothing at all,
+    // and the page (and what it sends) stays.
+    if (state == plugins::LoadingState::committed) downloadPieces_->discardAll();
     setState([&] {
-        _isLoading = state == plugins::LoadingState::loading;
+        _isLoading = state == plugins::LoadingState::loading || state == plugins::LoadingState::committed;
         // A page arrived (Retry, Back or a shortcut got one): the failure is over. A load that
         // fails ends in "none", so the error view stays for it.
         if (state == plugins::LoadingState::navigationCompleted) pageFailure_.reset();

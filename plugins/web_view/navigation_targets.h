@@ -50,9 +50,69 @@ inline NavigationTarget navigationTargetFor(std::string_view address) {
     for (const char* shown : {"http", "https", "about", "blob", "data", "javascript"})
         if (scheme == shown) return NavigationTarget::webView;
     // A page must never make this program open a file of the machine it runs on, neither in
-    // the web view nor in whatever the system would start for it.
-    if (scheme == "file") return NavigationTarget::refused;
+    // the web view nor in whatever the system would start for it. A one-letter scheme is a
+    // drive letter ("C:\Windows\System32\calc.exe" reads as the scheme "c"), which the
+    // system would run.
+    if (scheme == "file" || scheme.size() == 1) return NavigationTarget::refused;
     return NavigationTarget::otherApplication;
+}
+
+// The schemes whose links are handed to the program the system has for them unless the build
+// (VELTRIN_PROGRAM_LINK_SCHEMES) names others: mail, calls and text messages. Everything else
+// that is not for the web view is refused: schemes such as search-ms: or ms-msdt: start
+// programs that open or run what the address names.
+inline constexpr std::string_view kDefaultProgramLinkSchemes = "mailto tel sms";
+
+// Whether `scheme` (lower case) is in a list of schemes separated by spaces, commas or
+// semicolons (compared without regard to case).
+inline bool schemeListed(std::string_view list, std::string_view scheme) {
+    using namespace navigation_detail;
+    if (scheme.empty()) return false;
+    constexpr std::string_view kSeparators = " ,;\t\r\n";
+    while (!list.empty()) {
+        const std::size_t start = list.find_first_not_of(kSeparators);
+        if (start == std::string_view::npos) break;
+        list.remove_prefix(start);
+        std::size_t end = list.find_first_of(kSeparators);
+        if (end == std::string_view::npos) end = list.size();
+        std::string_view entry = list.substr(0, end);
+        if (entry.ends_with(':')) entry.remove_suffix(1);
+        bool same = entry.size() == scheme.size();
+        for (std::size_t i = 0; same && i < entry.size(); ++i) same = lower(entry[i]) == scheme[i];
+        if (same) return true;
+        list.remove_prefix(end);
+    }
+    return false;
+}
+
+// What a web view knows of a navigation it stopped because another program would open it:
+// the document in which a person acted, as the web view itself tells it (a frame of another
+// origin is that origin), and whether the navigation came from that person's click or key,
+// for the first time (a page that turns one click into many links gets one).
+struct ProgramLinkFacts {
+    bool userGesture = false;
+    bool originTrusted = false;  // the acting document is one of the application's own
+    bool alwaysAllowed = false;  // the user said "always" for this scheme and origin before
+};
+
+enum class ProgramLinkDecision {
+    handOver,       // to the system's program for the scheme
+    ask,            // the user decides, in the window
+    refuseScheme,   // no program may be started for this address
+    refuseOrigin,   // a document that is not the application's own asked
+    refuseGesture,  // nobody clicked: page code asked on its own
+};
+
+// Whether a stopped navigation to `address` starts another program. Only addresses of the
+// listed schemes can, only when a person asked for it in a document of a trusted origin, and
+// only after the user agreed for that scheme and origin, once or for good.
+inline ProgramLinkDecision decideProgramLink(std::string_view address, std::string_view allowedSchemes,
+                                             const ProgramLinkFacts& facts) {
+    if (navigationTargetFor(address) != NavigationTarget::otherApplication) return ProgramLinkDecision::refuseScheme;
+    if (!schemeListed(allowedSchemes, uriScheme(address))) return ProgramLinkDecision::refuseScheme;
+    if (!facts.userGesture) return ProgramLinkDecision::refuseGesture;
+    if (!facts.originTrusted) return ProgramLinkDecision::refuseOrigin;
+    return facts.alwaysAllowed ? ProgramLinkDecision::handOver : ProgramLinkDecision::ask;
 }
 
 // The names used on the plug-ins' event channel.

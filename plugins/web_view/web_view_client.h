@@ -13,7 +13,8 @@
 
 namespace veltrin::plugins {
 
-enum class LoadingState { none, loading, navigationCompleted };
+// `committed`: the main frame has a new document (the one before it is gone) and it still loads.
+enum class LoadingState { none, loading, committed, navigationCompleted };
 enum class PopupWindowPolicy { allow, deny, sameWindow };
 
 // One message a page posted to the host: its value, decoded from JSON, and the origin of the
@@ -58,10 +59,15 @@ struct DownloadEvent {
 };
 
 // An address a page tried to leave for that the web view does not show: the navigation was
-// cancelled before anything loaded, and `target` says whether another program should open it.
+// cancelled before anything loaded, and `target` says whether another program could open it.
+// `origin` is that of the document in which a person last clicked or typed (empty when the web
+// view cannot tell), and `userGesture` whether that click or key started this navigation and
+// nothing was handed over for it before.
 struct ExternalLink {
     std::string url;
     NavigationTarget target = NavigationTarget::refused;
+    std::string origin;
+    bool userGesture = false;
 };
 
 // A key press the web view holds back from its page for the application: a key (named as in
@@ -288,12 +294,16 @@ private:
                             auto it = e.find(key);
                             return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
                         };
-                        externalLinks.add(ExternalLink{text("url"), navigationTargetNamed(text("target"))});
+                        auto gesture = e.find("userGesture");
+                        externalLinks.add(ExternalLink{text("url"), navigationTargetNamed(text("target")),
+                                                       text("origin"),
+                                                       gesture != e.end() && gesture->is_boolean() && gesture->get<bool>()});
                     });
             nativeLoading = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadingState))
                                 .listen([this](const Json& e) {
                                     const std::string s = e.is_string() ? e.get<std::string>() : std::string();
                                     loading.add(s == "loading"               ? LoadingState::loading
+                                                : s == "committed"             ? LoadingState::committed
                                                 : s == "navigationCompleted" ? LoadingState::navigationCompleted
                                                                              : LoadingState::none);
                                 });

@@ -77,8 +77,8 @@ protected:
         site_ = std::make_unique<Site>(work_, port_, std::move(delays));
         return *site_;
     }
-    App& startApp(const std::map<std::string, std::string>& env = {}) {
-        app_ = std::make_unique<App>(work_, siteAddress() + "/", env);
+    App& startApp(const std::map<std::string, std::string>& env = {}, const std::string& homePath = "/") {
+        app_ = std::make_unique<App>(work_, siteAddress() + homePath, env);
         return *app_;
     }
     // The window once it is shown; fails the test when it never is.

@@ -36,6 +36,11 @@ protected:
         std::ofstream(home / ".config/mimeapps.list")
             << "[Default Applications]\nx-scheme-handler/mailto=veltrin-test-opener.desktop\n"
             << "x-scheme-handler/tel=veltrin-test-opener.desktop\n";
+        // The user has said "always" for the site's mail and telephone links before: asking
+        // the first time is the render tests' part.
+        std::filesystem::create_directories(home / ".config/veltrin-delivery");
+        std::ofstream(home / ".config/veltrin-delivery/settings.json")
+            << R"({"programLinksAllowed": {")" << siteAddress() << R"(": ["mailto", "tel"]}})";
     }
 
     std::filesystem::path opened() const { return work_ / "opened.txt"; }
@@ -101,6 +106,24 @@ TEST_F(ExternalLinkTest, EveryWayOutHandsTheAddressOverOnceAndKeepsThePage) {
     for (std::string line; std::getline(log, line);)
         if (!line.starts_with("Download refused:")) said.push_back(line);
     EXPECT_TRUE(said.empty()) << "a notice came although every program started: " << said.front();
+}
+
+// An advert of another origin inside a page of ours tries, without any click, to start the mail
+// program and then to save a file of its own server: neither happens, and both are said.
+TEST_F(ExternalLinkTest, AFrameOfAnotherOriginStartsNoProgramAndSavesNoFile) {
+    startSite();
+    ASSERT_TRUE(startApp({}, "/advert.html").findWindow(kStartLimit)) << "the window never appeared";
+    ASSERT_TRUE(site_->waitFor("GET /beacon?advert=loaded", 1, 20000ms)) << "the advert did not load";
+    ASSERT_TRUE(site_->waitFor("GET /attachment/advert-offer.csv", 1, 10000ms)) << "the advert's file was not asked for";
+    EXPECT_TRUE(waitForNotice("A page tried to open a mailto: link without a click.")) << "no notice for the link";
+    EXPECT_TRUE(waitForNotice("Download refused: " + siteAddress("localhost") + " is not a Veltrin Delivery page."))
+        << "no notice for the file";
+    EXPECT_TRUE(openedLines().empty()) << "handed over: " << openedLines().front();
+    std::vector<std::string> saved;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(work_ / "home/Downloads", error))
+        saved.push_back(entry.path().filename().string());
+    EXPECT_TRUE(saved.empty()) << "saved: " << saved.front();
 }
 
 TEST_F(ExternalLinkTest, LocalFilesAndSchemesWithoutAProgramOpenNothingAndSayWhy) {

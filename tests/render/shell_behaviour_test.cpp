@@ -255,6 +255,73 @@ TEST_F(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
     EXPECT_EQ(scaffold->queuedNotices(), 1u);
 }
 
+TEST_F(ShellDownloads, FailuresThatWaitAreCountedAndTheQueueIsBounded) {
+    auto& web = app.fakes().webView;
+    // Five pages' failures at once: the first shows, the other four wait as one.
+    for (int i = 0; i < 5; ++i)
+        web.sendMessage({{"type", "downloadFailed"}, {"fileName", "export-" + std::to_string(i) + ".csv"},
+                         {"reason", "The export was cancelled."}},
+                        homeOrigin());
+    app.engine().pump();
+    auto* scaffold = testkit::findState<material::ScaffoldState>(app.view());
+    ASSERT_NE(scaffold, nullptr);
+    ASSERT_TRUE(scaffold->currentNotice());
+    EXPECT_EQ(*scaffold->currentNotice(), "Download failed: export-0.csv: The export was cancelled.");
+    EXPECT_EQ(scaffold->queuedNotices(), 1u);
+    app.engine().advance(material::ScaffoldState::kNoticeDuration + Milliseconds(10));
+    ASSERT_TRUE(scaffold->currentNotice());
+    EXPECT_EQ(*scaffold->currentNotice(), "4 downloads failed");
+
+    // Any kind of notice: no more than a bounded number wait, the newest kept.
+    for (int i = 0; i < 50; ++i) scaffold->showNotice("Notice " + std::to_string(i));
+    EXPECT_EQ(scaffold->queuedNotices(), material::ScaffoldState::kMaxWaitingNotices);
+    std::string last;
+    while (scaffold->currentNotice()) {
+        last = *scaffold->currentNotice();
+        app.engine().advance(material::ScaffoldState::kNoticeDuration + Milliseconds(10));
+    }
+    EXPECT_EQ(last, "Notice 49");
+}
+
+// A download in pieces ends only with its page: a navigation that starts and ends in a download
+// or nothing leaves it crossing, a new document ends it without a word.
+TEST_F(ShellDownloads, PiecesSurviveANavigationThatLeavesThePageAndEndWithANewDocument) {
+    auto& web = app.fakes().webView;
+    auto piece = [&](const std::string& id, const Json& message) {
+        Json m = message;
+        m["id"] = id;
+        web.sendMessage(m, homeOrigin());
+        app.engine().pump();
+    };
+    const Json begin{{"type", "downloadBegin"}, {"fileName", "kept.txt"}, {"mimeType", "text/plain"},
+                     {"encoding", "utf8"}, {"size", 6}};
+    piece("1", begin);
+    piece("1", {{"type", "downloadChunk"}, {"seq", 0}, {"data", "abc"}});
+    // An attachment link: the navigation starts, turns into a download and ends with no page.
+    web.sendLoadingState("loading");
+    web.sendLoadingState("none");
+    app.engine().pump();
+    piece("1", {{"type", "downloadChunk"}, {"seq", 1}, {"data", "def"}});
+    piece("1", {{"type", "downloadEnd"}});
+    ASSERT_TRUE(app.engine().runUntil([&] { return std::filesystem::exists(home.downloads() / "kept.txt"); }));
+    EXPECT_EQ(readFile(home.downloads() / "kept.txt"), "abcdef");
+
+    Json second = begin;
+    second["fileName"] = "dropped.txt";
+    piece("2", second);
+    piece("2", {{"type", "downloadChunk"}, {"seq", 0}, {"data", "abc"}});
+    web.sendLoadingState("loading");
+    web.sendLoadingState("committed");
+    app.engine().pump();
+    // What the old page still had on its way is dropped quietly, not one notice a piece.
+    for (int seq = 1; seq < 4; ++seq) piece("2", {{"type", "downloadChunk"}, {"seq", seq}, {"data", "x"}});
+    app.engine().advance(material::ScaffoldState::kNoticeDuration * 2);
+    WorkerPool::shared().waitUntilIdle();
+    app.engine().pump();
+    EXPECT_FALSE(std::filesystem::exists(home.downloads() / "dropped.txt"));
+    EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Download failed"), nullptr);
+}
+
 TEST_F(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     app.fakes().webView.sendLoadingState("navigationCompleted");
     app.fakes().webView.sendMessage(download("report.pdf", "%PDF"), homeOrigin());
@@ -351,7 +418,7 @@ TEST_F(WebViewDownloads, FinishedDownloadGetsItsSafeNameAndANotice) {
     EXPECT_EQ(std::filesystem::path(destination).filename().string().rfind(".veltrin-download-", 0), 0u)
         << "written under a hidden name until finished";
     const std::string saved = finish(7, destination, "%PDF-1.7 ...");
-    EXPECT_EQ(saved, (home.downloads() / ".._Q3 report.pdf").string());
+    EXPECT_EQ(saved, (home.downloads() / "_._Q3 report.pdf").string());
     EXPECT_EQ(readFile(saved), "%PDF-1.7 ...");
     EXPECT_FALSE(std::filesystem::exists(destination));
 }

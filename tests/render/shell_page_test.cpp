@@ -11,37 +11,17 @@
 #include "app_harness.h"
 #include "engine/material/material.h"
 #include "engine/worker_pool.h"
+#include "temporary_config.h"
 #include "tree_queries.h"
 
 using namespace veltrin;
 using testkit::AppHarness;
 using testkit::RecordedCall;
+using testkit::TemporaryConfig;
 
 namespace {
 
 constexpr const char* kHeading = "Unable to load Veltrin Delivery";
-
-// A configuration folder of its own, so the settings file is the test's.
-struct TemporaryConfig {
-    TemporaryConfig() {
-        path = std::filesystem::temp_directory_path() /
-               ("veltrin-page-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path);
-        if (const char* v = std::getenv("XDG_CONFIG_HOME")) saved = v;
-        ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
-    }
-    ~TemporaryConfig() {
-        if (saved)
-            ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(path);
-    }
-    std::filesystem::path settingsFile() const { return path / "veltrin-delivery" / "settings.json"; }
-    std::filesystem::path path;
-    std::optional<std::string> saved;
-    static inline int counter = 0;
-};
 
 double savedZoom(const TemporaryConfig& config) {
     std::ifstream in(config.settingsFile());

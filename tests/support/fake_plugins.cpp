@@ -128,9 +128,10 @@ void FakeWebView::sendDownloadEvent(const Json& event, int viewId) {
         ->success(event);
 }
 
-void FakeWebView::sendExternalLink(const std::string& url, const std::string& target, int viewId) {
+void FakeWebView::sendExternalLink(const std::string& url, const std::string& target, const std::string& origin,
+                                   bool userGesture, int viewId) {
     registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/external_links")
-        ->success({{"url", url}, {"target", target}});
+        ->success({{"url", url}, {"target", target}, {"origin", origin}, {"userGesture", userGesture}});
 }
 
 std::vector<std::string> FakeWebView::methods() const {

@@ -77,7 +77,10 @@ public:
     // Methods this web view answers with not-implemented, as an older plug-in would.
     std::vector<std::string> unimplemented;
     // An address a page tried to leave for, with the target the native side decided on.
-    void sendExternalLink(const std::string& url, const std::string& target, int viewId = 0);
+    // As the native web view reports a stopped link: `origin` of the document a person acted in
+    // and whether that person's click or key started it.
+    void sendExternalLink(const std::string& url, const std::string& target, const std::string& origin = {},
+                          bool userGesture = false, int viewId = 0);
     std::vector<std::string> methods() const;
 
 private:

@@ -46,7 +46,7 @@ TEST(DownloadFileName, UsesTheTextFormOrTheDefault) {
         {{{"fileName", 42}}, posix, "42"},
         {{{"fileName", nullptr}}, posix, "download.bin"},
         {Json::object(), posix, "download.bin"},
-        {{{"fileName", "  ../a.txt "}}, posix, ".._a.txt"},
+        {{{"fileName", "  ../a.txt "}}, posix, "_._a.txt"},
         {{{"fileName", "nul.txt"}}, windows, "_nul.txt"},
         {{{"fileName", "nul.txt"}}, posix, "nul.txt"},
         {{{"fileName", "nul.txt. . "}}, windows, "_nul.txt"},

@@ -22,7 +22,7 @@ TEST_P(SafeFileName, MakesTheNameSafe) { EXPECT_EQ(_safeFileName(GetParam().sugg
 INSTANTIATE_TEST_SUITE_P(
     Names, SafeFileName,
     testing::Values(
-        NameCase{"plain", "report.pdf", "report.pdf"}, NameCase{"traversal", "../../x.txt", ".._.._x.txt"},
+        NameCase{"plain", "report.pdf", "report.pdf"}, NameCase{"traversal", "../../x.txt", "_._.._x.txt"},
         NameCase{"drive path", "C:\\temp\\x.txt", "C__temp_x.txt"},
         NameCase{"every reserved character", "a<b>c:d\"e/f\\g|h?i*j", "a_b_c_d_e_f_g_h_i_j"},
         NameCase{"tabs at both ends stay as underscores", "\treport.pdf\t", "_report.pdf_"},
@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"DEL is not in the control range", "a\x7f", "a\x7f"},
         NameCase{"spaces at both ends", "   report.pdf  ", "report.pdf"}, NameCase{"tab inside spaces", "  \t  ", "_"},
         NameCase{"inner spaces kept", " a b ", "a b"}, NameCase{"empty", "", "download.bin"},
-        NameCase{"spaces only", "     ", "download.bin"}, NameCase{"dots only pass", "..", ".."},
+        NameCase{"spaces only", "     ", "download.bin"}, NameCase{"dots only", "..", "_."},
         NameCase{"trailing dot kept", "a.", "a."}, NameCase{"number text", "42", "42"},
         NameCase{"non-ASCII letters kept", "r\xC3\xA9sum\xC3\xA9.pdf", "r\xC3\xA9sum\xC3\xA9.pdf"},
         // U+00A0, U+3000, U+FEFF, U+202F around the name.
@@ -45,8 +45,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "b",
                  "a\xC2\xA0"
                  "b"},
-        // U+200B (zero width space) and U+180E are not white space here.
-        NameCase{"zero width space is not trimmed", "\xE2\x80\x8Bx\xE1\xA0\x8E", "\xE2\x80\x8Bx\xE1\xA0\x8E"},
+        // U+200B (zero width space) is no white space to trim but hides; U+180E shows as itself.
+        NameCase{"zero width space is replaced, not trimmed", "\xE2\x80\x8Bx\xE1\xA0\x8E", "_x\xE1\xA0\x8E"},
+        // A hidden name would be a login script in a home folder.
+        NameCase{"leading dot", ".xprofile", "_xprofile"}, NameCase{"leading dot after spaces", "  .bashrc", "_bashrc"},
+        NameCase{"inner dots kept", "a.b.c", "a.b.c"},
+        // U+00AD, U+200C, U+200D, U+2060, U+2064, U+3164 inside a name.
+        NameCase{"invisible characters inside",
+                 "a\xC2\xAD"
+                 "b\xE2\x80\x8C\xE2\x80\x8D"
+                 "c\xE2\x81\xA0\xE2\x81\xA4\xE3\x85\xA4.exe",
+                 "a_b__c___.exe"},
+        // U+FEFF, U+2028, U+2029 and U+0085 are trimmed at the ends and replaced inside.
+        NameCase{"invisible white space inside",
+                 "\xEF\xBB\xBF"
+                 "a\xEF\xBB\xBF"
+                 "b\xE2\x80\xA8"
+                 "c\xE2\x80\xA9\xC2\x85"
+                 "d\xC2\x85",
+                 "a_b_c__d"},
+        NameCase{"an invisible character cannot hide a dot", "\xE2\x80\x8B.profile", "_.profile"},
         // U+20A0 ends in byte A0 like U+00A0 does; only whole characters are trimmed.
         NameCase{"a character ending like a space is kept", "x\xE2\x82\xA0", "x\xE2\x82\xA0"}),
     [](const testing::TestParamInfo<NameCase>& info) {

@@ -102,6 +102,15 @@ TEST_F(XdgDownloadsFolder, HonoursXdgConfigHome) {
     EXPECT_EQ(xdgDownloadsFolder(home_, std::string("config")), home_ + "/FromDefault");
 }
 
+TEST_F(XdgDownloadsFolder, NeverSavesIntoTheHomeFolderItself) {
+    for (const char* setting : {"$HOME", "$HOME/", "$HOME//"}) {
+        writeUserDirs(fs::path(home_) / ".config", std::string("XDG_DOWNLOAD_DIR=\"") + setting + "\"\n");
+        EXPECT_EQ(xdgDownloadsFolder(home_, std::nullopt), home_ + "/Downloads") << setting;
+    }
+    writeUserDirs(fs::path(home_) / ".config", "XDG_DOWNLOAD_DIR=\"" + home_ + "/\"\n");
+    EXPECT_EQ(xdgDownloadsFolder(home_ + "/", std::nullopt), home_ + "/Downloads");
+}
+
 TEST_F(XdgDownloadsFolder, UsesHomeDownloadsWhenTheFileDoesNotSetIt) {
     writeUserDirs(fs::path(home_) / ".config", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
     EXPECT_EQ(xdgDownloadsFolder(home_, std::nullopt), home_ + "/Downloads");

@@ -165,7 +165,9 @@ TEST_F(DownloadInPieces, PiecesAreTakenOnlyFromTheOriginThatBegan) {
     ASSERT_EQ(firstNotice(), "Download failed: the page sent part of a download it had not begun.");
     take(chunk("a", 1, "ZGVm"));
     take(end("a"));
-    ASSERT_TRUE(loop().runUntil([&] { return notices_.size() >= 3; }));
+    // The stranger's end said nothing more: one notice for its pieces, then the file's.
+    ASSERT_TRUE(loop().runUntil([&] { return notices_.size() >= 2; }));
+    EXPECT_EQ(notices_.size(), 2u);
     const std::string saved = notices_.back();
     ASSERT_TRUE(saved.starts_with("Downloaded to ")) << saved;
     EXPECT_EQ(readFile(saved.substr(14)), "abcdef");

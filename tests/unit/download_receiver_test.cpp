@@ -180,14 +180,13 @@ TEST_F(SaveDownload, UsesTheTextFormOfTheNameAndTheDefaults) {
 
 TEST_F(SaveDownload, KeepsATraversingNameInsideTheDownloadsFolder) {
     const std::string path = savedPath(download("../../x.txt", "inside"));
-    EXPECT_EQ(path, (downloads() / ".._.._x.txt").string());
+    EXPECT_EQ(path, (downloads() / "_._.._x.txt").string());
     EXPECT_FALSE(fs::exists(home_ / "x.txt"));
     EXPECT_FALSE(fs::exists(root_ / "x.txt"));
 
-    // ".." names the parent folder, which is taken: the stamped name is a file inside.
+    // ".." would name the parent folder; its leading dot goes, so it is a file inside.
     const std::string dots = savedPath(download("..", "dots"));
-    EXPECT_EQ(fs::path(dots).parent_path(), downloads());
-    EXPECT_TRUE(std::regex_match(fs::path(dots).filename().string(), std::regex(R"(\._\d+\.)"))) << dots;
+    EXPECT_EQ(dots, (downloads() / "_.").string());
     EXPECT_EQ(readFile(dots), "dots");
 }
 

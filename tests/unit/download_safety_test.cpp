@@ -86,7 +86,7 @@ TEST(DecidePageMessage, EveryKindOfMessageFromEveryKindOfPage) {
         {"failure without a reason", Json{{"type", "downloadFailed"}}, home, Action::notify,
          "Download failed: The page could not hand the file over."},
         {"failure naming an unsafe file", Json{{"type", "downloadFailed"}, {"fileName", "../x\xE2\x80\xAEtxt.exe"}},
-         home, Action::notify, "Download failed: .._x_txt.exe: The page could not hand the file over."},
+         home, Action::notify, "Download failed: _._x_txt.exe: The page could not hand the file over."},
         {"failure with a multi-line reason", Json{{"type", "downloadFailed"}, {"reason", "one\ntwo\xE2\x80\x8Fthree"}},
          home, Action::notify, "Download failed: one twothree"},
         {"other type", Json{{"type", "Download"}}, home, Action::ignore, ""},
@@ -147,10 +147,11 @@ TEST(SafeFileName, InvisibleCharactersThatReorderTextBecomeUnderscores) {
         {"embeddings U+202A to U+202D", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD.txt", "____.txt"},
         {"isolates U+2066 to U+2069", "x\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "x____"},
         {"Arabic letter mark", "a\xD8\x9C.pdf", "a_.pdf"},
-        {"neighbours kept",
+        // U+200D (zero width joiner) hides too; U+202F and U+2065 are neither.
+        {"neighbours",
          "a\xE2\x80\x8D\xE2\x80\xAF"
          "b\xE2\x81\xA5",
-         "a\xE2\x80\x8D\xE2\x80\xAF"
+         "a_\xE2\x80\xAF"
          "b\xE2\x81\xA5"},
         {"truncated sequence kept", "a\xE2\x80", "a\xE2\x80"},
         // A control character cannot hide inside a malformed sequence.

@@ -48,17 +48,32 @@ void ScaffoldState::showNotice(std::string text, std::string kind) {
         if (current_ && currentKind_ == kind) {
             if (timer_) EventLoop::current().cancelTimer(timer_);
             timer_ = 0;
-            queue_.emplace_front(std::move(text), std::move(kind));
+            queue_.push_front({std::move(text), std::move(kind)});
             showNext();
             return;
         }
         for (auto& waiting : queue_)
-            if (waiting.second == kind) {
-                waiting.first = std::move(text);
+            if (waiting.kind == kind) {
+                waiting.text = std::move(text);
                 return;
             }
     }
-    queue_.emplace_back(std::move(text), std::move(kind));
+    enqueue({std::move(text), std::move(kind)});
+}
+
+void ScaffoldState::showMergedNotice(std::string text, std::string kind, NoticeSummary summary) {
+    for (auto& waiting : queue_)
+        if (waiting.merging && waiting.kind == kind) {
+            ++waiting.merged;
+            waiting.text = summary ? summary(waiting.merged) : std::move(text);
+            return;
+        }
+    enqueue({std::move(text), std::move(kind), 1, true});
+}
+
+void ScaffoldState::enqueue(Waiting notice) {
+    queue_.push_back(std::move(notice));
+    if (queue_.size() > kMaxWaitingNotices) queue_.pop_front();
     if (!current_) showNext();
 }
 
@@ -68,10 +83,10 @@ void ScaffoldState::showNext() {
         setState([&] { current_.reset(); });
         return;
     }
-    std::pair<std::string, std::string> next = std::move(queue_.front());
+    Waiting next = std::move(queue_.front());
     queue_.pop_front();
-    currentKind_ = std::move(next.second);
-    setState([&] { current_ = std::move(next.first); });
+    currentKind_ = std::move(next.kind);
+    setState([&] { current_ = std::move(next.text); });
     timer_ = EventLoop::current().startTimer(kNoticeDuration, [this] {
         timer_ = 0;
         showNext();

@@ -34,8 +34,8 @@ std::string originOf(const char* uri) {
     return origin;
 }
 
-DownloadBroker::DownloadBroker(PluginRegistry& registry, ViewLookup lookup)
-    : registry_(registry), lookup_(std::move(lookup)) {
+DownloadBroker::DownloadBroker(PluginRegistry& registry, ViewLookup lookup, FrameLookup fromFrame)
+    : registry_(registry), lookup_(std::move(lookup)), fromFrame_(std::move(fromFrame)) {
     setDownloadStartedHandler(&DownloadBroker::onStarted, this);
 }
 
@@ -76,12 +76,20 @@ gboolean DownloadBroker::onDecideDestination(WebKitDownload* download, gchar* su
     auto* d = static_cast<Download*>(data);
     WebKitURIRequest* request = webkit_download_get_request(download);
     WebKitWebView* view = webkit_download_get_web_view(download);
-    d->broker->send(*d, Json{{"kind", "started"},
-                             {"downloadId", d->id},
-                             {"suggestedName", suggested ? suggested : ""},
-                             {"url", request ? webkit_uri_request_get_uri(request) : ""},
-                             {"origin", originOf(view ? webkit_web_view_get_uri(view) : nullptr)},
-                             {"pageUrl", view && webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : ""}});
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    const char* page = view ? webkit_web_view_get_uri(view) : nullptr;
+    // A frame's own download is decided by the frame's side: the server whose response it is,
+    // which the frame's next document would have been. A link of the page, or the page's own
+    // navigation, stays the page's.
+    const bool frame = uri && view && d->broker->fromFrame_ && d->broker->fromFrame_(view, uri);
+    Json event{{"kind", "started"},
+               {"downloadId", d->id},
+               {"suggestedName", suggested ? suggested : ""},
+               {"url", uri ? uri : ""},
+               {"origin", originOf(frame ? uri : page)},
+               {"pageUrl", page ? page : ""}};
+    if (frame) event["frame"] = true;
+    d->broker->send(*d, std::move(event));
     // Handled: the download waits until the application sets its destination or cancels it.
     return TRUE;
 }

@@ -20,7 +20,9 @@ class DownloadBroker {
 public:
     // Which of the plug-in's views a WebKit view is: its id, or -1.
     using ViewLookup = std::function<int(WebKitWebView*)>;
-    DownloadBroker(PluginRegistry& registry, ViewLookup lookup);
+    // Whether the view's download of this address began as a frame's response (taken once).
+    using FrameLookup = std::function<bool(WebKitWebView*, const std::string& uri)>;
+    DownloadBroker(PluginRegistry& registry, ViewLookup lookup, FrameLookup fromFrame);
     ~DownloadBroker();
     DownloadBroker(const DownloadBroker&) = delete;
     DownloadBroker& operator=(const DownloadBroker&) = delete;
@@ -41,6 +43,7 @@ private:
 
     PluginRegistry& registry_;
     ViewLookup lookup_;
+    FrameLookup fromFrame_;
     std::map<int, std::unique_ptr<Download>> downloads_;
     int nextId_ = 1;
 };

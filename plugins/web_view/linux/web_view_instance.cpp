@@ -73,6 +73,7 @@ bool WebViewInstance::initialize(std::string* error) {
     addScript(content_.get(), isolatedWorldScript(), kIsolatedWorld);
     addScript(content_.get(), pageWorldScript(), nullptr);
     watchRefusedLinks();
+    watchActivations();
 
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
                                                 "user-content-manager", content_.get(), nullptr));
@@ -176,6 +177,8 @@ void WebViewInstance::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoin
     if (event == WEBKIT_LOAD_STARTED) {
         self->navigationCancelled_ = false;
         self->sendLoadingState("loading");
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+        self->sendLoadingState("committed");
     } else if (event == WEBKIT_LOAD_FINISHED) {
         // A navigation that ended without a page (stopped, or turned into a download) leaves
         // the view as it was.

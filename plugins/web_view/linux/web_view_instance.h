@@ -2,7 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,9 @@ public:
     bool loadUrl(const std::string& url, std::string* error);
     void goBack();
     void reload();
+    // Whether a download of this address began as a frame's response (not the main frame's);
+    // each noted response is taken once.
+    bool takeFrameResponse(const std::string& uri);
     // Shortcut keys, zoom and printing (null before initialize).
     PageControls* controls() const { return controls_.get(); }
 
@@ -57,7 +62,11 @@ private:
     // Links to local files, which WebKit stops without asking (web_view_navigation.cpp).
     void watchRefusedLinks();
     static void onRefusedLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
-    void reportExternalLink(const char* uri, const char* target);
+    // A person's clicks and keys, each with the origin of the document it was in.
+    void watchActivations();
+    static void onActivation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+    void reportExternalLink(const char* uri, const char* target, const std::string& origin, bool userGesture);
+    void noteFrameResponse(const std::string& uri);
 
     void sendLoadingState(const char* state);
 
@@ -71,6 +80,16 @@ private:
     std::unique_ptr<PageFailures> failures_;
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     bool navigationCancelled_ = false;
+    // The last click or key of a person: in a document of which origin, when (monotonic
+    // microseconds), and whether a link to another program was reported for it already.
+    struct Activation {
+        std::string origin;
+        gint64 at = 0;
+        bool used = false;
+    };
+    std::optional<Activation> activation_;
+    // Addresses of frames' responses that may become downloads, newest last.
+    std::deque<std::string> frameResponses_;
 };
 
 }  // namespace veltrin::webview

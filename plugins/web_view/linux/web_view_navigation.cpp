@@ -19,6 +19,27 @@ using plugins::NavigationTarget;
 namespace {
 
 constexpr const char* kRefusedLinkHandler = "veltrinRefusedLink";
+constexpr const char* kActivationHandler = "veltrinActivation";
+
+// A person's click, tap or key in a document, reported from our isolated world with that
+// document's origin (its window.origin, which page script can neither reach nor redefine) as it
+// happens, before the navigation it may start: both cross to the application in the order the
+// page made them. Only events the browser itself made (isTrusted) count.
+constexpr const char* kActivationScript = R"js((function () {
+  'use strict';
+  var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veltrinActivation;
+  if (!handler) return;
+  function report(event) {
+    if (event.isTrusted) handler.postMessage(String(window.origin));
+  }
+  ['pointerdown', 'mousedown', 'click', 'keydown', 'touchend'].forEach(function (type) {
+    window.addEventListener(type, report, true);
+  });
+})();)js";
+
+// How long after a person's click or key a navigation can still be its own: WebKit itself lets
+// a gesture carry over to work the page does right after it.
+constexpr gint64 kActivationLifetimeMicroseconds = 5 * G_USEC_PER_SEC;
 
 // Runs in our isolated world: page script can neither see nor call its handler.
 const char* refusedLinkScript() {
@@ -31,10 +52,11 @@ const char* refusedLinkScript() {
 
 }  // namespace
 
-void WebViewInstance::reportExternalLink(const char* uri, const char* target) {
+void WebViewInstance::reportExternalLink(const char* uri, const char* target, const std::string& origin,
+                                         bool userGesture) {
     registrar_.registry()
         .eventSink(veltrin::plugins::webViewEventChannel(id_, events::kExternalLinks))
-        ->success(Json{{"url", uri}, {"target", target}});
+        ->success(Json{{"url", uri}, {"target", target}, {"origin", origin}, {"userGesture", userGesture}});
 }
 
 bool WebViewInstance::mayNavigate(WebKitNavigationAction* action) {
@@ -44,17 +66,59 @@ bool WebViewInstance::mayNavigate(WebKitNavigationAction* action) {
     if (!uri || !*uri) return true;
     const NavigationTarget target = plugins::navigationTargetFor(uri);
     if (target == NavigationTarget::webView) return true;
-    reportExternalLink(uri, plugins::navigationTargetName(target));
+    // The document a person last acted in speaks for this navigation only when WebKit says a
+    // gesture started it, and only once: a page that turns one click into a loop of links gets
+    // no more than the first.
+    std::string origin;
+    bool gesture = false;
+    if (target == NavigationTarget::otherApplication && webkit_navigation_action_is_user_gesture(action) &&
+        activation_ && !activation_->used && g_get_monotonic_time() - activation_->at < kActivationLifetimeMicroseconds) {
+        origin = activation_->origin;
+        gesture = true;
+        activation_->used = true;
+    }
+    reportExternalLink(uri, plugins::navigationTargetName(target), origin, gesture);
     return false;
+}
+
+void WebViewInstance::watchActivations() {
+    g_signal_connect(content_.get(), (std::string("script-message-received::") + kActivationHandler).c_str(),
+                     G_CALLBACK(&WebViewInstance::onActivation), this);
+    // Without the handler no click is ever known: links to other programs are all refused.
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kActivationHandler,
+                                                                              kIsolatedWorld))
+        return;
+    CHandle<WebKitUserScript, webkit_user_script_unref> script(
+        webkit_user_script_new_for_world(kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content_.get(), script.get());
+}
+
+void WebViewInstance::onActivation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    JSCValue* posted = webkit_javascript_result_get_js_value(result);
+    if (!posted || !jsc_value_is_string(posted)) return;
+    std::unique_ptr<char, decltype(&g_free)> origin(jsc_value_to_string(posted), &g_free);
+    if (!origin) return;
+    static_cast<WebViewInstance*>(data)->activation_ = Activation{origin.get(), g_get_monotonic_time(), false};
 }
 
 gboolean WebViewInstance::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                          gpointer data) {
+    auto* self = static_cast<WebViewInstance*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // A frame's response that becomes a download is the frame's, not the page's: noted here,
+        // so the download is decided by the frame's side, never by the page around it.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+            if (const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr) self->noteFrameResponse(uri);
+        }
+        return FALSE;
+    }
     // Navigations of the main frame and of every frame, and new windows (target="_blank"); a
     // new window that page code opens comes to onCreate instead.
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
-    auto* self = static_cast<WebViewInstance*>(data);
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (self->mayNavigate(action)) return FALSE;
@@ -83,7 +147,27 @@ void WebViewInstance::onRefusedLink(WebKitUserContentManager*, WebKitJavascriptR
     // Only what the one decision refuses is reported from here: this path never makes the
     // application start a program.
     if (uri && plugins::navigationTargetFor(uri.get()) == NavigationTarget::refused)
-        static_cast<WebViewInstance*>(data)->reportExternalLink(uri.get(), "refused");
+        static_cast<WebViewInstance*>(data)->reportExternalLink(uri.get(), "refused", {}, false);
+}
+
+}  // namespace veltrin::webview
+
+namespace veltrin::webview {
+
+void WebViewInstance::noteFrameResponse(const std::string& uri) {
+    // Only the last few: each is taken by its download, which comes right after, or never.
+    constexpr std::size_t kKept = 32;
+    frameResponses_.push_back(uri);
+    if (frameResponses_.size() > kKept) frameResponses_.pop_front();
+}
+
+bool WebViewInstance::takeFrameResponse(const std::string& uri) {
+    for (auto it = frameResponses_.rbegin(); it != frameResponses_.rend(); ++it)
+        if (*it == uri) {
+            frameResponses_.erase(std::next(it).base());
+            return true;
+        }
+    return false;
 }
 
 }  // namespace veltrin::webview

@@ -42,7 +42,12 @@ class WebViewPlugin {
 public:
     explicit WebViewPlugin(veltrin::PluginRegistrar& registrar)
         : registrar_(registrar),
-          downloads_(registrar.registry(), [this](WebKitWebView* view) { return viewIdOf(view); }) {}
+          downloads_(
+              registrar.registry(), [this](WebKitWebView* view) { return viewIdOf(view); },
+              [this](WebKitWebView* view, const std::string& uri) {
+                  WebViewInstance* instance = views_.find(viewIdOf(view));
+                  return instance && instance->takeFrameResponse(uri);
+              }) {}
 
     void handle(const std::string& method, const Json& arguments, MethodReply reply) {
         WebViewInstance* routed = views_.route(

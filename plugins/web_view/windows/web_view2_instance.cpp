@@ -361,7 +361,13 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
         navigations_.erase(it);
     }
     const bool downloaded = std::exchange(navigationDownloaded_, false);
-    if (success) return loadingStates_->success("navigationCompleted");
+    // The runtime tells of the new document only with the completion: the one before it is gone
+    // by then, and what it was still sending with it.
+    auto arrived = [this] {
+        loadingStates_->success("committed");
+        loadingStates_->success("navigationCompleted");
+    };
+    if (success) return arrived();
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     args->get_WebErrorStatus(&status);
     int httpStatus = 0;
@@ -374,7 +380,8 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
         // Cancelled, or turned into a download: the view stays as it was. Answered with an
         // error status: that page is the site's own.
         const bool pageArrived = !downloaded && status != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
-        return loadingStates_->success(pageArrived ? "navigationCompleted" : "none");
+        if (pageArrived) return arrived();
+        return loadingStates_->success("none");
     }
     if (url.empty()) {
         CoTaskString source;

@@ -5,6 +5,7 @@
 #include <WebView2.h>
 
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,8 +92,11 @@ private:
 
     // Addresses the web view does not show (web_view2_navigation.cpp): false, after telling
     // the application, when a navigation to `uri` must not go ahead.
-    bool mayNavigate(const std::string& uri);
-    void reportExternalLink(const std::string& uri, const char* target);
+    // `actingOrigin`: the document that asked, where the runtime tells it (empty otherwise).
+    bool mayNavigate(const std::string& uri, const std::string& actingOrigin, bool userInitiated);
+    void reportExternalLink(const std::string& uri, const char* target, const std::string& origin, bool userGesture);
+    // The origin of the document whose window.open (or link for a new window) asked.
+    std::string newWindowOrigin(ICoreWebView2NewWindowRequestedEventArgs* args) const;
     void refusedLink(const Json& message);
     // The runtime's own zoom, on unless the application zooms with the wheel itself.
     void setRuntimeZoomControl(bool enabled);
@@ -120,6 +124,7 @@ private:
     bool hasDownloadEvents_ = false;
     // The address of each main-frame navigation under way, by the runtime's navigation id.
     std::map<UINT64, std::string> navigations_;
+    std::chrono::steady_clock::time_point lastHandOver_{};
     // The current navigation became a download: its end is no failure to tell.
     bool navigationDownloaded_ = false;
     // The page script that hands Ctrl+wheel over, once the runtime took it.

@@ -1,6 +1,7 @@
 // Where the web view may go: addresses of other programs (mailto:, tel:, ...) and local files
 // never replace the page or a frame of it. The navigation is stopped before anything loads,
 // and the address goes to the application, which hands it over or says why not.
+#include <chrono>
 #include <string>
 
 #include "web_view/navigation_targets.h"
@@ -38,25 +39,41 @@ void WebView2Instance::refusedLink(const Json& message) {
     // Only what the one decision refuses is reported from here: this path, which page script
     // can take too, never makes the application start a program.
     const std::string address = url->get<std::string>();
-    if (plugins::navigationTargetFor(address) == NavigationTarget::refused) reportExternalLink(address, "refused");
+    if (plugins::navigationTargetFor(address) == NavigationTarget::refused)
+        reportExternalLink(address, "refused", {}, false);
 }
 
-void WebView2Instance::reportExternalLink(const std::string& uri, const char* target) {
-    externalLinks_->success(Json{{"url", uri}, {"target", target}});
+void WebView2Instance::reportExternalLink(const std::string& uri, const char* target, const std::string& origin,
+                                          bool userGesture) {
+    externalLinks_->success(Json{{"url", uri}, {"target", target}, {"origin", origin}, {"userGesture", userGesture}});
 }
 
-bool WebView2Instance::mayNavigate(const std::string& uri) {
+bool WebView2Instance::mayNavigate(const std::string& uri, const std::string& actingOrigin, bool userInitiated) {
     // No address (a new window opened empty) is nothing to decide on.
     if (uri.empty()) return true;
     const NavigationTarget target = plugins::navigationTargetFor(uri);
     if (target == NavigationTarget::webView) return true;
-    reportExternalLink(uri, plugins::navigationTargetName(target));
+    // The runtime tells a person's navigation apart from page code's, but not one click from
+    // the next: a page turning one click into a loop of links gets the first in a second.
+    const auto now = std::chrono::steady_clock::now();
+    const bool gesture = target == NavigationTarget::otherApplication && userInitiated && !actingOrigin.empty() &&
+                         now - lastHandOver_ >= std::chrono::seconds(1);
+    if (gesture) lastHandOver_ = now;
+    reportExternalLink(uri, plugins::navigationTargetName(target), gesture ? actingOrigin : std::string(), gesture);
     return false;
 }
 
+namespace {
+bool userInitiated(ICoreWebView2NavigationStartingEventArgs* args) {
+    BOOL initiated = FALSE;
+    return args && SUCCEEDED(args->get_IsUserInitiated(&initiated)) && initiated;
+}
+}  // namespace
+
 void WebView2Instance::navigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
     const std::string uri = uriOf(args);
-    if (!mayNavigate(uri)) {
+    // The main frame's document is the one that navigates it.
+    if (!mayNavigate(uri, currentOrigin(), userInitiated(args))) {
         // Its completion (cancelled) leaves the page as it was.
         args->put_Cancel(TRUE);
         return;
@@ -71,14 +88,31 @@ void WebView2Instance::navigationStarting(ICoreWebView2NavigationStartingEventAr
 }
 
 void WebView2Instance::frameNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
-    if (!mayNavigate(uriOf(args))) args->put_Cancel(TRUE);
+    // Which document in the frame asked is not told here: no program is started for a frame.
+    if (!mayNavigate(uriOf(args), {}, false)) args->put_Cancel(TRUE);
+}
+
+std::string WebView2Instance::newWindowOrigin(ICoreWebView2NewWindowRequestedEventArgs* args) const {
+    // The runtime names the frame whose document asked (its own address, a frame of another
+    // origin included). A runtime too old to say leaves it unknown, and no program starts.
+    auto named = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::retain(args)
+                     .query<ICoreWebView2NewWindowRequestedEventArgs3>(IID_ICoreWebView2NewWindowRequestedEventArgs3);
+    ComPtr<ICoreWebView2FrameInfo> frame;
+    if (!named || FAILED(named->get_OriginalSourceFrameInfo(frame.put())) || !frame) return {};
+    CoTaskString source;
+    if (FAILED(frame->get_Source(source.put()))) return {};
+    return originOf(narrow(source.get()));
 }
 
 void WebView2Instance::newWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
     if (!args) return;
     CoTaskString uri;
     const std::string address = SUCCEEDED(args->get_Uri(uri.put())) ? narrow(uri.get()) : std::string();
-    if (!mayNavigate(address)) {
+    BOOL initiated = FALSE;
+    args->get_IsUserInitiated(&initiated);
+    // A frame's window.open is told apart only by the runtimes that name the frame: without
+    // that, the request counts as the main document's only when it is a top-level one.
+    if (!mayNavigate(address, newWindowOrigin(args), initiated)) {
         // Handled without a new view: nothing opens, the address went to the application.
         args->put_Handled(TRUE);
         return;

@@ -83,7 +83,7 @@ protected:
     // Loads an address and waits for the page to report itself and the load to complete.
     void loadAndWait(int id, const std::string& url, const std::vector<Json>& messages,
                      const std::vector<Json>& states) {
-        const std::size_t messageCount = messages.size() + 1, stateCount = states.size() + 2;
+        const std::size_t messageCount = messages.size() + 1, stateCount = states.size() + 3;
         EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", url}}), "value:null") << lastMessage_;
         EXPECT_TRUE(received(messages, messageCount)) << url << " posted nothing";
         EXPECT_TRUE(received(states, stateCount)) << url << " did not complete";
@@ -94,7 +94,7 @@ protected:
     std::vector<veltrin::Subscription> subscriptions_;
 };
 
-// Each navigation, the application's own and the history's, is "loading" then
+// Each navigation, the application's own and the history's, is "loading", "committed" then
 // "navigationCompleted", and the page that posts afterwards is the one navigated to.
 TEST_F(WebViewChannel, NavigationsGoWhereAskedAndReportLoadingThenCompleted) {
     server_.page("/one", reportingPage("one"));
@@ -107,10 +107,10 @@ TEST_F(WebViewChannel, NavigationsGoWhereAskedAndReportLoadingThenCompleted) {
     loadAndWait(id, server_.url("/one"), messages, states);
     loadAndWait(id, server_.url("/two"), messages, states);
     EXPECT_EQ(callView(methods::kGoBack, {{"viewId", id}}), "value:null");
-    ASSERT_TRUE(received(messages, 3) && received(states, 6)) << "going back showed no page";
+    ASSERT_TRUE(received(messages, 3) && received(states, 9)) << "going back showed no page";
     const int requestsBeforeReload = server_.requests("/one");
     EXPECT_EQ(callView(methods::kReload, {{"viewId", id}}), "value:null");
-    ASSERT_TRUE(received(messages, 4) && received(states, 8)) << "the reload showed no page";
+    ASSERT_TRUE(received(messages, 4) && received(states, 12)) << "the reload showed no page";
     // The reload asked the server again rather than showing a copy.
     EXPECT_EQ(server_.requests("/one"), requestsBeforeReload + 1);
 
@@ -127,7 +127,7 @@ TEST_F(WebViewChannel, NavigationsGoWhereAskedAndReportLoadingThenCompleted) {
     }
     std::vector<Json> expected;
     for (int navigation = 0; navigation < 4; ++navigation)
-        expected.insert(expected.end(), {"loading", "navigationCompleted"});
+        expected.insert(expected.end(), {"loading", "committed", "navigationCompleted"});
     EXPECT_EQ(states, expected);
 }
 
@@ -211,7 +211,7 @@ TEST_F(WebViewChannel, EachViewsEventsArriveOnItsOwnChannels) {
     // Both at once, so that their events interleave.
     EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", a}, {"url", server_.url("/a")}}), "value:null");
     EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", b}, {"url", server_.url("/b")}}), "value:null");
-    ASSERT_TRUE(received(messagesA, 1) && received(messagesB, 1) && received(statesA, 2) && received(statesB, 2));
+    ASSERT_TRUE(received(messagesA, 1) && received(messagesB, 1) && received(statesA, 3) && received(statesB, 3));
     EXPECT_EQ(messagesA.at(0)["data"], Json({{"page", "a"}}));
     EXPECT_EQ(messagesB.at(0)["data"], Json({{"page", "b"}}));
 
@@ -222,8 +222,9 @@ TEST_F(WebViewChannel, EachViewsEventsArriveOnItsOwnChannels) {
     // might still have sent would have arrived by now.
     loadAndWait(b, server_.url("/b"), messagesB, statesB);
     EXPECT_EQ(messagesA.size(), 1u);
-    EXPECT_EQ(statesA, std::vector<Json>({"loading", "navigationCompleted"}));
-    EXPECT_EQ(statesB, std::vector<Json>({"loading", "navigationCompleted", "loading", "navigationCompleted"}));
+    EXPECT_EQ(statesA, std::vector<Json>({"loading", "committed", "navigationCompleted"}));
+    EXPECT_EQ(statesB, std::vector<Json>({"loading", "committed", "navigationCompleted", "loading", "committed",
+                                          "navigationCompleted"}));
 }
 
 // What the calls carry reaches the native view: the zoom factor and the background colour

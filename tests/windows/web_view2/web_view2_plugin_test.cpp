@@ -411,11 +411,11 @@ enum class Step { start, done, failed, cancelled };
 
 TEST_F(WebView2Module, NavigationEventsBecomeLoadingStates) {
     const std::pair<std::vector<Step>, std::vector<std::string>> cases[] = {
-        {{Step::start, Step::done}, {"loading", "navigationCompleted"}},
+        {{Step::start, Step::done}, {"loading", "committed", "navigationCompleted"}},
         // A failed load brings no page: the application shows its error view (load_failed).
         {{Step::start, Step::failed}, {"loading", "none"}},
         {{Step::start, Step::cancelled}, {"loading", "none"}},
-        {{Step::start, Step::start, Step::done}, {"loading", "loading", "navigationCompleted"}},
+        {{Step::start, Step::start, Step::done}, {"loading", "loading", "committed", "navigationCompleted"}},
     };
     const int id = started();
     auto& states = listen(id, "loading_state");
@@ -644,8 +644,10 @@ TEST_F(WebView2Module, FailedLoadsOfTheMainFrameAreReportedByKind) {
         } else {
             EXPECT_TRUE(failures.empty()) << failures[0].dump();
         }
-        ASSERT_EQ(states.size(), 2u);
-        EXPECT_EQ(states[1], c.finalState);
+        ASSERT_GE(states.size(), 2u);
+        EXPECT_EQ(states.back(), c.finalState);
+        // A page that arrived (the server's own error page too) is a new document.
+        EXPECT_EQ(states.size(), std::string(c.finalState) == "navigationCompleted" ? 3u : 2u);
     }
 }
 

@@ -68,10 +68,21 @@ public:
     // How long a notice stays before it closes by itself.
     static constexpr Milliseconds kNoticeDuration{4000};
 
+    // At most this many notices wait; beyond it the oldest waiting one goes, so a page that
+    // makes notices in a loop cannot keep the window busy for hours.
+    static constexpr std::size_t kMaxWaitingNotices = 8;
+
+    // Gives the text that stands for `count` notices of one kind merged into one.
+    using NoticeSummary = std::function<std::string(std::size_t count)>;
+
     // Shows a text notice; notices that come while one shows wait their turn. A notice with a
     // kind takes the place of one of the same kind that shows or waits (a newer zoom level
     // over the last one), so quick repeats do not pile up.
     void showNotice(std::string text, std::string kind = {});
+    // Shows a notice of a kind whose repeats are merged, not replaced: while one of the kind
+    // waits, it becomes summary(n) for the n notices it stands for ("3 downloads failed"). One
+    // that already shows stays as it is.
+    void showMergedNotice(std::string text, std::string kind, NoticeSummary summary);
     std::optional<std::string> currentNotice() const { return current_; }
     std::size_t queuedNotices() const { return queue_.size(); }
 
@@ -85,7 +96,14 @@ private:
     void showNext();
     std::optional<std::string> current_;
     std::string currentKind_;
-    std::deque<std::pair<std::string, std::string>> queue_;  // text, kind
+    struct Waiting {
+        std::string text;
+        std::string kind;
+        std::size_t merged = 1;  // how many notices of a merging kind it stands for
+        bool merging = false;
+    };
+    void enqueue(Waiting notice);
+    std::deque<Waiting> queue_;
     TimerId timer_ = 0;
 };
 
