@@ -123,7 +123,7 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 bool isInvisibleFormatCharacter(std::string_view c) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(c[i]); };
     if (c.size() == 2) {
-        if (c == "\xD8\x9C") return true;                            // U+061C
+        if (c == "\xD8\x9C") return true;                                // U+061C
         return byte(0) == 0xC2 && (byte(1) == 0xAD || byte(1) == 0x85);  // U+00AD, U+0085
     }
     if (c.size() != 3) return false;

@@ -45,16 +45,16 @@ ExternalLinkStep decideExternalLink(const plugins::ExternalLink& link, const Tru
             step.notice = "A page tried to open a " + step.scheme + ": link without a click.";
             return step;
         case Decision::refuseOrigin:
-            step.notice = (link.origin.empty() || link.origin == "null"
-                               ? std::string("A page of no known origin")
-                               : noticeSafeText(link.origin, kMaxShownOriginBytes)) +
-                          " is not a Veltrin Delivery page: its " + step.scheme + ": link was not opened.";
+            step.notice =
+                (link.origin.empty() || link.origin == "null" ? std::string("A page of no known origin")
+                                                              : noticeSafeText(link.origin, kMaxShownOriginBytes)) +
+                " is not a Veltrin Delivery page: its " + step.scheme + ": link was not opened.";
             return step;
         case Decision::refuseScheme:
             break;
     }
-    step.notice = step.scheme == "file" ? "This link to a local file cannot be opened here."
-                                        : "This link cannot be opened here.";
+    step.notice =
+        step.scheme == "file" ? "This link to a local file cannot be opened here." : "This link cannot be opened here.";
     return step;
 }
 

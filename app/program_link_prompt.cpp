@@ -15,19 +15,20 @@ WidgetRef ProgramLinkPrompt::build(BuildContext& context) const {
     TextStyle style = theme.text.bodyMedium;
     style.color = Color(theme.colors.onSurface);
     // 8 + a 40 px button + 8: the bar's height.
-    return make<ColoredBox>(kBackground,
-                         make<Padding>(EdgeInsets::symmetric(16, 8),
-                                       row({
-                                           make<Semantics>(SemanticsProperties(SemanticsRole::status, question(scheme))
-                                                               .mergingDescendants(),
-                                                           make<Text>(question(scheme), style, TextAlign::start)),
-                                           spacer(),
-                                           make<material::FilledButton>("Open", onOpen),
-                                           gap(8, 0),
-                                           make<material::FilledButton>("Cancel", onCancel),
-                                           gap(8, 0),
-                                           make<material::FilledButton>(alwaysLabel(origin), onAlways),
-                                       })));
+    return make<ColoredBox>(
+        kBackground,
+        make<Padding>(
+            EdgeInsets::symmetric(16, 8),
+            row({
+                make<Semantics>(SemanticsProperties(SemanticsRole::status, question(scheme)).mergingDescendants(),
+                                make<Text>(question(scheme), style, TextAlign::start)),
+                spacer(),
+                make<material::FilledButton>("Open", onOpen),
+                gap(8, 0),
+                make<material::FilledButton>("Cancel", onCancel),
+                gap(8, 0),
+                make<material::FilledButton>(alwaysLabel(origin), onAlways),
+            })));
 }
 
 }  // namespace veltrin::app::internal

@@ -295,15 +295,15 @@ private:
                             return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
                         };
                         auto gesture = e.find("userGesture");
-                        externalLinks.add(ExternalLink{text("url"), navigationTargetNamed(text("target")),
-                                                       text("origin"),
-                                                       gesture != e.end() && gesture->is_boolean() && gesture->get<bool>()});
+                        externalLinks.add(
+                            ExternalLink{text("url"), navigationTargetNamed(text("target")), text("origin"),
+                                         gesture != e.end() && gesture->is_boolean() && gesture->get<bool>()});
                     });
             nativeLoading = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadingState))
                                 .listen([this](const Json& e) {
                                     const std::string s = e.is_string() ? e.get<std::string>() : std::string();
                                     loading.add(s == "loading"               ? LoadingState::loading
-                                                : s == "committed"             ? LoadingState::committed
+                                                : s == "committed"           ? LoadingState::committed
                                                 : s == "navigationCompleted" ? LoadingState::navigationCompleted
                                                                              : LoadingState::none);
                                 });

@@ -114,7 +114,8 @@ TEST_F(ExternalLinkTest, AFrameOfAnotherOriginStartsNoProgramAndSavesNoFile) {
     startSite();
     ASSERT_TRUE(startApp({}, "/advert.html").findWindow(kStartLimit)) << "the window never appeared";
     ASSERT_TRUE(site_->waitFor("GET /beacon?advert=loaded", 1, 20000ms)) << "the advert did not load";
-    ASSERT_TRUE(site_->waitFor("GET /attachment/advert-offer.csv", 1, 10000ms)) << "the advert's file was not asked for";
+    ASSERT_TRUE(site_->waitFor("GET /attachment/advert-offer.csv", 1, 10000ms))
+        << "the advert's file was not asked for";
     EXPECT_TRUE(waitForNotice("A page tried to open a mailto: link without a click.")) << "no notice for the link";
     EXPECT_TRUE(waitForNotice("Download refused: " + siteAddress("localhost") + " is not a Veltrin Delivery page."))
         << "no notice for the file";

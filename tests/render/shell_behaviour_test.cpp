@@ -259,7 +259,8 @@ TEST_F(ShellDownloads, FailuresThatWaitAreCountedAndTheQueueIsBounded) {
     auto& web = app.fakes().webView;
     // Five pages' failures at once: the first shows, the other four wait as one.
     for (int i = 0; i < 5; ++i)
-        web.sendMessage({{"type", "downloadFailed"}, {"fileName", "export-" + std::to_string(i) + ".csv"},
+        web.sendMessage({{"type", "downloadFailed"},
+                         {"fileName", "export-" + std::to_string(i) + ".csv"},
                          {"reason", "The export was cancelled."}},
                         homeOrigin());
     app.engine().pump();
@@ -293,8 +294,11 @@ TEST_F(ShellDownloads, PiecesSurviveANavigationThatLeavesThePageAndEndWithANewDo
         web.sendMessage(m, homeOrigin());
         app.engine().pump();
     };
-    const Json begin{{"type", "downloadBegin"}, {"fileName", "kept.txt"}, {"mimeType", "text/plain"},
-                     {"encoding", "utf8"}, {"size", 6}};
+    const Json begin{{"type", "downloadBegin"},
+                     {"fileName", "kept.txt"},
+                     {"mimeType", "text/plain"},
+                     {"encoding", "utf8"},
+                     {"size", 6}};
     piece("1", begin);
     piece("1", {{"type", "downloadChunk"}, {"seq", 0}, {"data", "abc"}});
     // An attachment link: the navigation starts, turns into a download and ends with no page.

@@ -40,8 +40,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"clicked mail link, answered Open", "mailto:dispatch@example.com?subject=SO-10424", "otherApplication", kHome, true,
-     Launcher::launches, Outcome::asked, nullptr},
+    {"clicked mail link, answered Open", "mailto:dispatch@example.com?subject=SO-10424", "otherApplication", kHome,
+     true, Launcher::launches, Outcome::asked, nullptr},
     {"no mail program", "mailto:dispatch@example.com", "otherApplication", kHome, true, Launcher::saysNo,
      Outcome::asked, "No application is set up to open mailto: links."},
     {"launcher missing", "tel:+441234567890", "otherApplication", kHome, true, Launcher::missing, Outcome::asked,

@@ -3,15 +3,15 @@
 
 #include "web_view/navigation_targets.h"
 
+using veltrin::plugins::decideProgramLink;
+using veltrin::plugins::kDefaultProgramLinkSchemes;
 using veltrin::plugins::NavigationTarget;
 using veltrin::plugins::navigationTargetFor;
 using veltrin::plugins::navigationTargetName;
 using veltrin::plugins::navigationTargetNamed;
-using veltrin::plugins::uriScheme;
-using veltrin::plugins::decideProgramLink;
 using veltrin::plugins::ProgramLinkDecision;
 using veltrin::plugins::ProgramLinkFacts;
-using veltrin::plugins::kDefaultProgramLinkSchemes;
+using veltrin::plugins::uriScheme;
 
 namespace {
 
@@ -120,8 +120,9 @@ TEST(ProgramLinks, OnlyAPersonsClickInAPageOfOursOnAListedSchemeGetsAsked) {
     for (const LinkCase& c : kLinkCases) {
         SCOPED_TRACE(std::string(c.address) + (c.gesture ? " clicked" : " no click") +
                      (c.trusted ? " ours" : " other origin"));
-        EXPECT_EQ(decideProgramLink(c.address, kDefaultProgramLinkSchemes, ProgramLinkFacts{c.gesture, c.trusted, false}),
-                  c.expected);
+        EXPECT_EQ(
+            decideProgramLink(c.address, kDefaultProgramLinkSchemes, ProgramLinkFacts{c.gesture, c.trusted, false}),
+            c.expected);
         // "Always" skips the question, and nothing else.
         const auto always =
             decideProgramLink(c.address, kDefaultProgramLinkSchemes, ProgramLinkFacts{c.gesture, c.trusted, true});

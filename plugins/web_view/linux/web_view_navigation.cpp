@@ -72,7 +72,8 @@ bool WebViewInstance::mayNavigate(WebKitNavigationAction* action) {
     std::string origin;
     bool gesture = false;
     if (target == NavigationTarget::otherApplication && webkit_navigation_action_is_user_gesture(action) &&
-        activation_ && !activation_->used && g_get_monotonic_time() - activation_->at < kActivationLifetimeMicroseconds) {
+        activation_ && !activation_->used &&
+        g_get_monotonic_time() - activation_->at < kActivationLifetimeMicroseconds) {
         origin = activation_->origin;
         gesture = true;
         activation_->used = true;
@@ -88,9 +89,9 @@ void WebViewInstance::watchActivations() {
     if (!webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kActivationHandler,
                                                                               kIsolatedWorld))
         return;
-    CHandle<WebKitUserScript, webkit_user_script_unref> script(
-        webkit_user_script_new_for_world(kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kIsolatedWorld, nullptr, nullptr));
+    CHandle<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new_for_world(
+        kActivationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        kIsolatedWorld, nullptr, nullptr));
     webkit_user_content_manager_add_script(content_.get(), script.get());
 }
 

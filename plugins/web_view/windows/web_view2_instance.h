@@ -4,8 +4,8 @@
 
 #include <WebView2.h>
 
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>

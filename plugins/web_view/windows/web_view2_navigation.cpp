@@ -95,8 +95,9 @@ void WebView2Instance::frameNavigationStarting(ICoreWebView2NavigationStartingEv
 std::string WebView2Instance::newWindowOrigin(ICoreWebView2NewWindowRequestedEventArgs* args) const {
     // The runtime names the frame whose document asked (its own address, a frame of another
     // origin included). A runtime too old to say leaves it unknown, and no program starts.
-    auto named = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::retain(args)
-                     .query<ICoreWebView2NewWindowRequestedEventArgs3>(IID_ICoreWebView2NewWindowRequestedEventArgs3);
+    auto named =
+        ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::retain(args).query<ICoreWebView2NewWindowRequestedEventArgs3>(
+            IID_ICoreWebView2NewWindowRequestedEventArgs3);
     ComPtr<ICoreWebView2FrameInfo> frame;
     if (!named || FAILED(named->get_OriginalSourceFrameInfo(frame.put())) || !frame) return {};
     CoTaskString source;
