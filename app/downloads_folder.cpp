@@ -88,7 +88,7 @@ std::string xdgDownloadsFolder(const std::optional<std::string>& home,
     // XDG_CONFIG_HOME counts only as an absolute path; a relative value is ignored.
     const std::string configHome =
         isSet(xdgConfigHome) && xdgConfigHome->front() == '/' ? *xdgConfigHome : joinPath(*home, ".config", '/');
-    const std::string homeDownloads = joinPath(withoutTrailingSlashes(*home), "Downloads", '/');
+    std::string homeDownloads = joinPath(withoutTrailingSlashes(*home), "Downloads", '/');
     std::ifstream file(joinPath(configHome, "user-dirs.dirs", '/'));
     if (file) {
         std::stringstream text;

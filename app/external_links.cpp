@@ -15,10 +15,11 @@ namespace veltrin::app::internal {
 
 namespace {
 constexpr std::size_t kMaxShownOriginBytes = 200;
+constexpr const char* kBuiltProgramLinkSchemes = VELTRIN_PROGRAM_LINK_SCHEMES;
 }  // namespace
 
 std::string_view programLinkSchemes() {
-    constexpr std::string_view built = VELTRIN_PROGRAM_LINK_SCHEMES;
+    const std::string_view built(kBuiltProgramLinkSchemes);
     return built.find_first_not_of(" ,;") == std::string_view::npos ? plugins::kDefaultProgramLinkSchemes : built;
 }
 

@@ -39,7 +39,7 @@ constexpr const char* kActivationScript = R"js((function () {
 
 // How long after a person's click or key a navigation can still be its own: WebKit itself lets
 // a gesture carry over to work the page does right after it.
-constexpr gint64 kActivationLifetimeMicroseconds = 5 * G_USEC_PER_SEC;
+constexpr gint64 kActivationLifetimeMicroseconds = gint64{5} * G_USEC_PER_SEC;
 
 // Runs in our isolated world: page script can neither see nor call its handler.
 const char* refusedLinkScript() {
