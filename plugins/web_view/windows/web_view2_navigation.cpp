@@ -6,6 +6,7 @@
 
 #include "web_view/navigation_targets.h"
 #include "web_view/refused_link_script.h"
+#include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_instance.h"
 #include "web_view/windows/web_view2_texts.h"
 
