@@ -109,7 +109,20 @@ Task<void> WindowsErpShellState::_initialize() {
                 detach(
                     _handleWindowsDownload(std::move(message.data), std::move(message.origin), std::move(message.url)));
             },
-            [](std::exception_ptr) { /* a message the web view could not decode: nothing to show */ });
+            [this](std::exception_ptr error) {
+                // A message the web view could not decode shows nothing; one refused unread for
+                // its size says so, as a refusal for a page not of ours.
+                try {
+                    std::rethrow_exception(error);
+                } catch (const ChannelError& refused) {
+                    if (refused.code() != plugins::web_view_events::kMessageTooLarge || !mounted()) return;
+                    const std::string origin = refused.what();
+                    showNotice(TrustedOrigins::application().contains(origin)
+                                   ? std::string("Download failed: the page sent more at once than can be taken.")
+                                   : refusedNotice(origin));
+                } catch (...) {
+                }
+            });
         downloadSubscription_ = controller->downloadEvents().listen(
             [this](const plugins::DownloadEvent& event) { detach(handleWebViewDownload(event)); });
         externalLinkSubscription_ = controller->externalLinks().listen(
@@ -304,7 +317,10 @@ void WindowsErpShellState::showNotice(const std::string& text) {
                                    [](std::size_t count) { return std::to_string(count) + " downloads failed"; });
         return;
     }
-    scaffold->showNotice(std::move(shown));
+    // The same words again (a refused page that keeps sending) take the place of the ones that
+    // show or wait, rather than queueing behind them.
+    std::string kind = shown;
+    scaffold->showNotice(std::move(shown), std::move(kind));
 }
 
 WidgetRef WindowsErpShellState::build(BuildContext&) {

@@ -72,6 +72,9 @@ inline constexpr const char* kProcessFailed = "process_failed";
 inline constexpr const char* kStopped = "stopped";
 inline constexpr const char* kExternalLinks = "external_links";
 inline constexpr const char* kDownloads = "downloads";
+// The code of the error event on `messages` for a message refused unread for its size; its
+// message is the sending document's origin.
+inline constexpr const char* kMessageTooLarge = "message-too-large";
 }  // namespace web_view_events
 
 // "veltrin/web_view/<viewId>/<event>": where one web view's events of one kind arrive.

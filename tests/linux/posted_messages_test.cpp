@@ -85,6 +85,11 @@ TEST(PostedMessages, ReachTheChannelInTheOrderTheyWerePostedWithOriginAndAddress
     const std::string large = "{\"n\":0,\"content\":\"" + std::string(2u << 20, 'A') + "\"}";
     messages.add({owned(large), large.size()}, {}, "http://a.test", "http://a.test/page");
     for (int n = 1; n < 40; ++n) {
+        if (n == 30) {
+            // Refused unread for its size: its place in the order keeps the refusal.
+            messages.refuseTooLarge("http://b.test");
+            continue;
+        }
         const std::string text = n == 20 ? "{not json" : "{\"n\":" + std::to_string(n) + "}";
         messages.add({owned(text), text.size()}, {}, "http://a.test", "http://a.test/" + std::to_string(n));
     }
@@ -95,6 +100,10 @@ TEST(PostedMessages, ReachTheChannelInTheOrderTheyWerePostedWithOriginAndAddress
         if (n == 20) {
             EXPECT_EQ(events[n],
                       (Json{{"error", "invalid-message"}, {"message", "The page posted a value that is not JSON"}}));
+            continue;
+        }
+        if (n == 30) {
+            EXPECT_EQ(events[n], (Json{{"error", "message-too-large"}, {"message", "http://b.test"}}));
             continue;
         }
         EXPECT_EQ(events[n]["data"]["n"], n);

@@ -326,6 +326,24 @@ TEST_F(ShellDownloads, PiecesSurviveANavigationThatLeavesThePageAndEndWithANewDo
     EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Download failed"), nullptr);
 }
 
+// A message the web view refused unread for its size: a refusal for a page not of ours, a failure
+// for one of ours, each said once however often it comes.
+TEST_F(ShellDownloads, AMessageRefusedForItsSizeIsSaidOnce) {
+    auto& web = app.fakes().webView;
+    for (int i = 0; i < 5; ++i) web.sendEventError("messages", "message-too-large", "https://ads.example.net");
+    app.engine().pump();
+    auto* scaffold = testkit::findState<material::ScaffoldState>(app.view());
+    ASSERT_NE(scaffold, nullptr);
+    ASSERT_TRUE(scaffold->currentNotice());
+    EXPECT_EQ(*scaffold->currentNotice(), "Download refused: https://ads.example.net is not a Veltrin Delivery page.");
+    EXPECT_EQ(scaffold->queuedNotices(), 0u);
+    web.sendEventError("messages", "message-too-large", homeOrigin());
+    app.engine().pump();
+    EXPECT_EQ(scaffold->queuedNotices(), 1u);
+    app.engine().advance(material::ScaffoldState::kNoticeDuration + Milliseconds(10));
+    EXPECT_EQ(*scaffold->currentNotice(), "Download failed: the page sent more at once than can be taken.");
+}
+
 TEST_F(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     app.fakes().webView.sendLoadingState("navigationCompleted");
     app.fakes().webView.sendMessage(download("report.pdf", "%PDF"), homeOrigin());

@@ -134,6 +134,12 @@ void FakeWebView::sendExternalLink(const std::string& url, const std::string& ta
         ->success({{"url", url}, {"target", target}, {"origin", origin}, {"userGesture", userGesture}});
 }
 
+void FakeWebView::sendEventError(const std::string& channel, const std::string& code, const std::string& message,
+                                 int viewId) {
+    registry_.eventSink("veltrin/web_view/" + std::to_string(viewId ? viewId : lastViewId) + "/" + channel)
+        ->error(code, message);
+}
+
 std::vector<std::string> FakeWebView::methods() const {
     std::vector<std::string> out;
     for (auto& c : calls) out.push_back(c.method);

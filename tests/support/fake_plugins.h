@@ -74,6 +74,8 @@ public:
     void sendDownloadEvent(const Json& event, int viewId = 0);
     // An event on one of the view's other event channels ("shortcut_keys", "load_failed", ...).
     void sendEvent(const std::string& channel, const Json& event, int viewId = 0);
+    void sendEventError(const std::string& channel, const std::string& code, const std::string& message,
+                        int viewId = 0);
     // Methods this web view answers with not-implemented, as an older plug-in would.
     std::vector<std::string> unimplemented;
     // An address a page tried to leave for, with the target the native side decided on.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/worker_pool.h"
+#include "plugin_names.h"
 
 namespace veltrin::webview {
 
@@ -81,11 +82,13 @@ Json parseMessageJson(const char* first, const char* last) {
     return value;
 }
 
+struct PostedMessages::Message {
+    Text json, content;
+    std::string origin, url;
+    bool tooLarge = false;
+};
+
 struct PostedMessages::Queue {
-    struct Message {
-        Text json, content;
-        std::string origin, url;
-    };
     std::shared_ptr<EventSink> sink;
     std::mutex mutex;
     std::deque<Message> waiting;
@@ -103,6 +106,10 @@ struct PostedMessages::Queue {
                 }
                 message = std::move(waiting.front());
                 waiting.pop_front();
+            }
+            if (message.tooLarge) {
+                sink->error(plugins::web_view_events::kMessageTooLarge, message.origin);
+                continue;
             }
             Json value = parseMessageJson(message.json.text.get(), message.json.text.get() + message.json.length);
             message.json.text.reset();  // the text is not needed beside its value
@@ -132,10 +139,21 @@ PostedMessages::PostedMessages(std::shared_ptr<EventSink> sink) : queue_(std::ma
     queue_->sink = std::move(sink);
 }
 
+void PostedMessages::refuseTooLarge(std::string origin) {
+    Message message;
+    message.origin = std::move(origin);
+    message.tooLarge = true;
+    push(std::move(message));
+}
+
 void PostedMessages::add(Text json, Text content, std::string origin, std::string url) {
+    push({std::move(json), std::move(content), std::move(origin), std::move(url)});
+}
+
+void PostedMessages::push(Message message) {
     {
         std::lock_guard lock(queue_->mutex);
-        queue_->waiting.push_back({std::move(json), std::move(content), std::move(origin), std::move(url)});
+        queue_->waiting.push_back(std::move(message));
         if (queue_->draining) return;
         queue_->draining = true;
     }

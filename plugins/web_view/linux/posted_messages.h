@@ -26,11 +26,21 @@ public:
     // value as "data", with "origin" and "url". Text that is not JSON, or a content text without
     // its empty place in a map, becomes an "invalid-message" error on the channel.
     void add(Text json, Text content, std::string origin, std::string url);
+    // A message from a document of `origin` that was refused unread for its size: an error
+    // event with the code kMessageTooLarge and the origin as its message, in its place.
+    void refuseTooLarge(std::string origin);
 
 private:
     struct Queue;
+    struct Message;
+    void push(Message message);
     std::shared_ptr<Queue> queue_;
 };
+
+// The most UTF-16 units a page's message may hold (its JSON and its content together): far more
+// than a piece of a download (half a MiB of text), far less than what would hold the main
+// thread up while it is copied out of the script engine.
+inline constexpr double kMaxMessageUnits = 8.0 * 1024 * 1024;
 
 // The value of a JSON text, or a discarded value when the text is not JSON. Strings are moved
 // out of the parser's buffer into the value, never copied.

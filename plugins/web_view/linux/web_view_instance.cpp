@@ -13,6 +13,12 @@ namespace veltrin::webview {
 
 namespace {
 
+// A script string's length in UTF-16 units, read without copying the string out.
+double unitsOf(JSCValue* text) {
+    GObjectPtr<JSCValue> length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(text, "length"));
+    return length && jsc_value_is_number(length.get()) ? jsc_value_to_double(length.get()) : 0;
+}
+
 void addScript(WebKitUserContentManager* manager, const char* source, const char* world) {
     CHandle<WebKitUserScript, webkit_user_script_unref> script(
         world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -148,16 +154,24 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
     Property json = Property::adopt(jsc_value_object_get_property(posted, kPostedJson));
     Property origin = Property::adopt(jsc_value_object_get_property(posted, kPostedOrigin));
     if (!json || !origin || !jsc_value_is_string(json.get()) || !jsc_value_is_string(origin.get())) return;
+    std::unique_ptr<char, decltype(&g_free)> originText(jsc_value_to_string(origin.get()), &g_free);
+    if (!originText) return;
+    // Measured before anything is copied out: a message far larger than any the bridge sends is
+    // refused unread, whoever sent it.
+    Property content = Property::adopt(jsc_value_object_get_property(posted, kPostedContent));
+    const bool hasContent = content && jsc_value_is_string(content.get());
+    if (unitsOf(json.get()) + (hasContent ? unitsOf(content.get()) : 0) > kMaxMessageUnits) {
+        messages.refuseTooLarge(originText.get());
+        return;
+    }
     // The text is taken out of the script engine once; it is parsed on a worker.
     std::shared_ptr<const char> jsonText(jsc_value_to_string(json.get()), &g_free);
-    std::unique_ptr<char, decltype(&g_free)> originText(jsc_value_to_string(origin.get()), &g_free);
     Property url = Property::adopt(jsc_value_object_get_property(posted, kPostedUrl));
     std::unique_ptr<char, decltype(&g_free)> urlText(
         url && jsc_value_is_string(url.get()) ? jsc_value_to_string(url.get()) : nullptr, &g_free);
-    if (!jsonText || !originText) return;
+    if (!jsonText) return;
     PostedMessages::Text aside;
-    Property content = Property::adopt(jsc_value_object_get_property(posted, kPostedContent));
-    if (content && jsc_value_is_string(content.get())) {
+    if (hasContent) {
         // As bytes: a text may hold U+0000, which a C string would end at.
         GBytes* bytes = jsc_value_to_string_as_bytes(content.get());
         if (!bytes) return;
