@@ -26,6 +26,7 @@
 //   message <source-uri> <json>          a page posts a web message
 //   navigation-starting <uri>            a navigation starts; logs "navigation-starting cancel=0|1";
 //                                        when not cancelled the page's Source becomes <uri>
+//   click-navigation <uri>               the same, started by a person (IsUserInitiated)
 //   navigation-completed [<status>]      it ends: without a status it succeeded, otherwise it
 //                                        failed with that COREWEBVIEW2_WEB_ERROR_STATUS number
 //   new-window <uri>                     a page asks for a pop-up; logs "new-window handled=0|1"
@@ -197,6 +198,17 @@ std::wstring shortNumber(double value) {
 using Command = std::function<bool(std::wstring arguments)>;
 
 const std::map<std::wstring, Command>& commands() {
+    // A navigation of the main frame, started by page code or by a person's click.
+    static const auto startNavigation = [](std::wstring uri, BOOL userInitiated) {
+        fakewv2::FakeWebView& page = *current->webView;
+        if (uri.empty()) return false;
+        auto args =
+            ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(uri, 1, userInitiated));
+        page.NavigationStarting.fire(static_cast<ICoreWebView2*>(&page), args.get());
+        log(L"navigation-starting cancel=" + flag(args->cancel));
+        if (!args->cancel) page.source = uri;
+        return true;
+    };
     static const std::map<std::wstring, Command> table{
         {L"message",
          [](std::wstring text) {
@@ -207,16 +219,8 @@ const std::map<std::wstring, Command>& commands() {
              page.WebMessageReceived.fire(static_cast<ICoreWebView2*>(&page), args.get());
              return true;
          }},
-        {L"navigation-starting",
-         [](std::wstring uri) {
-             fakewv2::FakeWebView& page = *current->webView;
-             if (uri.empty()) return false;
-             auto args = ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(uri));
-             page.NavigationStarting.fire(static_cast<ICoreWebView2*>(&page), args.get());
-             log(L"navigation-starting cancel=" + flag(args->cancel));
-             if (!args->cancel) page.source = uri;
-             return true;
-         }},
+        {L"navigation-starting", [](std::wstring uri) { return startNavigation(std::move(uri), FALSE); }},
+        {L"click-navigation", [](std::wstring uri) { return startNavigation(std::move(uri), TRUE); }},
         {L"navigation-completed",
          [](std::wstring status) {
              fakewv2::FakeWebView& page = *current->webView;

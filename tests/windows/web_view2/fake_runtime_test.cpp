@@ -413,6 +413,10 @@ TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused)
     ScopedEnvironment openerLog(L"VELTRIN_FAKE_OPENER_LOG", opened.wstring());
     RegisteredOpener mail(L"mailto"), phone(L"tel");
     ASSERT_TRUE(mail.ok() && phone.ok());
+    // The user said "always" for the site's mail links before: asking is the render tests' part.
+    fs::create_directories(profile_.path() / L"Roaming" / L"Veltrin Delivery");
+    std::ofstream(profile_.path() / L"Roaming" / L"Veltrin Delivery" / L"settings.json")
+        << R"({"programLinksAllowed": {"https://erp.veltrin-delivery.com": ["mailto", "tel"]}})";
     ASSERT_GT(startAndWaitForPage().count, 0) << log_.text();
     ASSERT_TRUE(send(std::wstring(L"navigation-starting ") + kHome + L"orders"));
     ASSERT_TRUE(send(L"navigation-completed"));
@@ -424,9 +428,12 @@ TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused)
         const char* opened;    // what the opener got, or null
     };
     const Case cases[] = {
-        {L"navigation-starting mailto:dispatch@example.com?subject=SO-10424", "navigation-starting cancel=1",
+        {L"click-navigation mailto:dispatch@example.com?subject=SO-10424", "navigation-starting cancel=1",
          "mailto:dispatch@example.com?subject=SO-10424"},
-        {L"new-window tel:+441234567890", "new-window handled=1", "tel:+441234567890"},
+        // Page code, no click: nothing opens, and the notice says why.
+        {L"navigation-starting mailto:sales@example.com", "navigation-starting cancel=1", nullptr},
+        // A window asked for by a document the runtime does not name: no program for it.
+        {L"new-window tel:+441234567890", "new-window handled=1", nullptr},
         {L"navigation-starting file:///C:/windows/win.ini", "navigation-starting cancel=1", nullptr},
         // Nothing is set up for this scheme: the notice says so, and no system dialog holds it up.
         {L"navigation-starting veltrin-unregistered:order-10424", "navigation-starting cancel=1", nullptr},

@@ -65,15 +65,17 @@ public:
 
 class NavigationStartingArgs final : public StubICoreWebView2NavigationStartingEventArgs {
 public:
-    explicit NavigationStartingArgs(std::wstring uri, UINT64 id = 1) : uri(std::move(uri)), id(id) {}
+    explicit NavigationStartingArgs(std::wstring uri, UINT64 id = 1, BOOL userInitiated = FALSE)
+        : uri(std::move(uri)), id(id), userInitiated(userInitiated) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
     HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return *out = cancel, S_OK; }
     HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override { return cancel = value, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = FALSE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = userInitiated, S_OK; }
     HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return *out = FALSE, S_OK; }
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* out) override { return *out = id, S_OK; }
     std::wstring uri;
     UINT64 id;
+    BOOL userInitiated;
     BOOL cancel = FALSE;
 };
 

@@ -686,6 +686,31 @@ TEST_F(WebView2Module, ANavigationThatBecameADownloadIsNoFailure) {
 
 enum class Where { mainFrame, frame, newWindow };
 
+// A person's navigation of the main frame speaks for the page shown, once in a second; a frame's
+// never does, since the runtime does not say which document in it asked.
+TEST_F(WebView2Module, OnlyAPersonsNavigationOfTheMainFrameCarriesThePagesOrigin) {
+    const int id = started();
+    auto& links = listen(id, "external_links");
+    page().source = L"https://erp.veltrin-delivery.com/orders";
+    auto fire = [&](Where where, const wchar_t* uri) {
+        auto args = ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(uri, 7, TRUE));
+        auto& event = where == Where::frame ? page().FrameNavigationStarting : page().NavigationStarting;
+        event.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        EXPECT_TRUE(args->cancel);
+        settle();
+    };
+    fire(Where::frame, L"mailto:frame@example.com");
+    fire(Where::mainFrame, L"mailto:first@example.com");
+    fire(Where::mainFrame, L"mailto:second@example.com");
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0].value("userGesture", true), false);
+    EXPECT_EQ(links[0].value("origin", "?"), "");
+    EXPECT_EQ(links[1].value("userGesture", false), true);
+    EXPECT_EQ(links[1].value("origin", ""), "https://erp.veltrin-delivery.com");
+    // A loop of links out of one click gets the first.
+    EXPECT_EQ(links[2].value("userGesture", true), false);
+}
+
 TEST_F(WebView2Module, AddressesOfOtherProgramsAreStoppedAndHandedToTheApplication) {
     struct Case {
         const wchar_t* uri;
@@ -730,7 +755,10 @@ TEST_F(WebView2Module, AddressesOfOtherProgramsAreStoppedAndHandedToTheApplicati
             settle();
             if (c.target) {
                 ASSERT_EQ(links.size(), 1u);
-                EXPECT_EQ(links[0], (Json{{"url", narrow(c.uri)}, {"target", c.target}}));
+                // Nobody clicked (the runtime says so for the navigations, and names no frame
+                // for the new windows): no document speaks for it.
+                EXPECT_EQ(links[0],
+                          (Json{{"url", narrow(c.uri)}, {"target", c.target}, {"origin", ""}, {"userGesture", false}}));
                 EXPECT_TRUE(states.empty());  // the page stays; nothing starts loading
             } else {
                 EXPECT_TRUE(links.empty());
@@ -756,7 +784,7 @@ TEST_F(WebView2Module, AddressesOfOtherProgramsAreStoppedAndHandedToTheApplicati
         settle();
         if (refused) {
             ASSERT_EQ(links.size(), 1u) << url;
-            EXPECT_EQ(links[0], (Json{{"url", url}, {"target", "refused"}}));
+            EXPECT_EQ(links[0], (Json{{"url", url}, {"target", "refused"}, {"origin", ""}, {"userGesture", false}}));
         } else {
             EXPECT_TRUE(links.empty()) << url;
         }
