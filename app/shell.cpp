@@ -120,8 +120,7 @@ Task<void> WindowsErpShellState::_initialize() {
                     showNotice(TrustedOrigins::application().contains(origin)
                                    ? std::string("Download failed: the page sent more at once than can be taken.")
                                    : refusedNotice(origin));
-                } catch (...) {
-                }
+                } catch (...) {}
             });
         downloadSubscription_ = controller->downloadEvents().listen(
             [this](const plugins::DownloadEvent& event) { detach(handleWebViewDownload(event)); });
