@@ -203,6 +203,24 @@ void WebView2Instance::subscribe() {
                 .get(),
             &downloadStartingToken_));
     }
+    // The runtime's own launch of other programs (from 1.0.1823): decided there, with the
+    // origin of the document that asked, frames included, and the runtime's word on the gesture.
+    if (auto webView18 = webView_.query<ICoreWebView2_18>(IID_ICoreWebView2_18)) {
+        hasLaunchEvents_ = SUCCEEDED(
+            webView18->add_LaunchingExternalUriScheme(eventHandler<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                                                                   ICoreWebView2LaunchingExternalUriSchemeEventArgs>(
+                                                          IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler,
+                                                          self_, &WebView2Instance::launchingExternalUriScheme)
+                                                          .get(),
+                                                      &launchingToken_));
+        if (hasLaunchEvents_)
+            webView_->add_FrameNavigationCompleted(
+                eventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
+                    IID_ICoreWebView2NavigationCompletedEventHandler, self_,
+                    &WebView2Instance::frameNavigationCompleted)
+                    .get(),
+                &frameNavigationCompletedToken_);
+    }
     controller_->add_MoveFocusRequested(
         eventHandler<ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2MoveFocusRequestedEventArgs>(
             IID_ICoreWebView2MoveFocusRequestedEventHandler, self_, &WebView2Instance::moveFocusRequested)
@@ -231,6 +249,11 @@ void WebView2Instance::unsubscribe() {
         if (hasDownloadEvents_)
             if (auto webView4 = webView_.query<ICoreWebView2_4>(IID_ICoreWebView2_4))
                 webView4->remove_DownloadStarting(downloadStartingToken_);
+        if (hasLaunchEvents_) {
+            if (auto webView18 = webView_.query<ICoreWebView2_18>(IID_ICoreWebView2_18))
+                webView18->remove_LaunchingExternalUriScheme(launchingToken_);
+            webView_->remove_FrameNavigationCompleted(frameNavigationCompletedToken_);
+        }
     }
     if (controller_) {
         controller_->remove_MoveFocusRequested(moveFocusToken_);
@@ -355,6 +378,8 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
         args->get_IsSuccess(&success);
         args->get_NavigationId(&navigation);
     }
+    // Another program's address: the page never left, and nothing loaded.
+    if (endExternalNavigation(navigation)) return;
     std::string url;
     if (auto it = navigations_.find(navigation); it != navigations_.end()) {
         url = std::move(it->second);

@@ -89,11 +89,23 @@ private:
     void moveFocusRequested(ICoreWebView2MoveFocusRequestedEventArgs* args);
     void acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     void zoomFactorChanged(IUnknown*);
+    void launchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args);
+    void frameNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
 
     // Addresses the web view does not show (web_view2_navigation.cpp): false, after telling
     // the application, when a navigation to `uri` must not go ahead.
     // `actingOrigin`: the document that asked, where the runtime tells it (empty otherwise).
     bool mayNavigate(const std::string& uri, const std::string& actingOrigin, bool userInitiated);
+    // A navigation to another program's address that goes on to the runtime's own launch event,
+    // where it is decided with the runtime's facts (true); false when the runtime has no such
+    // event or the address is refused outright.
+    bool leaveToLaunchEvent(ICoreWebView2NavigationStartingEventArgs* args, const std::string& uri, bool mainFrame);
+    // A navigation left to the launch event ended: when no launch event came for it (no program
+    // is registered for the scheme), it is told now, with what its start said.
+    bool endExternalNavigation(UINT64 navigation);
+    // Tells the application of a stopped link that would start a program; `userInitiated`
+    // counts once a second.
+    void reportProgramLink(const std::string& uri, const std::string& origin, bool userInitiated);
     void reportExternalLink(const std::string& uri, const char* target, const std::string& origin, bool userGesture);
     // The origin of the document whose window.open (or link for a new window) asked.
     std::string newWindowOrigin(ICoreWebView2NewWindowRequestedEventArgs* args) const;
@@ -120,8 +132,16 @@ private:
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     EventRegistrationToken navigationStartingToken_{}, frameNavigationStartingToken_{}, navigationCompletedToken_{},
         webMessageToken_{}, newWindowToken_{}, processFailedToken_{}, downloadStartingToken_{}, moveFocusToken_{},
-        acceleratorKeyToken_{}, zoomFactorToken_{};
+        acceleratorKeyToken_{}, zoomFactorToken_{}, launchingToken_{}, frameNavigationCompletedToken_{};
     bool hasDownloadEvents_ = false;
+    bool hasLaunchEvents_ = false;
+    // Navigations to other programs' addresses left to the launch event, by navigation id.
+    struct ExternalNavigation {
+        std::string uri, origin;
+        bool userInitiated = false;
+        bool told = false;
+    };
+    std::map<UINT64, ExternalNavigation> externalNavigations_;
     // The address of each main-frame navigation under way, by the runtime's navigation id.
     std::map<UINT64, std::string> navigations_;
     std::chrono::steady_clock::time_point lastHandOver_{};

@@ -16,6 +16,11 @@ using plugins::NavigationTarget;
 
 namespace {
 
+bool userInitiated(ICoreWebView2NavigationStartingEventArgs* args) {
+    BOOL initiated = FALSE;
+    return args && SUCCEEDED(args->get_IsUserInitiated(&initiated)) && initiated;
+}
+
 std::string uriOf(ICoreWebView2NavigationStartingEventArgs* args) {
     CoTaskString uri;
     if (!args || FAILED(args->get_Uri(uri.put()))) return {};
@@ -54,25 +59,84 @@ bool WebView2Instance::mayNavigate(const std::string& uri, const std::string& ac
     if (uri.empty()) return true;
     const NavigationTarget target = plugins::navigationTargetFor(uri);
     if (target == NavigationTarget::webView) return true;
-    // The runtime tells a person's navigation apart from page code's, but not one click from
-    // the next: a page turning one click into a loop of links gets the first in a second.
-    const auto now = std::chrono::steady_clock::now();
-    const bool gesture = target == NavigationTarget::otherApplication && userInitiated && !actingOrigin.empty() &&
-                         now - lastHandOver_ >= std::chrono::seconds(1);
-    if (gesture) lastHandOver_ = now;
-    reportExternalLink(uri, plugins::navigationTargetName(target), gesture ? actingOrigin : std::string(), gesture);
+    if (target == NavigationTarget::otherApplication) {
+        reportProgramLink(uri, actingOrigin, userInitiated);
+    } else {
+        reportExternalLink(uri, plugins::navigationTargetName(target), {}, false);
+    }
     return false;
 }
 
-namespace {
-bool userInitiated(ICoreWebView2NavigationStartingEventArgs* args) {
-    BOOL initiated = FALSE;
-    return args && SUCCEEDED(args->get_IsUserInitiated(&initiated)) && initiated;
+void WebView2Instance::reportProgramLink(const std::string& uri, const std::string& origin, bool userInitiated) {
+    // The runtime tells a person's navigation apart from page code's, but not one click from
+    // the next: a page turning one click into a loop of links gets the first in a second.
+    const auto now = std::chrono::steady_clock::now();
+    const bool gesture = userInitiated && !origin.empty() && now - lastHandOver_ >= std::chrono::seconds(1);
+    if (gesture) lastHandOver_ = now;
+    reportExternalLink(uri, plugins::navigationTargetName(NavigationTarget::otherApplication),
+                       gesture ? origin : std::string(), gesture);
 }
-}  // namespace
+
+bool WebView2Instance::leaveToLaunchEvent(ICoreWebView2NavigationStartingEventArgs* args, const std::string& uri,
+                                          bool mainFrame) {
+    if (!hasLaunchEvents_ || plugins::navigationTargetFor(uri) != NavigationTarget::otherApplication) return false;
+    UINT64 navigation = 0;
+    if (!args || FAILED(args->get_NavigationId(&navigation))) return false;
+    // Each ends with a completion; a runtime that skipped some must not make this grow.
+    if (externalNavigations_.size() > 64) externalNavigations_.clear();
+    // The main frame's document is the one that navigates it; a frame's is told by the launch.
+    externalNavigations_[navigation] =
+        ExternalNavigation{uri, mainFrame ? currentOrigin() : std::string(), mainFrame && userInitiated(args), false};
+    return true;
+}
+
+bool WebView2Instance::endExternalNavigation(UINT64 navigation) {
+    auto found = externalNavigations_.find(navigation);
+    if (found == externalNavigations_.end()) return false;
+    const ExternalNavigation ended = std::move(found->second);
+    externalNavigations_.erase(found);
+    // No launch came: no program is registered for the scheme, or the runtime stopped it. The
+    // application still hears of it, so the click does not end in silence.
+    if (!ended.told) reportProgramLink(ended.uri, ended.origin, ended.userInitiated);
+    return true;
+}
+
+void WebView2Instance::frameNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args) {
+    UINT64 navigation = 0;
+    if (args && SUCCEEDED(args->get_NavigationId(&navigation))) endExternalNavigation(navigation);
+}
+
+void WebView2Instance::launchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
+    if (!args) return;
+    // Never the runtime's own launch (nor its dialog): the application asks and launches.
+    args->put_Cancel(TRUE);
+    CoTaskString uri, initiating;
+    if (FAILED(args->get_Uri(uri.put()))) return;
+    const std::string address = narrow(uri.get());
+    BOOL initiated = FALSE;
+    args->get_IsUserInitiated(&initiated);
+    std::string origin = SUCCEEDED(args->get_InitiatingOrigin(initiating.put())) && initiating.get()
+                             ? originOf(narrow(initiating.get()))
+                             : std::string();
+    // The navigation it came from, newest first: told here, not again at its end.
+    for (auto it = externalNavigations_.rbegin(); it != externalNavigations_.rend(); ++it) {
+        if (it->second.uri != address || it->second.told) continue;
+        it->second.told = true;
+        // A script's own navigation of the main frame names no web origin: the page's is it.
+        if (origin.empty()) origin = it->second.origin;
+        break;
+    }
+    if (plugins::navigationTargetFor(address) != NavigationTarget::otherApplication) {
+        reportExternalLink(address, "refused", {}, false);
+        return;
+    }
+    reportProgramLink(address, origin, initiated != FALSE);
+}
 
 void WebView2Instance::navigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
     const std::string uri = uriOf(args);
+    // The page stays; the runtime's launch event decides, and nothing loads meanwhile.
+    if (leaveToLaunchEvent(args, uri, true)) return;
     // The main frame's document is the one that navigates it.
     if (!mayNavigate(uri, currentOrigin(), userInitiated(args))) {
         // Its completion (cancelled) leaves the page as it was.
@@ -89,8 +153,10 @@ void WebView2Instance::navigationStarting(ICoreWebView2NavigationStartingEventAr
 }
 
 void WebView2Instance::frameNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
+    const std::string uri = uriOf(args);
+    if (leaveToLaunchEvent(args, uri, false)) return;
     // Which document in the frame asked is not told here: no program is started for a frame.
-    if (!mayNavigate(uriOf(args), {}, false)) args->put_Cancel(TRUE);
+    if (!mayNavigate(uri, {}, false)) args->put_Cancel(TRUE);
 }
 
 std::string WebView2Instance::newWindowOrigin(ICoreWebView2NewWindowRequestedEventArgs* args) const {

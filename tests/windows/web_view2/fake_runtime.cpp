@@ -198,15 +198,38 @@ std::wstring shortNumber(double value) {
 using Command = std::function<bool(std::wstring arguments)>;
 
 const std::map<std::wstring, Command>& commands() {
-    // A navigation of the main frame, started by page code or by a person's click.
+    // A navigation of the main frame, started by page code or by a person's click. One to
+    // another program's address that goes ahead never leaves the page: the runtime raises its
+    // launch event (InitiatingOrigin: the page's origin), launches the program unless that was
+    // cancelled (logged as "runtime-launch <uri>"), and ends the navigation as cancelled.
     static const auto startNavigation = [](std::wstring uri, BOOL userInitiated) {
         fakewv2::FakeWebView& page = *current->webView;
         if (uri.empty()) return false;
+        const std::wstring scheme = uri.substr(0, uri.find(L':'));
+        const bool web = scheme == L"http" || scheme == L"https" || scheme == L"about" || scheme == L"data" ||
+                         scheme == L"blob" || scheme == L"javascript";
+        // The page's own navigations share the id navigation-completed ends.
+        static UINT64 navigationId = 100;
+        const UINT64 id = web ? 1 : ++navigationId;
         auto args =
-            ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(uri, 1, userInitiated));
+            ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(uri, id, userInitiated));
         page.NavigationStarting.fire(static_cast<ICoreWebView2*>(&page), args.get());
         log(L"navigation-starting cancel=" + flag(args->cancel));
-        if (!args->cancel) page.source = uri;
+        if (args->cancel) return true;
+        if (web) {
+            page.source = uri;
+            return true;
+        }
+        const std::wstring& source = page.source;
+        const auto hostEnd = source.find(L'/', source.find(L"//") == std::wstring::npos ? 0 : source.find(L"//") + 2);
+        auto launching = ComPtr<fakewv2::LaunchingArgs>::adopt(
+            new fakewv2::LaunchingArgs(uri, source.substr(0, hostEnd), userInitiated));
+        page.LaunchingExternalUriScheme.fire(static_cast<ICoreWebView2*>(&page), launching.get());
+        log(L"launching cancel=" + flag(launching->cancel));
+        if (!launching->cancel) log(L"runtime-launch " + uri);
+        auto completed = ComPtr<fakewv2::NavigationCompletedArgs>::adopt(
+            new fakewv2::NavigationCompletedArgs(FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, id));
+        page.NavigationCompleted.fire(static_cast<ICoreWebView2*>(&page), completed.get());
         return true;
     };
     static const std::map<std::wstring, Command> table{

@@ -428,15 +428,16 @@ TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused)
         const char* opened;    // what the opener got, or null
     };
     const Case cases[] = {
-        {L"click-navigation mailto:dispatch@example.com?subject=SO-10424", "navigation-starting cancel=1",
+        // Decided at the runtime's launch event, which the application cancels to launch itself.
+        {L"click-navigation mailto:dispatch@example.com?subject=SO-10424", "launching cancel=1",
          "mailto:dispatch@example.com?subject=SO-10424"},
         // Page code, no click: nothing opens, and the notice says why.
-        {L"navigation-starting mailto:sales@example.com", "navigation-starting cancel=1", nullptr},
+        {L"navigation-starting mailto:sales@example.com", "launching cancel=1", nullptr},
         // A window asked for by a document the runtime does not name: no program for it.
         {L"new-window tel:+441234567890", "new-window handled=1", nullptr},
         {L"navigation-starting file:///C:/windows/win.ini", "navigation-starting cancel=1", nullptr},
         // Nothing is set up for this scheme: the notice says so, and no system dialog holds it up.
-        {L"navigation-starting veltrin-unregistered:order-10424", "navigation-starting cancel=1", nullptr},
+        {L"navigation-starting veltrin-unregistered:order-10424", "launching cancel=1", nullptr},
     };
     std::size_t launches = 0;
     for (const Case& c : cases) {
@@ -459,7 +460,9 @@ TEST_F(WithFakeRuntime, OtherApplicationsLinksAreHandedOverAndLocalFilesRefused)
         EXPECT_NE(log_.state(hwnd_).find(page), std::string::npos) << log_.text();
         EXPECT_EQ(log_.count("\ncontroller"), 1u);
     }
-    // The notices came after both hand-overs, each of which started the opener once.
+    // The runtime never launched anything itself.
+    EXPECT_EQ(log_.count("runtime-launch"), 0u) << log_.text();
+    // The notices came after the hand-over, which started the opener once.
     std::size_t lines = 0;
     for (char ch : readFile(opened)) lines += ch == '\n';
     EXPECT_EQ(lines, launches) << readFile(opened);

@@ -103,15 +103,47 @@ public:
     std::wstring source, json;
 };
 
-class NewWindowArgs final : public StubICoreWebView2NewWindowRequestedEventArgs {
+class FrameInfo final : public StubICoreWebView2FrameInfo {
 public:
-    explicit NewWindowArgs(std::wstring uri) : uri(std::move(uri)) {}
+    explicit FrameInfo(std::wstring source) : source(std::move(source)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return *out = coTaskCopy(source), S_OK; }
+    std::wstring source;
+};
+
+class NewWindowArgs final : public StubICoreWebView2NewWindowRequestedEventArgs3 {
+public:
+    // `frameSource`: the address of the document that asked, as a runtime that names it tells
+    // it; empty for one that does not.
+    explicit NewWindowArgs(std::wstring uri, std::wstring frameSource = {}, BOOL userInitiated = TRUE)
+        : uri(std::move(uri)), frameSource(std::move(frameSource)), userInitiated(userInitiated) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled = value, S_OK; }
     HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return *out = handled, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = TRUE, S_OK; }
-    std::wstring uri;
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = userInitiated, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** out) override {
+        if (frameSource.empty()) return E_NOTIMPL;
+        *out = new FrameInfo(frameSource);
+        return S_OK;
+    }
+    std::wstring uri, frameSource;
+    BOOL userInitiated;
     BOOL handled = FALSE;
+};
+
+class LaunchingArgs final : public StubICoreWebView2LaunchingExternalUriSchemeEventArgs {
+public:
+    LaunchingArgs(std::wstring uri, std::wstring initiatingOrigin, BOOL userInitiated)
+        : uri(std::move(uri)), initiatingOrigin(std::move(initiatingOrigin)), userInitiated(userInitiated) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_InitiatingOrigin(LPWSTR* out) override {
+        return *out = coTaskCopy(initiatingOrigin), S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = userInitiated, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return *out = cancel, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override { return cancel = value, S_OK; }
+    std::wstring uri, initiatingOrigin;
+    BOOL userInitiated;
+    BOOL cancel = FALSE;
 };
 
 class ProcessFailedArgs final : public StubICoreWebView2ProcessFailedEventArgs2 {
@@ -223,7 +255,7 @@ public:
     BOOL cancel = FALSE, handled = FALSE;
 };
 
-class FakeWebView final : public StubICoreWebView2_16 {
+class FakeWebView final : public StubICoreWebView2_18 {
 public:
     FakeWebView() : settings(ComPtr<FakeSettings>::adopt(new FakeSettings)) {}
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
@@ -250,6 +282,8 @@ public:
     FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
     FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
     FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
+    FAKE_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler)
+    FAKE_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
 #undef FAKE_EVENT
 
     // Completes the scripts added so far with this result (when they are held).

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel_call.h"
@@ -686,29 +687,64 @@ TEST_F(WebView2Module, ANavigationThatBecameADownloadIsNoFailure) {
 
 enum class Where { mainFrame, frame, newWindow };
 
-// A person's navigation of the main frame speaks for the page shown, once in a second; a frame's
-// never does, since the runtime does not say which document in it asked.
-TEST_F(WebView2Module, OnlyAPersonsNavigationOfTheMainFrameCarriesThePagesOrigin) {
+// Another program's address is decided at the runtime's launch event, which tells the origin of
+// the document that asked (a frame's own included) and whether a person did; the application
+// hears of it once, the runtime launches nothing itself, and the page never starts loading.
+TEST_F(WebView2Module, ProgramLinksAreDecidedAtTheRuntimesLaunchEventWithItsFacts) {
     const int id = started();
     auto& links = listen(id, "external_links");
+    auto& states = listen(id, "loading_state");
+    auto& failures = listen(id, "load_failed");
     page().source = L"https://erp.veltrin-delivery.com/orders";
-    auto fire = [&](Where where, const wchar_t* uri) {
-        auto args = ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(uri, 7, TRUE));
-        auto& event = where == Where::frame ? page().FrameNavigationStarting : page().NavigationStarting;
-        event.fire(static_cast<ICoreWebView2*>(&page()), args.get());
-        EXPECT_TRUE(args->cancel);
+    UINT64 navigation = 500;
+    // Starts a navigation (of the main frame or a frame) and, where the runtime gets that far,
+    // its launch event; then its end. Answers whether the launch was cancelled.
+    auto navigate = [&](Where where, const wchar_t* uri, BOOL initiated, const wchar_t* initiatingOrigin) {
+        ++navigation;
+        auto args = ComPtr<fakewv2::NavigationStartingArgs>::adopt(
+            new fakewv2::NavigationStartingArgs(uri, navigation, initiated));
+        auto& starting = where == Where::frame ? page().FrameNavigationStarting : page().NavigationStarting;
+        starting.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        EXPECT_FALSE(args->cancel) << "stopped before the runtime's own checks";
+        BOOL cancelled = TRUE;
+        if (initiatingOrigin) {
+            auto launching =
+                ComPtr<fakewv2::LaunchingArgs>::adopt(new fakewv2::LaunchingArgs(uri, initiatingOrigin, initiated));
+            page().LaunchingExternalUriScheme.fire(static_cast<ICoreWebView2*>(&page()), launching.get());
+            cancelled = launching->cancel;
+        }
+        auto completed = ComPtr<fakewv2::NavigationCompletedArgs>::adopt(new fakewv2::NavigationCompletedArgs(
+            FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, navigation));
+        auto& ended = where == Where::frame ? page().FrameNavigationCompleted : page().NavigationCompleted;
+        ended.fire(static_cast<ICoreWebView2*>(&page()), completed.get());
         settle();
+        return cancelled;
     };
-    fire(Where::frame, L"mailto:frame@example.com");
-    fire(Where::mainFrame, L"mailto:first@example.com");
-    fire(Where::mainFrame, L"mailto:second@example.com");
-    ASSERT_EQ(links.size(), 3u);
-    EXPECT_EQ(links[0].value("userGesture", true), false);
-    EXPECT_EQ(links[0].value("origin", "?"), "");
-    EXPECT_EQ(links[1].value("userGesture", false), true);
-    EXPECT_EQ(links[1].value("origin", ""), "https://erp.veltrin-delivery.com");
-    // A loop of links out of one click gets the first.
-    EXPECT_EQ(links[2].value("userGesture", true), false);
+    auto link = [](const char* url, const char* origin, bool gesture) {
+        return Json{{"url", url}, {"target", "otherApplication"}, {"origin", origin}, {"userGesture", gesture}};
+    };
+    // The runtime tells one click from the next only by time: a second apart, as people click.
+    const auto later = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); };
+    // A click in an advert frame: its own origin, for the application to refuse.
+    EXPECT_TRUE(navigate(Where::frame, L"mailto:a@ads.example.net", TRUE, L"https://ads.example.net"));
+    later();
+    // A script of the page itself names no web origin: the page's is it.
+    EXPECT_TRUE(navigate(Where::mainFrame, L"mailto:b@example.com", TRUE, L""));
+    // A second one right after the first: no gesture of its own.
+    EXPECT_TRUE(navigate(Where::mainFrame, L"mailto:c@example.com", TRUE, L"https://erp.veltrin-delivery.com"));
+    later();
+    // No program registered: no launch event; told when the navigation ends, with what it said.
+    navigate(Where::mainFrame, L"tel:+441234567890", TRUE, nullptr);
+    // Page code in a frame, no click.
+    navigate(Where::frame, L"sms:+441234567890", FALSE, L"https://erp.veltrin-delivery.com");
+    ASSERT_EQ(links.size(), 5u);
+    EXPECT_EQ(links[0], link("mailto:a@ads.example.net", "https://ads.example.net", true));
+    EXPECT_EQ(links[1], link("mailto:b@example.com", "https://erp.veltrin-delivery.com", true));
+    EXPECT_EQ(links[2], link("mailto:c@example.com", "", false)) << "one click, two hand-overs";
+    EXPECT_EQ(links[3], link("tel:+441234567890", "https://erp.veltrin-delivery.com", true));
+    EXPECT_EQ(links[4], link("sms:+441234567890", "", false));
+    EXPECT_TRUE(states.empty()) << states.front();
+    EXPECT_TRUE(failures.empty()) << failures.front();
 }
 
 TEST_F(WebView2Module, AddressesOfOtherProgramsAreStoppedAndHandedToTheApplication) {
@@ -722,6 +758,8 @@ TEST_F(WebView2Module, AddressesOfOtherProgramsAreStoppedAndHandedToTheApplicati
         {L"MS-Teams:/l/chat/0/0?users=a@example.com", "otherApplication"},
         {L"file:///C:/Windows/win.ini", "refused"},
         {L"FILE://server/share/x.txt", "refused"},
+        // A drive letter is no scheme: stopped at once, never left to the runtime to run.
+        {L"C:\\Windows\\System32\\calc.exe", "refused"},
         {L"https://erp.veltrin-delivery.com/orders", nullptr},
         {L"about:blank", nullptr},
         {L"data:text/html,<p>x</p>", nullptr},
@@ -750,7 +788,19 @@ TEST_F(WebView2Module, AddressesOfOtherProgramsAreStoppedAndHandedToTheApplicati
                 auto& event = where == Where::frame ? page().FrameNavigationStarting : page().NavigationStarting;
                 event.fire(static_cast<ICoreWebView2*>(&page()), args.get());
                 stoppedThere = args->cancel;
-                EXPECT_EQ(stoppedThere, c.target ? TRUE : FALSE);
+                // Another program's address goes on to the runtime's launch event (none comes
+                // here: no program is registered), and is told when it ends.
+                const bool program = c.target && std::string(c.target) == "otherApplication";
+                EXPECT_EQ(stoppedThere, c.target && !program ? TRUE : FALSE);
+                if (program) {
+                    settle();
+                    EXPECT_TRUE(links.empty()) << "told before the runtime's own launch event";
+                    auto ended = ComPtr<fakewv2::NavigationCompletedArgs>::adopt(new fakewv2::NavigationCompletedArgs(
+                        FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, 1));
+                    auto& completion =
+                        where == Where::frame ? page().FrameNavigationCompleted : page().NavigationCompleted;
+                    completion.fire(static_cast<ICoreWebView2*>(&page()), ended.get());
+                }
             }
             settle();
             if (c.target) {
