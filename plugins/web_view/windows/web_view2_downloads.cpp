@@ -56,7 +56,8 @@ std::string WebView2Downloads::suggestedName(const std::wstring& proposedPath) {
     return narrow(slash == std::wstring::npos ? proposedPath : proposedPath.substr(slash + 1));
 }
 
-HRESULT WebView2Downloads::started(ICoreWebView2DownloadStartingEventArgs* args, const std::string& pageOrigin) {
+HRESULT WebView2Downloads::started(ICoreWebView2DownloadStartingEventArgs* args, const std::string& origin,
+                                   bool frame) {
     if (!args) return E_INVALIDARG;
     Download d;
     d.args = ComPtr<ICoreWebView2DownloadStartingEventArgs>::retain(args);
@@ -79,11 +80,13 @@ HRESULT WebView2Downloads::started(ICoreWebView2DownloadStartingEventArgs* args,
         });
     d.operation->add_StateChanged(onState.get(), &d.stateToken);
     downloads_.emplace(id, std::move(d));
-    sink_->success(Json{{"kind", "started"},
-                        {"downloadId", id},
-                        {"suggestedName", suggestedName(proposed.get())},
-                        {"url", narrow(uri.get())},
-                        {"origin", pageOrigin}});
+    Json event{{"kind", "started"},
+               {"downloadId", id},
+               {"suggestedName", suggestedName(proposed.get())},
+               {"url", narrow(uri.get())},
+               {"origin", origin}};
+    if (frame) event["frame"] = true;
+    sink_->success(std::move(event));
     return S_OK;
 }
 

@@ -25,8 +25,10 @@ public:
     WebView2Downloads(const WebView2Downloads&) = delete;
     WebView2Downloads& operator=(const WebView2Downloads&) = delete;
 
-    // From the view's DownloadStarting event; `pageOrigin` is that of the page shown then.
-    HRESULT started(ICoreWebView2DownloadStartingEventArgs* args, const std::string& pageOrigin);
+    // From the view's DownloadStarting event.
+    // `origin`: the side that began it (the page's, or for a frame's own download its server's);
+    // `frame` marks the latter.
+    HRESULT started(ICoreWebView2DownloadStartingEventArgs* args, const std::string& origin, bool frame = false);
     // False when no such download waits for its destination.
     bool setDestination(int downloadId, const std::string& path);
     // False when no such download waits or runs.

@@ -213,14 +213,12 @@ void WebView2Instance::subscribe() {
                                                           self_, &WebView2Instance::launchingExternalUriScheme)
                                                           .get(),
                                                       &launchingToken_));
-        if (hasLaunchEvents_)
-            webView_->add_FrameNavigationCompleted(
-                eventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
-                    IID_ICoreWebView2NavigationCompletedEventHandler, self_,
-                    &WebView2Instance::frameNavigationCompleted)
-                    .get(),
-                &frameNavigationCompletedToken_);
     }
+    webView_->add_FrameNavigationCompleted(
+        eventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
+            IID_ICoreWebView2NavigationCompletedEventHandler, self_, &WebView2Instance::frameNavigationCompleted)
+            .get(),
+        &frameNavigationCompletedToken_);
     controller_->add_MoveFocusRequested(
         eventHandler<ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2MoveFocusRequestedEventArgs>(
             IID_ICoreWebView2MoveFocusRequestedEventHandler, self_, &WebView2Instance::moveFocusRequested)
@@ -249,11 +247,10 @@ void WebView2Instance::unsubscribe() {
         if (hasDownloadEvents_)
             if (auto webView4 = webView_.query<ICoreWebView2_4>(IID_ICoreWebView2_4))
                 webView4->remove_DownloadStarting(downloadStartingToken_);
-        if (hasLaunchEvents_) {
+        if (hasLaunchEvents_)
             if (auto webView18 = webView_.query<ICoreWebView2_18>(IID_ICoreWebView2_18))
                 webView18->remove_LaunchingExternalUriScheme(launchingToken_);
-            webView_->remove_FrameNavigationCompleted(frameNavigationCompletedToken_);
-        }
+        webView_->remove_FrameNavigationCompleted(frameNavigationCompletedToken_);
     }
     if (controller_) {
         controller_->remove_MoveFocusRequested(moveFocusToken_);
@@ -459,9 +456,18 @@ void WebView2Instance::processFailed(ICoreWebView2ProcessFailedEventArgs* args) 
 }
 
 void WebView2Instance::downloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
-    // A navigation whose answer is a file ends without a page; that is no failure.
-    if (!navigations_.empty()) navigationDownloaded_ = true;
-    if (downloads_) downloads_->started(args, currentOrigin());
+    // A frame's own navigation that became a download is the frame's, decided by its side (the
+    // server whose answer it is), never by the page around it.
+    std::string uri;
+    if (ComPtr<ICoreWebView2DownloadOperation> operation;
+        args && SUCCEEDED(args->get_DownloadOperation(operation.put())) && operation) {
+        CoTaskString address;
+        if (SUCCEEDED(operation->get_Uri(address.put()))) uri = narrow(address.get());
+    }
+    const bool frame = takeFrameNavigation(uri);
+    // A navigation of the page whose answer is a file ends without a page; that is no failure.
+    if (!frame && !navigations_.empty()) navigationDownloaded_ = true;
+    if (downloads_) downloads_->started(args, frame ? originOf(uri) : currentOrigin(), frame);
 }
 
 void WebView2Instance::moveFocusRequested(ICoreWebView2MoveFocusRequestedEventArgs* args) {

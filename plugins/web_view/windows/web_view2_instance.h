@@ -142,6 +142,10 @@ private:
         bool told = false;
     };
     std::map<UINT64, ExternalNavigation> externalNavigations_;
+    // Frames' navigations under way (to web addresses), by id: one that becomes a download is
+    // the frame's.
+    std::map<UINT64, std::string> frameNavigations_;
+    bool takeFrameNavigation(const std::string& uri);
     // The address of each main-frame navigation under way, by the runtime's navigation id.
     std::map<UINT64, std::string> navigations_;
     std::chrono::steady_clock::time_point lastHandOver_{};

@@ -103,7 +103,19 @@ bool WebView2Instance::endExternalNavigation(UINT64 navigation) {
 
 void WebView2Instance::frameNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args) {
     UINT64 navigation = 0;
-    if (args && SUCCEEDED(args->get_NavigationId(&navigation))) endExternalNavigation(navigation);
+    if (!args || FAILED(args->get_NavigationId(&navigation))) return;
+    frameNavigations_.erase(navigation);
+    endExternalNavigation(navigation);
+}
+
+bool WebView2Instance::takeFrameNavigation(const std::string& uri) {
+    if (uri.empty()) return false;
+    for (auto it = frameNavigations_.rbegin(); it != frameNavigations_.rend(); ++it)
+        if (it->second == uri) {
+            frameNavigations_.erase(std::next(it).base());
+            return true;
+        }
+    return false;
 }
 
 void WebView2Instance::launchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) {
@@ -156,7 +168,16 @@ void WebView2Instance::frameNavigationStarting(ICoreWebView2NavigationStartingEv
     const std::string uri = uriOf(args);
     if (leaveToLaunchEvent(args, uri, false)) return;
     // Which document in the frame asked is not told here: no program is started for a frame.
-    if (!mayNavigate(uri, {}, false)) args->put_Cancel(TRUE);
+    if (!mayNavigate(uri, {}, false)) {
+        args->put_Cancel(TRUE);
+        return;
+    }
+    UINT64 navigation = 0;
+    if (args && SUCCEEDED(args->get_NavigationId(&navigation))) {
+        // Each ends with a completion; a runtime that skipped some must not make this grow.
+        if (frameNavigations_.size() > 64) frameNavigations_.clear();
+        frameNavigations_[navigation] = uri;
+    }
 }
 
 std::string WebView2Instance::newWindowOrigin(ICoreWebView2NewWindowRequestedEventArgs* args) const {

@@ -1033,9 +1033,9 @@ protected:
         page().source = L"https://erp.veltrin-delivery.com/orders";
         downloads_ = &listen(id_, "downloads");
     }
-    ComPtr<fakewv2::DownloadStartingArgs> startDownload(const std::wstring& proposed) {
-        auto op = ComPtr<fakewv2::DownloadOperation>::adopt(
-            new fakewv2::DownloadOperation(L"https://erp.veltrin-delivery.com/files/7"));
+    ComPtr<fakewv2::DownloadStartingArgs> startDownload(
+        const std::wstring& proposed, const std::wstring& uri = L"https://erp.veltrin-delivery.com/files/7") {
+        auto op = ComPtr<fakewv2::DownloadOperation>::adopt(new fakewv2::DownloadOperation(uri));
         auto args = ComPtr<fakewv2::DownloadStartingArgs>::adopt(new fakewv2::DownloadStartingArgs(op, proposed));
         auto* webView4 = static_cast<ICoreWebView2_4*>(&page());
         page().DownloadStarting.fire(static_cast<ICoreWebView2*>(webView4), args.get());
@@ -1099,6 +1099,28 @@ TEST_F(WebView2Downloads, AnAttachmentWaitsHiddenForItsDestinationAndLandsUnderI
         std::error_code ignored;
         fs::remove(fs::u8path(path), ignored);
     }
+}
+
+// A frame that navigates itself to a file: the download is the frame's side's, whatever page is
+// around it; the page's own link to a file on another host stays the page's.
+TEST_F(WebView2Downloads, AFramesOwnDownloadIsDecidedByItsSideNotByThePage) {
+    const std::wstring advert = L"https://ads.example.net/offer.csv";
+    auto framing = ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(advert, 71));
+    page().FrameNavigationStarting.fire(static_cast<ICoreWebView2*>(&page()), framing.get());
+    EXPECT_FALSE(framing->cancel);
+    auto fromFrame = startDownload(L"C:\\Users\\u\\Downloads\\offer.csv", advert);
+    const std::wstring storage = L"https://storage.example.com/exports/orders.csv";
+    auto fromPage = startDownload(L"C:\\Users\\u\\Downloads\\orders.csv", storage);
+    ASSERT_EQ(downloads_->size(), 2u);
+    EXPECT_EQ(downloads_->at(0)["origin"], "https://ads.example.net");
+    EXPECT_EQ(downloads_->at(0).value("frame", false), true);
+    EXPECT_EQ(downloads_->at(1)["origin"], "https://erp.veltrin-delivery.com");
+    EXPECT_FALSE(downloads_->at(1).contains("frame"));
+    // Each noted frame navigation is taken once: the same address again, from the page, is the page's.
+    startDownload(L"C:\\Users\\u\\Downloads\\offer.csv", advert);
+    EXPECT_EQ(downloads_->at(2)["origin"], "https://erp.veltrin-delivery.com");
+    for (int download = 1; download <= 3; ++download)
+        EXPECT_EQ(call("cancelDownload", {{"viewId", id_}, {"downloadId", download}}), "value:null");
 }
 
 TEST_F(WebView2Downloads, ACancelledOrInterruptedDownloadEndsAsFailed) {
