@@ -115,9 +115,13 @@ Task<void> WindowsErpShellState::_initialize() {
                 try {
                     std::rethrow_exception(error);
                 } catch (const ChannelError& refused) {
-                    if (refused.code() != plugins::web_view_events::kMessageTooLarge || !mounted()) return;
+                    namespace events = plugins::web_view_events;
+                    if ((refused.code() != events::kMessageTooLarge && refused.code() != events::kUntrustedSender) ||
+                        !mounted())
+                        return;
                     const std::string origin = refused.what();
-                    showNotice(TrustedOrigins::application().contains(origin)
+                    showNotice(refused.code() == events::kMessageTooLarge &&
+                                       TrustedOrigins::application().contains(origin)
                                    ? std::string("Download failed: the page sent more at once than can be taken.")
                                    : refusedNotice(origin));
                 } catch (...) {}

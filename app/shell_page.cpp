@@ -4,6 +4,7 @@
 #include "home_address.h"
 #include "page_failure_text.h"
 #include "shell.h"
+#include "trusted_origins.h"
 #include "zoom_levels.h"
 
 namespace veltrin::app::internal {
@@ -44,7 +45,10 @@ Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& c
     auto keepAlive = shared_from_this();
     auto settled = settings_->whenLoaded();
     co_await settled;
-    // Optional steps: a web view without them still shows the page.
+    // Optional steps: a web view without them still shows the page. Without the first, the
+    // application decides on other senders' messages after they were read.
+    auto trusting = quietly(controller.setTrustedOrigins(TrustedOrigins::application().origins()));
+    co_await trusting;
     auto keys = quietly(controller.setShortcutKeys(shortcutChords()));
     co_await keys;
     auto zooming = quietly(controller.setZoomFactor(settings_->current().zoomFactor));

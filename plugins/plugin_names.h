@@ -56,6 +56,7 @@ inline constexpr const char* kGoBack = "goBack";
 inline constexpr const char* kReload = "reload";
 inline constexpr const char* kDispose = "dispose";
 inline constexpr const char* kSetDownloadDestination = "setDownloadDestination";
+inline constexpr const char* kSetTrustedOrigins = "setTrustedOrigins";
 inline constexpr const char* kCancelDownload = "cancelDownload";
 inline constexpr const char* kSetZoomFactor = "setZoomFactor";
 inline constexpr const char* kPrint = "print";
@@ -75,6 +76,8 @@ inline constexpr const char* kDownloads = "downloads";
 // The code of the error event on `messages` for a message refused unread for its size; its
 // message is the sending document's origin.
 inline constexpr const char* kMessageTooLarge = "message-too-large";
+// The same for a message from a document whose origin setTrustedOrigins did not name.
+inline constexpr const char* kUntrustedSender = "untrusted-sender";
 }  // namespace web_view_events
 
 // "veltrin/web_view/<viewId>/<event>": where one web view's events of one kind arrive.

@@ -141,6 +141,12 @@ public:
         return call(web_view_methods::kSetPopupWindowPolicy, Json{{"policy", name}});
     }
 
+    // Only documents of these origins may post messages; the web view refuses others' unread,
+    // with an error event (web_view_events::kUntrustedSender) naming the origin.
+    Task<void> setTrustedOrigins(const std::vector<std::string>& origins) {
+        return call(web_view_methods::kSetTrustedOrigins, Json{{"origins", origins}});
+    }
+
     Task<std::string> addScriptToExecuteOnDocumentCreated(std::string script) {
         auto core = core_;
         if (core->disposed) co_return std::string();

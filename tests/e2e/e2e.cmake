@@ -38,7 +38,7 @@ add_executable(linux_backend_tests ${CMAKE_CURRENT_LIST_DIR}/../linux/frame_dama
                ${CMAKE_CURRENT_LIST_DIR}/../linux/page_failures_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../linux/posted_messages_test.cpp
                ${CMAKE_SOURCE_DIR}/plugins/web_view/linux/page_failures.cpp
-               ${CMAKE_SOURCE_DIR}/plugins/web_view/linux/posted_messages.cpp)
+               ${CMAKE_SOURCE_DIR}/plugins/web_view/posted_messages.cpp)
 target_include_directories(linux_backend_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src ${CMAKE_SOURCE_DIR}/plugins)
 target_link_libraries(linux_backend_tests PRIVATE veltrin::engine PkgConfig::E2E_CAIRO PkgConfig::LINUX_TESTS_WEBKIT
                       GTest::gtest_main)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "web_view/linux/posted_messages.h"
+#include "web_view/posted_messages.h"
 
 using veltrin::Json;
 using veltrin::webview::parseMessageJson;
@@ -87,7 +87,7 @@ TEST(PostedMessages, ReachTheChannelInTheOrderTheyWerePostedWithOriginAndAddress
     for (int n = 1; n < 40; ++n) {
         if (n == 30) {
             // Refused unread for its size: its place in the order keeps the refusal.
-            messages.refuseTooLarge("http://b.test");
+            messages.refuse("message-too-large", "http://b.test");
             continue;
         }
         const std::string text = n == 20 ? "{not json" : "{\"n\":" + std::to_string(n) + "}";

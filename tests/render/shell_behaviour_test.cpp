@@ -326,11 +326,12 @@ TEST_F(ShellDownloads, PiecesSurviveANavigationThatLeavesThePageAndEndWithANewDo
     EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Download failed"), nullptr);
 }
 
-// A message the web view refused unread for its size: a refusal for a page not of ours, a failure
-// for one of ours, each said once however often it comes.
-TEST_F(ShellDownloads, AMessageRefusedForItsSizeIsSaidOnce) {
+// A message the web view refused unread, for its size or its sender: a refusal for a page not of
+// ours, a failure for one of ours, each said once however often it comes.
+TEST_F(ShellDownloads, AMessageRefusedForItsSizeOrItsSenderIsSaidOnce) {
     auto& web = app.fakes().webView;
-    for (int i = 0; i < 5; ++i) web.sendEventError("messages", "message-too-large", "https://ads.example.net");
+    for (int i = 0; i < 5; ++i)
+        web.sendEventError("messages", i % 2 ? "message-too-large" : "untrusted-sender", "https://ads.example.net");
     app.engine().pump();
     auto* scaffold = testkit::findState<material::ScaffoldState>(app.view());
     ASSERT_NE(scaffold, nullptr);

@@ -101,15 +101,19 @@ TEST(ShellFrames, StartSequenceRunsInOrderWithTheHomeAddress) {
     auto& web = app.fakes().webView;
     std::vector<std::string> expected{"create", "initialize", "setBackgroundColor", "setPopupWindowPolicy",
                                       "addScriptToExecuteOnDocumentCreated",
-                                      // The window's shortcut keys and the saved zoom, before the page arrives.
-                                      "setShortcutKeys", "setZoomFactor", "loadUrl"};
+                                      // The senders whose messages are read, the window's shortcut
+                                      // keys and the saved zoom, before the page arrives.
+                                      "setTrustedOrigins", "setShortcutKeys", "setZoomFactor", "loadUrl"};
     EXPECT_EQ(web.methods(), expected);
     EXPECT_EQ(web.calls[2].arguments.at("argb"), 0xFFFFFFFFu);
     EXPECT_EQ(web.calls[3].arguments.at("policy"), "deny");
     const std::string script = web.calls[4].arguments.at("script");
     EXPECT_NE(script.find("window.NativeDownloads"), std::string::npos);
     EXPECT_NE(script.find("__TESSORAN_NATIVE_DOWNLOAD_BRIDGE__"), std::string::npos);
-    EXPECT_EQ(web.calls[7].arguments.at("url"), VELTRIN_HOME_URL);
+    std::string home = VELTRIN_HOME_URL;
+    home = home.substr(0, home.find('/', home.find("//") + 2));
+    EXPECT_EQ(web.calls[5].arguments.at("origins"), Json::array({home}));
+    EXPECT_EQ(web.calls[8].arguments.at("url"), VELTRIN_HOME_URL);
 }
 
 class FailedShell : public ::testing::Test {

@@ -137,7 +137,8 @@ void WebViewInstance::reload() {
 
 gboolean WebViewInstance::onScriptMessage(WebKitUserContentManager*, JSCValue* posted, WebKitScriptMessageReply* reply,
                                           gpointer data) {
-    takeScriptMessage(posted, static_cast<WebViewInstance*>(data)->postedMessages_);
+    auto* self = static_cast<WebViewInstance*>(data);
+    takeScriptMessage(posted, self->postedMessages_, self->senders_);
     // Once taken (its text copied out), the message is answered: the page's next one may come.
     if (JSCContext* context = posted ? jsc_value_get_context(posted) : nullptr) {
         GObjectPtr<JSCValue> taken = GObjectPtr<JSCValue>::adopt(jsc_value_new_undefined(context));
@@ -148,7 +149,7 @@ gboolean WebViewInstance::onScriptMessage(WebKitUserContentManager*, JSCValue* p
     return TRUE;
 }
 
-void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messages) {
+void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messages, const MessageSenders& senders) {
     if (!posted || !jsc_value_is_object(posted)) return;
     using Property = GObjectPtr<JSCValue>;
     Property json = Property::adopt(jsc_value_object_get_property(posted, kPostedJson));
@@ -156,12 +157,18 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
     if (!json || !origin || !jsc_value_is_string(json.get()) || !jsc_value_is_string(origin.get())) return;
     std::unique_ptr<char, decltype(&g_free)> originText(jsc_value_to_string(origin.get()), &g_free);
     if (!originText) return;
+    // The isolated world's stamp first: a sender the application does not take messages from is
+    // refused before anything of its message is copied out.
+    if (!senders.taken(originText.get())) {
+        messages.refuse(plugins::web_view_events::kUntrustedSender, originText.get());
+        return;
+    }
     // Measured before anything is copied out: a message far larger than any the bridge sends is
     // refused unread, whoever sent it.
     Property content = Property::adopt(jsc_value_object_get_property(posted, kPostedContent));
     const bool hasContent = content && jsc_value_is_string(content.get());
     if (unitsOf(json.get()) + (hasContent ? unitsOf(content.get()) : 0) > kMaxMessageUnits) {
-        messages.refuseTooLarge(originText.get());
+        messages.refuse(plugins::web_view_events::kMessageTooLarge, originText.get());
         return;
     }
     // The text is taken out of the script engine once; it is parsed on a worker.

@@ -13,8 +13,8 @@
 #include "engine/plugin_registrar.h"
 #include "web_view/linux/page_controls.h"
 #include "web_view/linux/page_failures.h"
-#include "web_view/linux/posted_messages.h"
 #include "web_view/popup_policy.h"
+#include "web_view/posted_messages.h"
 
 namespace veltrin::webview {
 
@@ -35,6 +35,8 @@ public:
 
     void setBackgroundColor(std::uint32_t argb);
     void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
+    // Only these origins' documents' messages are read; others are refused unread.
+    void setTrustedOrigins(const Json& origins) { senders_.set(origins); }
     // Runs in every frame's documents from their creation on, after the earlier ones.
     void addDocumentCreatedScript(const std::string& script);
     // False with the reason when the address is no URL.
@@ -50,7 +52,7 @@ public:
 private:
     static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* posted, WebKitScriptMessageReply* reply,
                                     gpointer self);
-    static void takeScriptMessage(JSCValue* posted, PostedMessages& messages);
+    static void takeScriptMessage(JSCValue* posted, PostedMessages& messages, const MessageSenders& senders);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
@@ -74,6 +76,7 @@ private:
     PluginRegistrar& registrar_;
     std::shared_ptr<EventSink> messages_, loadingStates_;
     PostedMessages postedMessages_;
+    MessageSenders senders_;
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<PageControls> controls_;

@@ -65,6 +65,10 @@ public:
             view.setBackgroundColor(arguments.value("argb", 0xFFFFFFFFu));
             return reply.success();
         }
+        if (method == methods::kSetTrustedOrigins) {
+            view.setTrustedOrigins(arguments.value("origins", Json::array()));
+            return reply.success();
+        }
         if (method == methods::kSetPopupWindowPolicy) {
             view.setPopupPolicy(veltrin::webview::popupPolicyFrom(arguments));
             return reply.success();

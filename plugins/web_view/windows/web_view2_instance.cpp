@@ -1,5 +1,9 @@
 #include "web_view/windows/web_view2_instance.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
 #include <commctrl.h>
 
 #include <cmath>
@@ -53,6 +57,7 @@ WebView2Instance::WebView2Instance(int id, PluginRegistrar& registrar, Environme
           registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kProcessFailed))),
       externalLinks_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kExternalLinks))),
       controls_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kShortcutKeys))),
+      postedMessages_(messages_),
       downloads_(std::make_unique<WebView2Downloads>(
           registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kDownloads)))),
       self_(std::make_shared<WebView2Instance*>(this)) {}
@@ -417,23 +422,36 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
 
 void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (!args) return;
-    CoTaskString source, json;
-    // The origin is the runtime's own record of the document that posted, never page data.
-    if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put())))
+    CoTaskString source;
+    // The origin is the runtime's own record of the document that posted, never page data; it
+    // is read first, so that a sender the application does not take messages from costs nothing.
+    if (FAILED(args->get_Source(source.put())))
         return messages_->error("invalid-message", "The web view could not read a message a page posted");
-    const std::string text = narrow(json.get());
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) return messages_->error("invalid-message", "The page posted a value that is not JSON");
-    // Our own page scripts' reports, not the page's message.
-    if (PageControls::isPageInput(value)) {
-        if (value[PageControls::kPageInputKey] == "refusedLink") return refusedLink(value);
-        return controls_.pageInput(value);
+    const std::string url = narrow(source.get());
+    const std::string origin = originOf(url);
+    CoTaskString json;
+    if (FAILED(args->get_WebMessageAsJson(json.put())))
+        return messages_->error("invalid-message", "The web view could not read a message a page posted");
+    // Our own page scripts' short reports (Ctrl+wheel, links to local files) come from every page
+    // shown, the sign-in page of another origin too: a short message is read to tell them apart.
+    constexpr std::size_t kMaxPageInputUnits = 4096;
+    const std::wstring_view text = json.get() ? std::wstring_view(json.get()) : std::wstring_view();
+    if (text.size() <= kMaxPageInputUnits) {
+        Json value = Json::parse(narrow(json.get()), nullptr, false);
+        if (PageControls::isPageInput(value)) {
+            if (value[PageControls::kPageInputKey] == "refusedLink") return refusedLink(value);
+            return controls_.pageInput(value);
+        }
     }
-    Json event = Json::object();
-    event["data"] = std::move(value);
-    event["url"] = narrow(source.get());
-    event["origin"] = originOf(event["url"].get<std::string>());
-    messages_->success(std::move(event));
+    if (!senders_.taken(origin)) return postedMessages_.refuse(plugins::web_view_events::kUntrustedSender, origin);
+    if (static_cast<double>(text.size()) > kMaxMessageUnits)
+        return postedMessages_.refuse(plugins::web_view_events::kMessageTooLarge, origin);
+    // Parsed on a worker: a download of tens of megabytes takes a good part of a second.
+    const std::string utf8 = narrow(json.get());
+    auto* copy = static_cast<char*>(std::malloc(utf8.size() + 1));
+    if (!copy) return messages_->error("invalid-message", "The message was too large to take");
+    std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
+    postedMessages_.add({std::shared_ptr<const char>(copy, &std::free), utf8.size()}, {}, origin, url);
 }
 
 void WebView2Instance::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {

@@ -16,6 +16,7 @@
 #include "engine/channels.h"
 #include "engine/plugin_registrar.h"
 #include "web_view/popup_policy.h"
+#include "web_view/posted_messages.h"
 #include "web_view/windows/com_ptr.h"
 #include "web_view/windows/web_view2_downloads.h"
 #include "web_view/windows/web_view2_loader.h"
@@ -46,6 +47,8 @@ public:
 
     void setBackgroundColor(std::uint32_t argb);
     void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
+    // Only these origins' documents' messages are read; others are refused unread.
+    void setTrustedOrigins(const Json& origins) { senders_.set(origins); }
     // `done` once the runtime has taken the script, which runs in every new document from then on.
     void addDocumentCreatedScript(const std::string& script, Done done);
     // False with the reason when the runtime refuses the address.
@@ -121,6 +124,9 @@ private:
     std::function<std::wstring()> dataFolder_;
     std::shared_ptr<EventSink> messages_, loadingStates_, stopped_, loadFailures_, processFailures_, externalLinks_;
     PageControls controls_;
+    // The page's messages, parsed on a worker and handed on in the order they came.
+    PostedMessages postedMessages_;
+    MessageSenders senders_;
     std::unique_ptr<WebView2Downloads> downloads_;
     HWND host_ = nullptr;
     HWND subclassedTopLevel_ = nullptr;

@@ -43,6 +43,10 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
         view.setPopupPolicy(popupPolicyFrom(arguments));
         return reply.success();
     }
+    if (method == methods::kSetTrustedOrigins) {
+        view.setTrustedOrigins(arguments.value("origins", Json::array()));
+        return reply.success();
+    }
     if (method == methods::kAddScriptToExecuteOnDocumentCreated) {
         auto shared = std::make_shared<MethodReply>(std::move(reply));
         const int scriptId = scriptIds_++;

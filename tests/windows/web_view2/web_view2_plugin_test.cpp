@@ -15,6 +15,7 @@
 #include "engine/channels.h"
 #include "engine/headless_loop.h"
 #include "engine/plugin_registrar.h"
+#include "engine/worker_pool.h"
 #include "fake_web_view2.h"
 #include "shortcuts.h"
 #include "web_view/windows/uri_origin.h"
@@ -142,12 +143,26 @@ protected:
     // Every event of one of the view's event channels, as it arrives.
     std::vector<Json>& listen(int id, const std::string& name) {
         auto& into = events_[name];
+        auto& errors = errors_[name];
         subscriptions_.push_back(registry_.events(std::string(kChannel) + "/" + std::to_string(id) + "/" + name)
                                      .listen([&into](const Json& e) { into.push_back(e); },
-                                             [&into](std::exception_ptr) { into.push_back("error"); }));
+                                             [&into, &errors](std::exception_ptr error) {
+                                                 into.push_back("error");
+                                                 try {
+                                                     std::rethrow_exception(error);
+                                                 } catch (const veltrin::ChannelError& e) {
+                                                     errors.push_back(Json{{"code", e.code()}, {"message", e.what()}});
+                                                 } catch (...) {}
+                                             }));
         return into;
     }
-    void settle() { loop().runUntilIdle(); }
+    // The error events' codes and messages of a channel listen() follows.
+    std::vector<Json>& listenForErrors(int, const std::string& name) { return errors_[name]; }
+    // What the module handed to workers (the pages' messages are parsed there) has come back.
+    void settle() {
+        veltrin::WorkerPool::shared().waitUntilIdle();
+        loop().runUntilIdle();
+    }
 
     veltrin::HeadlessLoop& loop() { return loop_; }
 
@@ -161,7 +176,7 @@ protected:
     FakeStarter* starter_ = nullptr;
     std::shared_ptr<WebView2Plugin> plugin_;
     std::wstring dataFolder_ = L"C:\\users\\test\\Local\\Veltrin Delivery\\WebView2";
-    std::map<std::string, std::vector<Json>> events_;
+    std::map<std::string, std::vector<Json>> events_, errors_;
     std::vector<veltrin::Subscription> subscriptions_;
 };
 
@@ -467,6 +482,26 @@ TEST_F(WebView2Module, WebMessagesCarryTheirValueAndTheSendersOrigin) {
     ASSERT_EQ(messages.size(), 4u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(messages[i], std::get<2>(cases[i]));
     EXPECT_EQ(messages[3], "error");
+
+    // Once the application names the senders it takes, another origin's message is refused
+    // unread (an error naming its origin), in its place among the others.
+    EXPECT_EQ(call("setTrustedOrigins", {{"viewId", id}, {"origins", {"https://erp.veltrin-delivery.com"}}}),
+              "value:null");
+    auto& errors = listenForErrors(id, "messages");
+    messages.clear();
+    for (const auto& [source, json, expected] : cases) {
+        auto args = ComPtr<fakewv2::WebMessageArgs>::adopt(new fakewv2::WebMessageArgs(source, json));
+        page().WebMessageReceived.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+    }
+    settle();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], std::get<2>(cases[0]));
+    EXPECT_EQ(messages[1], "error");
+    EXPECT_EQ(messages[2], "error");
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(errors[errors.size() - 2],
+              (Json{{"code", "untrusted-sender"}, {"message", "https://other.example:8443"}}));
+    EXPECT_EQ(errors.back(), (Json{{"code", "untrusted-sender"}, {"message", ""}}));
 }
 
 TEST_F(WebView2Module, PopUpsFollowThePolicy) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/channels.h"
@@ -26,15 +27,34 @@ public:
     // value as "data", with "origin" and "url". Text that is not JSON, or a content text without
     // its empty place in a map, becomes an "invalid-message" error on the channel.
     void add(Text json, Text content, std::string origin, std::string url);
-    // A message from a document of `origin` that was refused unread for its size: an error
-    // event with the code kMessageTooLarge and the origin as its message, in its place.
-    void refuseTooLarge(std::string origin);
+    // A message from a document of `origin` that was refused unread (too large, or from a sender
+    // the application does not take messages from): an error event with `code` and the origin
+    // as its message, in its place.
+    void refuse(std::string code, std::string origin);
 
 private:
     struct Queue;
     struct Message;
     void push(Message message);
     std::shared_ptr<Queue> queue_;
+};
+
+// The origins whose documents' messages the application takes (setTrustedOrigins); until it
+// names any, every sender's are taken and the application decides after reading them.
+class MessageSenders {
+public:
+    void set(const Json& origins) {
+        origins_.clear();
+        if (origins.is_array())
+            for (const Json& origin : origins)
+                if (origin.is_string()) origins_.insert(origin.get<std::string>());
+        named_ = true;
+    }
+    bool taken(const std::string& origin) const { return !named_ || origins_.count(origin) > 0; }
+
+private:
+    std::set<std::string> origins_;
+    bool named_ = false;
 };
 
 // The most UTF-16 units a page's message may hold (its JSON and its content together): far more

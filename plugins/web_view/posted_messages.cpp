@@ -1,4 +1,4 @@
-#include "web_view/linux/posted_messages.h"
+#include "web_view/posted_messages.h"
 
 #include <deque>
 #include <mutex>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/worker_pool.h"
-#include "plugin_names.h"
 
 namespace veltrin::webview {
 
@@ -85,7 +84,7 @@ Json parseMessageJson(const char* first, const char* last) {
 struct PostedMessages::Message {
     Text json, content;
     std::string origin, url;
-    bool tooLarge = false;
+    std::string refusal;  // refused unread with this code
 };
 
 struct PostedMessages::Queue {
@@ -107,8 +106,8 @@ struct PostedMessages::Queue {
                 message = std::move(waiting.front());
                 waiting.pop_front();
             }
-            if (message.tooLarge) {
-                sink->error(plugins::web_view_events::kMessageTooLarge, message.origin);
+            if (!message.refusal.empty()) {
+                sink->error(message.refusal, message.origin);
                 continue;
             }
             Json value = parseMessageJson(message.json.text.get(), message.json.text.get() + message.json.length);
@@ -139,15 +138,15 @@ PostedMessages::PostedMessages(std::shared_ptr<EventSink> sink) : queue_(std::ma
     queue_->sink = std::move(sink);
 }
 
-void PostedMessages::refuseTooLarge(std::string origin) {
+void PostedMessages::refuse(std::string code, std::string origin) {
     Message message;
     message.origin = std::move(origin);
-    message.tooLarge = true;
+    message.refusal = std::move(code);
     push(std::move(message));
 }
 
 void PostedMessages::add(Text json, Text content, std::string origin, std::string url) {
-    push({std::move(json), std::move(content), std::move(origin), std::move(url)});
+    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}});
 }
 
 void PostedMessages::push(Message message) {
