@@ -15,7 +15,8 @@ namespace {
 // Far more than saves of one name within one millisecond; only a broken clock gets here.
 constexpr int kMaxNameAttempts = 10000;
 
-std::wstring wide(const std::string& utf8) { return pathFromUtf8(utf8).wstring(); }
+// A name may be 255 units in a folder that is long already: the whole path can pass MAX_PATH.
+std::wstring wide(const std::string& utf8) { return pathFromUtf8(windowsLongPath(utf8)).wstring(); }
 
 std::string pathFromWide(const std::wstring& path) {
     const std::u8string text = std::filesystem::path(path).u8string();

@@ -1,5 +1,7 @@
 #include "downloads_folder.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -69,6 +71,19 @@ std::string joinPath(const std::string& folder, const std::string& name, char se
 std::string windowsDownloadsFolder(const std::optional<std::string>& userProfile) {
     if (!isSet(userProfile)) throw FileSystemError("Windows user profile was not found.", "");
     return *userProfile + "\\Downloads";
+}
+
+std::string windowsLongPath(const std::string& utf8Path) {
+    constexpr std::size_t kMaxPath = 260;
+    if (nameLength(utf8Path, NameRules::win32()) < kMaxPath) return utf8Path;
+    std::string path = utf8Path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    if (path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\")) return path;
+    const bool drive =
+        path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+    if (drive) return "\\\\?\\" + path;
+    if (path.starts_with("\\\\")) return "\\\\?\\UNC\\" + path.substr(2);
+    return utf8Path;
 }
 
 std::optional<std::string> parseXdgDownloadDir(const std::string& userDirsText, const std::string& home) {

@@ -27,6 +27,12 @@ std::string joinPath(const std::string& folder, const std::string& name, char se
 // %USERPROFILE%\Downloads.
 std::string windowsDownloadsFolder(const std::optional<std::string>& userProfile);
 
+// The form of a Windows path that the system's file calls take at any length: an absolute path
+// of MAX_PATH (260) UTF-16 units or more gets the \\?\ prefix (\\?\UNC\ for a network
+// path), with "/" turned into "\", which that form does not translate. Shorter, relative and
+// already prefixed paths are returned as they are.
+std::string windowsLongPath(const std::string& utf8Path);
+
 // XDG_DOWNLOAD_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config/user-dirs.dirs), else
 // ~/Downloads; ~/Downloads also when the setting names the home folder itself. The file is read
 // on every call, so a changed setting is honoured at once.

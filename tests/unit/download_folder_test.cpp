@@ -130,3 +130,33 @@ TEST(XdgDownloadsFolderWithoutHome, FailsWithAReadableError) {
 
 }  // namespace
 }  // namespace veltrin::app::internal
+
+namespace veltrin::app::internal {
+namespace {
+
+TEST(WindowsLongPath, OnlyAbsolutePathsFromMaxPathOnGetTheLongForm) {
+    const std::string folder = "C:\\Users\\anna\\Downloads\\";
+    const std::string atLimit = folder + std::string(260 - folder.size(), 'n');
+    const std::string below = atLimit.substr(0, atLimit.size() - 1);
+    const struct {
+        std::string path, expected;
+    } cases[] = {
+        {below, below},
+        {atLimit, "\\\\?\\" + atLimit},
+        // Separators the long form would not translate.
+        {"C:/Users/anna/Downloads/" + std::string(240, 'n'),
+         "\\\\?\\C:\\Users\\anna\\Downloads\\" + std::string(240, 'n')},
+        {"\\\\server\\share\\" + std::string(250, 'n'), "\\\\?\\UNC\\server\\share\\" + std::string(250, 'n')},
+        {"\\\\?\\" + atLimit, "\\\\?\\" + atLimit},
+        // Relative: nothing to anchor the long form to.
+        {std::string(300, 'n'), std::string(300, 'n')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(windowsLongPath(c.path), c.expected) << c.path.substr(0, 40);
+    // Counted in UTF-16 units, as Windows counts: 130 two-byte characters are 130 units.
+    std::string umlauts;
+    for (int i = 0; i < 130; ++i) umlauts += "\xC3\xBC";
+    EXPECT_EQ(windowsLongPath(folder + umlauts), folder + umlauts);
+}
+
+}  // namespace
+}  // namespace veltrin::app::internal

@@ -69,6 +69,20 @@ TEST_F(WindowsDownload, KeepsNonAsciiNamesInTheFileSystem) {
     EXPECT_EQ(readFile(profile_.downloads() / L"Lieferschein \u00dcbersicht.txt"), "x") << path;
 }
 
+// A long name in a folder that is long already: the whole path is longer than MAX_PATH, which
+// the system's file calls take only in their \\?\ form. (Wine takes the short form too, so
+// here this shows that the long form works through every step; the form itself is the unit
+// tests' part.)
+TEST_F(WindowsDownload, APathLongerThanMaxPathIsSavedWhole) {
+    const std::string name = std::string(240, 'n') + ".csv";
+    const std::string path = save(name, "long");
+    ASSERT_EQ(path.rfind("failed", 0), std::string::npos) << path;
+    EXPECT_GT(fs::path(std::u8string(path.begin(), path.end())).wstring().size(), std::size_t{MAX_PATH});
+    // The notice shows the path as the user knows it, without the prefix.
+    EXPECT_EQ(path, utf8((profile_.downloads() / fs::path(name)).wstring()));
+    EXPECT_EQ(readFile(fs::path(LR"(\\?\)" + (profile_.downloads() / fs::path(name)).wstring())), "long");
+}
+
 struct DeviceCase {
     const char* asked;
     const wchar_t* saved;
