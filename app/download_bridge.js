@@ -3,6 +3,7 @@
 
   // Taken now, before the page's own scripts can replace them.
   var later = window.setTimeout;
+  var cancelLater = window.clearTimeout;
   var randomValues = window.crypto && typeof window.crypto.getRandomValues === 'function'
     ? window.crypto.getRandomValues.bind(window.crypto) : null;
   // Where the script engine encodes bytes to Base64 itself, a link's bytes are read once. The
@@ -87,6 +88,44 @@
     return sendPieces(id, piece);
   }
 
+  // A host channel whose postMessage returns nothing (WebView2's) answers each piece with a
+  // message of its own, {veltrinTaken: {id, seq}}, once it has taken it. A host that never
+  // answers is waited for once, briefly; its later pieces follow each other after a pause.
+  var TAKEN_WAIT_MS = 1000;
+  var TAKEN_LOST_MS = 30000;
+  var takenWaits = new Map();
+  var answeringHost = null;  // unknown until the first piece's answer comes or does not
+  function listenForTaken() {
+    var channel = window.chrome && window.chrome.webview;
+    if (!channel || typeof channel.addEventListener !== 'function') return false;
+    channel.addEventListener('message', function (event) {
+      var taken = event && event.data && event.data.veltrinTaken;
+      if (!taken || typeof taken !== 'object') return;
+      var key = String(taken.id) + ':' + String(taken.seq);
+      var resolve = apply(mapGet, takenWaits, [key]);
+      if (resolve) resolve(true);
+    });
+    return true;
+  }
+  var hearsTaken = null;
+  function whenTaken(id, seq) {
+    if (hearsTaken === null) hearsTaken = listenForTaken();
+    if (!hearsTaken || answeringHost === false) return pause().then(function () { return false; });
+    var key = id + ':' + seq;
+    return new Promise(function (resolve) {
+      // An answer lost on the way holds the download up for a while, never for good.
+      var timer = later(function () { resolve(false); }, answeringHost ? TAKEN_LOST_MS : TAKEN_WAIT_MS);
+      apply(mapSet, takenWaits, [key, function (answered) {
+        cancelLater(timer);
+        resolve(answered);
+      }]);
+    }).then(function (answered) {
+      apply(mapDelete, takenWaits, [key]);
+      if (answeringHost === null) answeringHost = answered;
+      return answered;
+    });
+  }
+
   async function sendPieces(id, piece) {
     try {
       for (var seq = 0; ; seq++) {
@@ -96,7 +135,7 @@
         // Where the host channel tells when a message was taken, the next piece waits for it:
         // pieces sent faster than the application takes them pile up in its main loop.
         if (taken && typeof taken.then === 'function') await taken;
-        else await pause();
+        else await whenTaken(id, seq);
       }
       postToHost({ type: 'downloadEnd', id: id });
     } catch (error) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/channels.h"
 
@@ -56,6 +58,36 @@ private:
     std::set<std::string> origins_;
     bool named_ = false;
 };
+
+// The answer the host gives a page for one piece of a download it has taken, where the page's
+// host channel cannot tell it otherwise (WebView2's postMessage returns nothing):
+// {"veltrinTaken":{"id":"<id>","seq":<seq>}}, for a message whose JSON text begins as the page
+// bridge writes a piece, {"type":"downloadChunk","id":"<id>","seq":<seq>,...}. Read from the
+// text's start only: the piece's data, after it, is never looked at. None for anything else.
+inline std::optional<std::string> pieceTakenAnswer(std::string_view json) {
+    constexpr std::string_view kStart = "{\"type\":\"downloadChunk\",\"id\":\"";
+    if (!json.starts_with(kStart)) return std::nullopt;
+    json.remove_prefix(kStart.size());
+    std::string id;
+    while (!json.empty() && json.front() != '"') {
+        const char c = json.front();
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!plain || id.size() >= 64) return std::nullopt;
+        id += c;
+        json.remove_prefix(1);
+    }
+    constexpr std::string_view kSeq = "\",\"seq\":";
+    if (id.empty() || !json.starts_with(kSeq)) return std::nullopt;
+    json.remove_prefix(kSeq.size());
+    std::string seq;
+    while (!json.empty() && json.front() >= '0' && json.front() <= '9' && seq.size() < 15) {
+        seq += json.front();
+        json.remove_prefix(1);
+    }
+    if (seq.empty() || json.empty() || (json.front() != ',' && json.front() != '}')) return std::nullopt;
+    return "{\"veltrinTaken\":{\"id\":\"" + id + "\",\"seq\":" + seq + "}}";
+}
 
 // The most UTF-16 units a page's message may hold (its JSON and its content together): far more
 // than a piece of a download (half a MiB of text), far less than what would hold the main

@@ -119,6 +119,53 @@ describe('a download longer than one piece', () => {
       await page.close();
     });
 
+  test('where the host answers each piece with a message of its own (WebView2), each piece waits for it', LIMIT,
+    async () => {
+      // postMessage returns nothing; the host answers {veltrinTaken: {id, seq}} on the channel's
+      // message event, here a moment after it took the piece, and once out of order for another id.
+      const answeringByMessage = `
+        window.__posted = [];
+        window.__early = 0;
+        window.__listeners = [];
+        let unanswered = 0;
+        window.chrome = { webview: {
+          addEventListener: function (type, listener) { if (type === 'message') window.__listeners.push(listener); },
+          postMessage: function (value) {
+            window.__posted.push(value);
+            if (!value || value.type !== 'downloadChunk') return;
+            if (unanswered) window.__early++;
+            unanswered++;
+            const tell = (data) => window.__listeners.forEach((listener) => listener({ data }));
+            setTimeout(() => {
+              tell({ veltrinTaken: { id: 'another', seq: value.seq } });
+              setTimeout(() => { unanswered--; tell({ veltrinTaken: { id: value.id, seq: value.seq } }); }, 40);
+            }, 40);
+          }
+        } };`;
+      const { page } = await open('blank.html', [answeringByMessage, bridgeScript]);
+      await page.evaluate(clickLargeBlob(4 * PIECE_BYTES - 1));
+      const transfer = await transferOf(page);
+      assert.deepEqual(transfer.kinds, ['downloadBegin', ...Array(4).fill('downloadChunk'), 'downloadEnd']);
+      assert.ok(transfer.makeTheFile);
+      assert.equal(await page.evaluate(() => window.__early), 0, 'a piece went before the one before it was taken');
+      await page.close();
+    });
+
+  test('a host with a message event that never answers still gets every piece', LIMIT, async () => {
+    const silent = `
+      window.__posted = [];
+      window.chrome = { webview: {
+        addEventListener: function () {},
+        postMessage: function (value) { window.__posted.push(value); }
+      } };`;
+    const { page } = await open('blank.html', [silent, bridgeScript]);
+    await page.evaluate(clickLargeBlob(4 * PIECE_BYTES - 1));
+    const transfer = await transferOf(page);
+    assert.deepEqual(transfer.kinds, ['downloadBegin', ...Array(4).fill('downloadChunk'), 'downloadEnd']);
+    assert.ok(transfer.makeTheFile);
+    await page.close();
+  });
+
   test('a long text given to the explicit call is cut between characters, never inside one', LIMIT, async () => {
     const { page } = await open('blank.html');
     const [returned, utf8Bytes] = await page.evaluate((n) => {

@@ -12,6 +12,7 @@
 
 using veltrin::Json;
 using veltrin::webview::parseMessageJson;
+using veltrin::webview::pieceTakenAnswer;
 using veltrin::webview::PostedMessages;
 
 namespace {
@@ -141,6 +142,33 @@ TEST(PostedMessages, AContentSentBesideTheJsonTakesItsEmptyPlace) {
             EXPECT_EQ(events[i].value("error", ""), "invalid-message") << cases[i].json;
         else
             EXPECT_EQ(events[i]["data"], cases[i].expected) << cases[i].json;
+    }
+}
+
+TEST(PostedMessages, OnlyAPieceAsTheBridgeWritesItGetsATakenAnswer) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type":"downloadChunk","id":"1k-a_b","seq":12,"data":"QUJD"})",
+         R"({"veltrinTaken":{"id":"1k-a_b","seq":12}})"},
+        {R"({"type":"downloadChunk","id":"x","seq":0})", R"({"veltrinTaken":{"id":"x","seq":0}})"},
+        // Other kinds, other key orders, and ids or numbers that are not the bridge's.
+        {R"({"type":"downloadBegin","id":"x","seq":0})", nullptr},
+        {R"({"id":"x","type":"downloadChunk","seq":0})", nullptr},
+        {R"({"type":"downloadChunk","id":"x"},"evil":1,"","seq":0})", nullptr},
+        {R"({"type":"downloadChunk","id":"","seq":0})", nullptr},
+        {R"({"type":"downloadChunk","id":"x","seq":-1})", nullptr},
+        {R"({"type":"downloadChunk","id":"x","seq":1e3})", nullptr},
+        {R"({"type":"downloadChunk","id":"x","seq":3)", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& [json, answer] : cases) {
+        const auto got = pieceTakenAnswer(json);
+        if (answer) {
+            ASSERT_TRUE(got.has_value()) << json;
+            EXPECT_EQ(*got, answer);
+            EXPECT_EQ(Json::parse(*got)["veltrinTaken"]["seq"], Json::parse(json)["seq"]);
+        } else {
+            EXPECT_FALSE(got.has_value()) << json;
+        }
     }
 }
 

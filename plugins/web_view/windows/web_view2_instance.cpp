@@ -448,6 +448,9 @@ void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventAr
         return postedMessages_.refuse(plugins::web_view_events::kMessageTooLarge, origin);
     // Parsed on a worker: a download of tens of megabytes takes a good part of a second.
     const std::string utf8 = narrow(json.get());
+    // A piece of a download is answered once taken, so the page sends the next one only then.
+    if (auto answer = pieceTakenAnswer(std::string_view(utf8).substr(0, 256)); answer && webView_)
+        webView_->PostWebMessageAsJson(widen(*answer).c_str());
     auto* copy = static_cast<char*>(std::malloc(utf8.size() + 1));
     if (!copy) return messages_->error("invalid-message", "The message was too large to take");
     std::memcpy(copy, utf8.c_str(), utf8.size() + 1);

@@ -270,6 +270,9 @@ public:
     HRESULT STDMETHODCALLTYPE ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND kind) override;
     HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
                                             ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+        return postedToPage.emplace_back(json ? json : L""), S_OK;
+    }
 
 #define FAKE_EVENT(Name, Handler)                                                                                   \
     HRESULT STDMETHODCALLTYPE add_##Name(Handler* h, EventRegistrationToken* t) override { return Name.add(h, t); } \
@@ -289,7 +292,7 @@ public:
     // Completes the scripts added so far with this result (when they are held).
     void completeScripts(HRESULT result);
 
-    std::vector<std::wstring> navigated, scripts, removedScripts, executed;
+    std::vector<std::wstring> navigated, scripts, removedScripts, executed, postedToPage;
     ComPtr<FakeSettings> settings;
     // What ShowPrintUI answers (a runtime too old for it has no such method: E_NOINTERFACE).
     HRESULT printResult = S_OK;

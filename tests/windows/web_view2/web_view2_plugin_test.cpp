@@ -483,6 +483,19 @@ TEST_F(WebView2Module, WebMessagesCarryTheirValueAndTheSendersOrigin) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(messages[i], std::get<2>(cases[i]));
     EXPECT_EQ(messages[3], "error");
 
+    // A piece of a download is answered to the page once taken (the page waits for it before the
+    // next); nothing else is.
+    EXPECT_TRUE(page().postedToPage.empty());
+    messages.clear();
+    auto piece = ComPtr<fakewv2::WebMessageArgs>::adopt(new fakewv2::WebMessageArgs(
+        L"https://erp.veltrin-delivery.com/orders", LR"({"type":"downloadChunk","id":"k2-x","seq":4,"data":"QUJD"})"));
+    page().WebMessageReceived.fire(static_cast<ICoreWebView2*>(&page()), piece.get());
+    settle();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["data"]["seq"], 4);
+    ASSERT_EQ(page().postedToPage.size(), 1u);
+    EXPECT_EQ(Json::parse(narrow(page().postedToPage[0])), (Json{{"veltrinTaken", {{"id", "k2-x"}, {"seq", 4}}}}));
+
     // Once the application names the senders it takes, another origin's message is refused
     // unread (an error naming its origin), in its place among the others.
     EXPECT_EQ(call("setTrustedOrigins", {{"viewId", id}, {"origins", {"https://erp.veltrin-delivery.com"}}}),
