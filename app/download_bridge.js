@@ -170,7 +170,7 @@
 
   // A piece of a Blob as Base64 text, read from the Blob alone: the rest of the file stays where
   // the Blob keeps it.
-  async function readBlobPiece(blob, start, end) {
+  async function readBlobPieceOnce(blob, start, end) {
     var part = blobSlice.call(blob, start, end);
     if (bytesToBase64 && blobBytes) {
       var buffer = await blobBytes.call(part);
@@ -179,6 +179,21 @@
     var dataUrl = await readAsDataUrl(part);
     var comma = dataUrl.indexOf(',');
     return comma >= 0 ? dataUrl.slice(comma + 1) : '';
+  }
+
+  // A navigation of the page that ends without leaving it (a link to a server's file) stops the
+  // reads under way at its start; the Blob is still there, so a piece is read again a few times
+  // before the download gives up.
+  var READ_RETRIES_MS = [100, 400, 1600];
+  async function readBlobPiece(blob, start, end) {
+    for (var attempt = 0; ; attempt++) {
+      try {
+        return await readBlobPieceOnce(blob, start, end);
+      } catch (error) {
+        if (attempt >= READ_RETRIES_MS.length) throw error;
+        await new Promise(function (resolve) { later(resolve, READ_RETRIES_MS[attempt]); });
+      }
+    }
   }
 
   function sendBlobInPieces(header, blob, size) {

@@ -15,7 +15,7 @@ constexpr int kBlobY = 40, kDataY = 140, kExplicitY = 240, kAttachmentY = 340, k
 constexpr int kDownloadsLinkY = 650;  // on the home page
 constexpr int kEdgeLinkY = 640;       // on the downloads page
 // Blocks of tests/e2e/site/downloads-edge.html.
-constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240, kLargeY = 440, kHugeY = 540;
+constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240, kLargeY = 440, kHugeY = 540, kHugeAwayY = 640;
 constexpr int kEdgeGapY = 90;                   // the bare document between the first two blocks
 constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
 
@@ -229,6 +229,27 @@ TEST_F(DownloadTest, ContentLongerThanOneMessageCrossesInPiecesAndArrivesWhole) 
     // waited for that answer.
     EXPECT_TRUE(site_->waitFor("GET /beacon?pieces=", 2, 10000ms));
     EXPECT_EQ(site_->count("GET /beacon?pieces=one-at-a-time"), 2);
+}
+
+// The page follows a link to a server's file while its own export crosses in pieces: the page
+// stays, so both arrive whole.
+TEST_F(DownloadTest, AnExportInPiecesSurvivesALinkThatEndsInADownload) {
+    openEdgePage();
+    ASSERT_FALSE(HasFailure());
+    clickInPage(g_, kHugeAwayY);
+    ASSERT_TRUE(site_->waitFor("GET /attachment/during-pieces.csv", 1, 20000ms)) << "the link was not followed";
+    ASSERT_TRUE(waitUntil(
+        [&] { return filesStartingWith("huge-away") == 1 && filesStartingWith("during-pieces") == 1; }, 30000ms))
+        << testing::PrintToString(names());
+    std::string bytes(5 * 1024 * 1024 + 1, '\0');
+    std::uint32_t x = 4242;
+    for (auto& b : bytes) {
+        x = (x * 1103515245u + 12345u) & 0x7fffffffu;
+        b = static_cast<char>(x >> 16);
+    }
+    EXPECT_TRUE(read(downloads() / "huge-away.bin") == bytes) << "huge-away.bin differs from the page's bytes";
+    EXPECT_EQ(settledNames(), (std::vector<std::string>{"during-pieces.csv", "huge-away.bin"}));
+    for (const auto& notice : notices()) EXPECT_FALSE(notice.starts_with("Download failed")) << notice;
 }
 
 TEST_F(DownloadTest, AServerAttachmentCarriesItsAddressAndThePage) {
