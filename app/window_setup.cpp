@@ -1,5 +1,6 @@
 #include "window_setup.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace veltrin::app::internal {
@@ -21,13 +22,21 @@ Offset centredOrigin(const plugins::Display& display, Size window) {
     return {origin.x + area.width / 2 - window.width / 2, origin.y + (area.height / 2 - window.height / 2)};
 }
 
-Task<void> centreWindow(plugins::WindowManager& windows, plugins::ScreenInfo& screens) {
+Task<plugins::Display> centreWindow(plugins::WindowManager& windows, plugins::ScreenInfo& screens) {
     Rect bounds = co_await windows.getBounds();
     plugins::Display primary = co_await screens.getPrimaryDisplay();
     std::vector<plugins::Display> displays = co_await screens.getAllDisplays();
     Offset cursor = co_await screens.getCursorScreenPoint();
-    const plugins::Display& chosen = chooseDisplay(primary, displays, cursor);
+    plugins::Display chosen = chooseDisplay(primary, displays, cursor);
     co_await windows.setPosition(centredOrigin(chosen, bounds.size()));
+    co_return chosen;
+}
+
+Size minimumSizeOn(const plugins::Display& display) {
+    const Size area = display.visibleSize.value_or(display.size);
+    // A display that reports no area at all is no reason to let the window shrink to nothing.
+    if (area.width <= 0 || area.height <= 0) return kMinimumWindowSize;
+    return {std::min(kMinimumWindowSize.width, area.width), std::min(kMinimumWindowSize.height, area.height)};
 }
 
 Task<void> showAndFocus(plugins::WindowManager windows) {
@@ -48,8 +57,8 @@ Task<void> prepareWindow(plugins::WindowManager windows, plugins::ScreenInfo scr
     bool minimized = co_await windows.isMinimized();
     if (minimized) co_await windows.restore();
     co_await windows.setSize(kWindowSize);
-    co_await centreWindow(windows, screens);
-    co_await windows.setMinimumSize(kMinimumWindowSize);
+    plugins::Display display = co_await centreWindow(windows, screens);
+    co_await windows.setMinimumSize(minimumSizeOn(display));
     co_await windows.setTitle(kWindowTitle);
     // Runs alongside the first frame; nothing waits for it.
     detach(showAndFocus(windows));

@@ -29,8 +29,13 @@ Offset centredOrigin(const plugins::Display& display, Size window);
 // show-and-focus step without waiting for it.
 Task<void> prepareWindow(plugins::WindowManager windows, plugins::ScreenInfo screens);
 
-// Centres the window on the display under the cursor.
-Task<void> centreWindow(plugins::WindowManager& windows, plugins::ScreenInfo& screens);
+// Centres the window on the display under the cursor; completes with that display.
+Task<plugins::Display> centreWindow(plugins::WindowManager& windows, plugins::ScreenInfo& screens);
+
+// The window's minimum size on this display: kMinimumWindowSize, but never more than the
+// display's visible area (a 1280 x 720 screen less its panels), so the whole window, its
+// notices included, can always be seen.
+Size minimumSizeOn(const plugins::Display& display);
 
 // Restores the window if minimised, shows it activated, focuses it.
 Task<void> showAndFocus(plugins::WindowManager windows);

@@ -50,6 +50,27 @@ TEST(AppStart, PreparesTheWindowInOrderBeforeShowingIt) {
     EXPECT_NE(testkit::findText(app.view(), "Veltrin Delivery"), nullptr) << "the root application runs";
 }
 
+// On a screen whose visible area is smaller than the minimum size the minimum is that area, so
+// the window (its notices included) fits; larger screens keep the usual minimum.
+TEST(AppStart, TheMinimumSizeNeverExceedsTheVisibleArea) {
+    const struct {
+        Size screen, visible;
+        Size minimum;
+    } cases[] = {
+        {{1280, 720}, {1280, 680}, {1024, 680}},
+        {{1024, 600}, {1024, 560}, {1024, 560}},
+        {{800, 600}, {800, 570}, {800, 570}},
+        {{1920, 1080}, {1920, 1040}, {1024, 720}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.visible.width) + "x" + std::to_string(c.visible.height));
+        AppHarness app(VELTRIN_BUNDLE_DIR);
+        app.fakes().screens.displays = {{"1", c.screen, Offset{0, 0}, c.visible}};
+        app.start();
+        EXPECT_EQ(app.fakes().windows.minimumSize, c.minimum);
+    }
+}
+
 TEST(AppStart, CentresOnTheDisplayUnderTheCursor) {
     AppHarness app(VELTRIN_BUNDLE_DIR);
     app.fakes().screens.displays = {{"1", {1920, 1080}, Offset{0, 0}, Size{1920, 1040}},
