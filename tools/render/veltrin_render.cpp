@@ -14,7 +14,7 @@ using namespace veltrin;
 namespace {
 
 int usage() {
-    std::cerr << "usage: veltrin-render --state starting|running|failed|notice [--width W --height H]\n"
+    std::cerr << "usage: veltrin-render --state starting|running|failed|notice|question [--width W --height H]\n"
                  "                      [--message TEXT] [--bundle DIR] --out FILE.png\n";
     return 2;
 }
@@ -49,13 +49,15 @@ int main(int argc, char** argv) {
         else
             return usage();
     }
-    if (out.empty() || (state != "starting" && state != "running" && state != "failed" && state != "notice") ||
+    if (out.empty() ||
+        (state != "starting" && state != "running" && state != "failed" && state != "notice" && state != "question") ||
         width <= 0 || height <= 0)
         return usage();
 
-    // A notice comes from a real save; keep it out of the user's own Downloads folder.
+    // A notice comes from a real save, and the question reads the settings: keep both out of
+    // the user's own folders.
     std::filesystem::path home;
-    if (state == "notice") {
+    if (state == "notice" || state == "question") {
         home = std::filesystem::temp_directory_path() / ("veltrin-render-" + std::to_string(::getpid()));
         std::filesystem::create_directories(home);
         ::setenv("HOME", home.c_str(), 1);
@@ -76,9 +78,27 @@ int main(int argc, char** argv) {
         std::cerr << "veltrin-render: " << e.what() << "\n";
         return 1;
     }
-    if (state == "running" || state == "notice") {
+    if (state == "running" || state == "notice" || state == "question") {
         web.sendLoadingState("navigationCompleted");
         app.engine().pump();
+    }
+    if (state == "question") {
+        // A person clicked a mail link in the home page for the first time.
+        const std::string origin = homeOrigin(VELTRIN_HOME_URL);
+        bool asked = app.engine().runUntil([&] {
+            web.sendExternalLink("mailto:dispatch@example.com", "otherApplication", origin, true);
+            app.engine().pump();
+            bool found = false;
+            app.view().visitAll([&](Element& e) {
+                if (auto* t = dynamic_cast<const Text*>(&e.widget()); t && t->text.rfind("Open the program", 0) == 0)
+                    found = true;
+            });
+            return found;
+        });
+        if (!asked) {
+            std::cerr << "veltrin-render: the question did not appear\n";
+            return 1;
+        }
     }
     if (state == "notice") {
         web.sendMessage({{"type", "download"},
