@@ -23,6 +23,9 @@ std::optional<LoadFailureReport> loadFailureFor(COREWEBVIEW2_WEB_ERROR_STATUS st
         case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET:
             return LoadFailureReport{"disconnected", "The connection was reset"};
         case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED:
+            // After the server's answer began, it is the page's own window.stop() (or the user's
+            // stop) that broke it off: the page is there, as far as it came.
+            if (httpStatus > 0) return std::nullopt;
             return LoadFailureReport{"disconnected", "The connection was broken off"};
         case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT:
             return LoadFailureReport{"certificate", "The server's certificate is for another name"};

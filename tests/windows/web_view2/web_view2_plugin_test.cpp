@@ -661,6 +661,8 @@ TEST_F(WebView2Module, FailedLoadsOfTheMainFrameAreReportedByKind) {
         {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, nullptr, "none"},
         // The server's own pages: not found, server error, sign-in wanted.
         {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 404, nullptr, "navigationCompleted"},
+        // window.stop() once the page had begun to arrive: the page stays, no error view.
+        {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200, nullptr, "navigationCompleted"},
         {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 500, nullptr, "navigationCompleted"},
         {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, 401, nullptr, "navigationCompleted"},
     };
