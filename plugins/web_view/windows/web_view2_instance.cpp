@@ -265,7 +265,7 @@ void WebView2Instance::unsubscribe() {
 }
 
 void WebView2Instance::fitToHost() {
-    if (!controller_ || !host_) return;
+    if (!controller_ || !host_ || minimized_) return;
     RECT client{};
     GetClientRect(host_, &client);
     controller_->put_Bounds(client);
@@ -286,7 +286,7 @@ LRESULT CALLBACK WebView2Instance::hostProcedure(HWND hwnd, UINT message, WPARAM
                 break;
             }
             case WM_SHOWWINDOW:
-                self->controller_->put_IsVisible(wParam ? TRUE : FALSE);
+                self->controller_->put_IsVisible(wParam && !self->minimized_ ? TRUE : FALSE);
                 break;
             case WM_SETFOCUS: {
                 // Focus given to the page area goes on into the page: by Tab (the engine's view
@@ -311,6 +311,21 @@ LRESULT CALLBACK WebView2Instance::topLevelProcedure(HWND hwnd, UINT message, WP
     auto* self = reinterpret_cast<WebView2Instance*>(data);
     if ((message == WM_MOVE || message == WM_MOVING) && self && self->controller_)
         self->controller_->NotifyParentWindowPositionChanged();
+    if (message == WM_SIZE && self) {
+        // Minimised, the page is hidden, not sized to nothing: it would reflow to zero width and
+        // back (its layout and scroll position jumping) and go on rendering unseen. The sizes the
+        // window's content gets meanwhile are passed over; the restore fits it again.
+        const bool minimized = wParam == SIZE_MINIMIZED;
+        if (minimized && !self->minimized_) {
+            self->minimized_ = true;
+            if (self->controller_) self->controller_->put_IsVisible(FALSE);
+        }
+        if (minimized || !self->minimized_) return DefSubclassProc(hwnd, message, wParam, lParam);
+        self->minimized_ = false;
+        const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+        self->fitToHost();
+        return result;
+    }
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 

@@ -130,6 +130,8 @@ private:
     std::unique_ptr<WebView2Downloads> downloads_;
     HWND host_ = nullptr;
     HWND subclassedTopLevel_ = nullptr;
+    // The top-level window is minimised: the page is hidden and keeps its size.
+    bool minimized_ = false;
     Done pendingStart_;
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;

@@ -326,6 +326,18 @@ TEST_F(WebView2Module, TheControllerLivesInAHostWindowThatTheEngineFits) {
     SetWindowPos(host, nullptr, 0, 96, 960, 615, SWP_NOZORDER);  // the same rectangle at 150 %
     EXPECT_EQ(controller().bounds.right, 960);
     EXPECT_EQ(controller().bounds.bottom, 615);
+    // Minimised: hidden, its size kept whatever the content is given meanwhile; restored:
+    // shown and fitted again.
+    SendMessageW(top_, WM_SIZE, SIZE_MINIMIZED, 0);
+    EXPECT_FALSE(controller().visible);
+    SetWindowPos(host, nullptr, 0, 0, 0, 0, SWP_NOZORDER);
+    EXPECT_EQ(controller().bounds.right, 960);
+    EXPECT_EQ(controller().bounds.bottom, 615);
+    EXPECT_FALSE(controller().visible);
+    SetWindowPos(host, nullptr, 0, 96, 960, 615, SWP_NOZORDER);
+    SendMessageW(top_, WM_SIZE, SIZE_RESTORED, MAKELPARAM(900, 700));
+    EXPECT_TRUE(controller().visible);
+    EXPECT_EQ(controller().bounds.right, 960);
     ShowWindow(host, SW_HIDE);
     EXPECT_FALSE(controller().visible);
 
