@@ -105,6 +105,30 @@ void flushFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// How giving a finished temporary file its name went.
+enum class Naming {
+    linked,       // a hard link names it; the temporary name is still there
+    renamed,      // it was renamed; the temporary name is gone
+    taken,        // the name is taken: try the next one
+    unsupported,  // the file system has neither hard links nor a rename that refuses to replace
+    failed,       // anything else; `error` says what
+};
+
+// Names the file without ever replacing one: link() never replaces an existing entry (a name
+// taken meanwhile answers EEXIST), and without hard links a rename with RENAME_NOREPLACE does the
+// same in one step, so a half-written file never shows under the name the notice gives.
+Naming nameWithoutReplacing(const std::string& temporary, const std::string& target, int& error) {
+    if (::link(temporary.c_str(), target.c_str()) == 0) return Naming::linked;
+    error = errno;
+    if (error == EEXIST) return Naming::taken;
+    if (!hardLinksUnsupported(error)) return Naming::failed;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return Naming::renamed;
+    error = errno;
+    if (error == EEXIST) return Naming::taken;
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP ? Naming::unsupported : Naming::failed;
+}
+
 // Without hard links: create each candidate exclusively and write into it directly.
 std::string writeInPlace(const std::string& folder, const ByteSource& source, DownloadNameSequence& names,
                          const FileOrigin& origin, std::string target) {
@@ -138,26 +162,21 @@ std::string writeNewFile(const std::string& folder, const ByteSource& source, Do
         writeAllAndFlush(file, source, target);
     }
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '/')) {
-        // link() never replaces an existing entry: a name taken meanwhile answers EEXIST.
-        if (::link(temporary.c_str(), target.c_str()) == 0) {
-            flushFolder(folder);
-            return target;  // the temporary name goes with removeTemporary
-        }
-        int error = errno;
-        if (error == EEXIST) continue;
-        if (hardLinksUnsupported(error)) {
-            // Without hard links a rename that refuses to replace names the finished file in one
-            // step, so a half-written file never shows under the name the notice gives.
-            if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        int error = 0;
+        switch (nameWithoutReplacing(temporary, target, error)) {
+            case Naming::renamed:
                 removeTemporary.keep();
+                [[fallthrough]];
+            case Naming::linked:
                 flushFolder(folder);
-                return target;
-            }
-            error = errno;
-            if (error == EEXIST) continue;
-            // Only a file system that has neither is written under the final name itself.
-            if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+                return target;  // a linked file's temporary name goes with removeTemporary
+            case Naming::taken:
+                continue;
+            case Naming::unsupported:
+                // Only a file system that has neither is written under the final name itself.
                 return writeInPlace(folder, source, names, origin, target);
+            case Naming::failed:
+                break;
         }
         throw FileSystemError("Cannot save the downloaded file", target,
                               std::error_code(error, std::generic_category()));
@@ -177,21 +196,19 @@ std::string adoptFile(const std::string& folder, const std::string& temporary, D
             throw FileSystemError("Cannot flush the downloaded file to the disk", target, lastSystemError());
     }
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt, target = joinPath(folder, names.next(), '/')) {
-        if (::link(temporary.c_str(), target.c_str()) == 0) {
-            flushFolder(folder);
-            return target;
-        }
-        int error = errno;
-        if (error == EEXIST) continue;
-        if (hardLinksUnsupported(error)) {
-            // Without hard links a rename that refuses to replace does the same in one step.
-            if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        int error = 0;
+        switch (nameWithoutReplacing(temporary, target, error)) {
+            case Naming::renamed:
                 removeTemporary.keep();
+                [[fallthrough]];
+            case Naming::linked:
                 flushFolder(folder);
                 return target;
-            }
-            error = errno;
-            if (error == EEXIST) continue;
+            case Naming::taken:
+                continue;
+            case Naming::unsupported:
+            case Naming::failed:
+                break;
         }
         throw FileSystemError("Cannot save the downloaded file", target,
                               std::error_code(error, std::generic_category()));

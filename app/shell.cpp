@@ -110,8 +110,8 @@ Task<void> WindowsErpShellState::_initialize() {
                     _handleWindowsDownload(std::move(message.data), std::move(message.origin), std::move(message.url)));
             },
             [this](std::exception_ptr error) {
-                // A message the web view could not decode shows nothing; one refused unread for
-                // its size says so, as a refusal for a page not of ours.
+                // A message the web view could not decode shows nothing. One refused unread says
+                // so: from a page not of ours as a refusal, too large from one of ours as a failure.
                 try {
                     std::rethrow_exception(error);
                 } catch (const ChannelError& refused) {

@@ -19,6 +19,17 @@ constexpr int kRevokedY = 40, kReusedY = 140, kShadowY = 240, kLargeY = 440, kHu
 constexpr int kEdgeGapY = 90;                   // the bare document between the first two blocks
 constexpr std::uint32_t kNoticeBar = 0x2B3231;  // the scheme's inverse surface
 
+// The bytes the test pages' variedBytes(length, seed) make, the same generator.
+std::string variedBytes(std::size_t length, std::uint32_t seed) {
+    std::string bytes(length, '\0');
+    std::uint32_t x = seed;
+    for (auto& b : bytes) {
+        x = (x * 1103515245u + 12345u) & 0x7fffffffu;
+        b = static_cast<char>(x >> 16);
+    }
+    return bytes;
+}
+
 std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -194,12 +205,7 @@ TEST_F(DownloadTest, LargeContentArrivesWholeWithEveryCharacter) {
     ASSERT_FALSE(HasFailure());
     clickInPage(g_, kLargeY);
     ASSERT_TRUE(waitUntil([&] { return filesStartingWith("large") == 2; }, 20000ms)) << testing::PrintToString(names());
-    std::string bytes(std::size_t{300} * 1024, '\0');
-    std::uint32_t x = 12345;
-    for (auto& b : bytes) {
-        x = (x * 1103515245u + 12345u) & 0x7fffffffu;
-        b = static_cast<char>(x >> 16);
-    }
+    const std::string bytes = variedBytes(std::size_t{300} * 1024, 12345);
     EXPECT_TRUE(read(downloads() / "large.bin") == bytes) << "large.bin differs from the page's bytes";
     const std::string text = std::string("A\0\xC3\xA9\xF0\x9F\x98\x80", 8) + std::string(100000, 'x');
     EXPECT_TRUE(read(downloads() / "large text.txt") == text) << "large text.txt differs from the page's text";
@@ -210,12 +216,7 @@ TEST_F(DownloadTest, ContentLongerThanOneMessageCrossesInPiecesAndArrivesWhole) 
     ASSERT_FALSE(HasFailure());
     clickInPage(g_, kHugeY);
     ASSERT_TRUE(waitUntil([&] { return filesStartingWith("huge") == 2; }, 30000ms)) << testing::PrintToString(names());
-    std::string bytes(5 * 1024 * 1024 + 1, '\0');
-    std::uint32_t x = 777;
-    for (auto& b : bytes) {
-        x = (x * 1103515245u + 12345u) & 0x7fffffffu;
-        b = static_cast<char>(x >> 16);
-    }
+    const std::string bytes = variedBytes(5 * 1024 * 1024 + 1, 777);
     EXPECT_TRUE(read(downloads() / "huge.bin") == bytes) << "huge.bin differs from the page's bytes";
     const std::string text =
         std::string(2 * 1024 * 1024 - 1, 'x') + "\xF0\x9F\x98\x80\xC3\xA9" + std::string(1000, 'y');
@@ -241,12 +242,7 @@ TEST_F(DownloadTest, AnExportInPiecesSurvivesALinkThatEndsInADownload) {
     ASSERT_TRUE(waitUntil(
         [&] { return filesStartingWith("huge-away") == 1 && filesStartingWith("during-pieces") == 1; }, 30000ms))
         << testing::PrintToString(names());
-    std::string bytes(5 * 1024 * 1024 + 1, '\0');
-    std::uint32_t x = 4242;
-    for (auto& b : bytes) {
-        x = (x * 1103515245u + 12345u) & 0x7fffffffu;
-        b = static_cast<char>(x >> 16);
-    }
+    const std::string bytes = variedBytes(5 * 1024 * 1024 + 1, 4242);
     EXPECT_TRUE(read(downloads() / "huge-away.bin") == bytes) << "huge-away.bin differs from the page's bytes";
     EXPECT_EQ(settledNames(), (std::vector<std::string>{"during-pieces.csv", "huge-away.bin"}));
     for (const auto& notice : notices()) EXPECT_FALSE(notice.starts_with("Download failed")) << notice;

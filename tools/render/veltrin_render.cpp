@@ -19,6 +19,15 @@ int usage() {
     return 2;
 }
 
+// Whether a text starting with `prefix` shows.
+bool showsTextStartingWith(View& view, const std::string& prefix) {
+    bool found = false;
+    view.visitAll([&](Element& e) {
+        if (auto* t = dynamic_cast<const Text*>(&e.widget()); t && t->text.rfind(prefix, 0) == 0) found = true;
+    });
+    return found;
+}
+
 std::string homeOrigin(const std::string& home) {
     auto scheme = home.find("://");
     auto end = home.find('/', scheme == std::string::npos ? 0 : scheme + 3);
@@ -88,12 +97,7 @@ int main(int argc, char** argv) {
         bool asked = app.engine().runUntil([&] {
             web.sendExternalLink("mailto:dispatch@example.com", "otherApplication", origin, true);
             app.engine().pump();
-            bool found = false;
-            app.view().visitAll([&](Element& e) {
-                if (auto* t = dynamic_cast<const Text*>(&e.widget()); t && t->text.rfind("Open the program", 0) == 0)
-                    found = true;
-            });
-            return found;
+            return showsTextStartingWith(app.view(), "Open the program");
         });
         if (!asked) {
             std::cerr << "veltrin-render: the question did not appear\n";
@@ -107,14 +111,7 @@ int main(int argc, char** argv) {
                          {"encoding", "utf8"},
                          {"content", "order,customer\n1042,Harbour Foods\n"}},
                         homeOrigin(VELTRIN_HOME_URL));
-        bool shown = app.engine().runUntil([&] {
-            bool found = false;
-            app.view().visitAll([&](Element& e) {
-                if (auto* t = dynamic_cast<const Text*>(&e.widget()); t && t->text.rfind("Downloaded to ", 0) == 0)
-                    found = true;
-            });
-            return found;
-        });
+        bool shown = app.engine().runUntil([&] { return showsTextStartingWith(app.view(), "Downloaded to "); });
         if (!shown) {
             std::cerr << "veltrin-render: the download notice did not appear\n";
             return 1;

@@ -151,10 +151,6 @@ void WebViewInstance::onRefusedLink(WebKitUserContentManager*, WebKitJavascriptR
         static_cast<WebViewInstance*>(data)->reportExternalLink(uri.get(), "refused", {}, false);
 }
 
-}  // namespace veltrin::webview
-
-namespace veltrin::webview {
-
 void WebViewInstance::noteFrameResponse(const std::string& uri) {
     // Only the last few: each is taken by its download, which comes right after, or never.
     constexpr std::size_t kKept = 32;

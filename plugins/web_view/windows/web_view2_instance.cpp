@@ -1,7 +1,5 @@
 #include "web_view/windows/web_view2_instance.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include <commctrl.h>
@@ -451,8 +449,10 @@ void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventAr
     // shown, the sign-in page of another origin too: a short message is read to tell them apart.
     constexpr std::size_t kMaxPageInputUnits = 4096;
     const std::wstring_view text = json.get() ? std::wstring_view(json.get()) : std::wstring_view();
+    std::string utf8;
     if (text.size() <= kMaxPageInputUnits) {
-        Json value = Json::parse(narrow(json.get()), nullptr, false);
+        utf8 = narrow(json.get());
+        Json value = Json::parse(utf8, nullptr, false);
         if (PageControls::isPageInput(value)) {
             if (value[PageControls::kPageInputKey] == "refusedLink") return refusedLink(value);
             return controls_.pageInput(value);
@@ -461,15 +461,15 @@ void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventAr
     if (!senders_.taken(origin)) return postedMessages_.refuse(plugins::web_view_events::kUntrustedSender, origin);
     if (static_cast<double>(text.size()) > kMaxMessageUnits)
         return postedMessages_.refuse(plugins::web_view_events::kMessageTooLarge, origin);
-    // Parsed on a worker: a download of tens of megabytes takes a good part of a second.
-    const std::string utf8 = narrow(json.get());
+    if (text.size() > kMaxPageInputUnits) utf8 = narrow(json.get());
     // A piece of a download is answered once taken, so the page sends the next one only then.
     if (auto answer = pieceTakenAnswer(std::string_view(utf8).substr(0, 256)); answer && webView_)
         webView_->PostWebMessageAsJson(widen(*answer).c_str());
-    auto* copy = static_cast<char*>(std::malloc(utf8.size() + 1));
-    if (!copy) return messages_->error("invalid-message", "The message was too large to take");
-    std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
-    postedMessages_.add({std::shared_ptr<const char>(copy, &std::free), utf8.size()}, {}, origin, url);
+    // Parsed on a worker: a download of tens of megabytes takes a good part of a second. The
+    // text moves there as it is, not copied once more.
+    auto owned = std::make_shared<std::string>(std::move(utf8));
+    const std::size_t length = owned->size();
+    postedMessages_.add({std::shared_ptr<const char>(owned, owned->c_str()), length}, {}, origin, url);
 }
 
 void WebView2Instance::processFailed(ICoreWebView2ProcessFailedEventArgs* args) {
