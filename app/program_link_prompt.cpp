@@ -1,6 +1,7 @@
 #include "program_link_prompt.h"
 
-#include "engine/material/material.h"
+#include "engine/widgets/basic.h"
+#include "page_bar.h"
 
 namespace veltrin::app::internal {
 
@@ -10,25 +11,10 @@ std::string ProgramLinkPrompt::question(const std::string& scheme) {
 
 std::string ProgramLinkPrompt::alwaysLabel(const std::string& origin) { return "Always allow for " + origin; }
 
-WidgetRef ProgramLinkPrompt::build(BuildContext& context) const {
-    const auto& theme = material::themeOf(context);
-    TextStyle style = theme.text.bodyMedium;
-    style.color = Color(theme.colors.onSurface);
-    // 8 + a 40 px button + 8: the bar's height.
-    return make<ColoredBox>(
-        kBackground,
-        make<Padding>(
-            EdgeInsets::symmetric(16, 8),
-            row({
-                make<Semantics>(SemanticsProperties(SemanticsRole::status, question(scheme)).mergingDescendants(),
-                                make<Text>(question(scheme), style, TextAlign::start)),
-                spacer(),
-                make<material::FilledButton>("Open", onOpen),
-                gap(8, 0),
-                make<material::FilledButton>("Cancel", onCancel),
-                gap(8, 0),
-                make<material::FilledButton>(alwaysLabel(origin), onAlways),
-            })));
+WidgetRef ProgramLinkPrompt::build(BuildContext&) const {
+    return make<PageBar>(
+        question(scheme),
+        std::vector<PageBar::Action>{{"Open", onOpen}, {"Cancel", onCancel}, {alwaysLabel(origin), onAlways}});
 }
 
 }  // namespace veltrin::app::internal

@@ -22,8 +22,6 @@ public:
     const std::string scheme, origin;
     const std::function<void()> onOpen, onCancel, onAlways;
 
-    static constexpr Color kBackground{0xFFE6F4F3};
-
     // "Open the program for mailto: links?"
     static std::string question(const std::string& scheme);
     // "Always allow for https://erp.example.com"

@@ -11,6 +11,8 @@
 #include "error_view.h"
 #include "external_links.h"
 #include "home_address.h"
+#include "new_window_offer.h"
+#include "page_bar.h"
 #include "program_link_prompt.h"
 #include "toolbar.h"
 #include "trusted_origins.h"
@@ -58,15 +60,27 @@ WindowsErpShellState::WindowsErpShellState()
 void WindowsErpShellState::initState() {
     if (ElementOwner* owner = context().owner())
         owner->setKeyListener([this](const KeyEvent& key) {
-            if (linkQuestion_ && key.name == "Escape" && !key.control && !key.alt) {
-                answerLinkQuestion(LinkAnswer::cancel);
-                return true;
+            if (key.name == "Escape" && !key.control && !key.alt) {
+                // Esc answers the bar that shows, the question about a program first.
+                if (linkQuestion_) {
+                    answerLinkQuestion(LinkAnswer::cancel);
+                    return true;
+                }
+                if (newWindowOffer_) {
+                    answerNewWindow(NewWindowAnswer::dismiss);
+                    return true;
+                }
+                if (closeQuestion_) {
+                    answerCloseQuestion(false);
+                    return true;
+                }
             }
             auto action = shortcutFor(key.name, key.control, key.alt);
             if (action) runShortcut(*action);
             return action.has_value();
         });
     settings_->startLoading();
+    watchCloseRequests();
     detach(removeStaleDownloads());
     detach(_initialize());
 }
@@ -190,8 +204,16 @@ Task<void> WindowsErpShellState::_handleWindowsDownload(Json message, std::strin
         const std::string page = addressWithoutCredentials(pageAddress.empty() ? origin : pageAddress);
         FileOrigin fileOrigin{page, page};
         // The working copy takes the message's place: a large download is not held twice.
+        ++savesUnderWay_;
         auto saving = _saveWindowsDownload(std::move(decision.download), std::move(fileOrigin));
-        std::string path = co_await saving;
+        std::string path;
+        try {
+            path = co_await saving;
+        } catch (...) {
+            --savesUnderWay_;
+            throw;
+        }
+        --savesUnderWay_;
         notice = "Downloaded to " + path;
     } catch (...) {
         notice = "Download failed: " + describeDownloadFailure(std::current_exception());
@@ -345,6 +367,15 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
         rows.push_back(make<ProgramLinkPrompt>(
             linkQuestion_->scheme, linkQuestion_->origin, [this] { answerLinkQuestion(LinkAnswer::open); },
             [this] { answerLinkQuestion(LinkAnswer::cancel); }, [this] { answerLinkQuestion(LinkAnswer::always); }));
+    if (newWindowOffer_)
+        rows.push_back(make<PageBar>(
+            kNewWindowNotice, std::vector<PageBar::Action>{
+                                  {"Open here", [this] { answerNewWindow(NewWindowAnswer::openHere); }},
+                                  {"Open in browser", [this] { answerNewWindow(NewWindowAnswer::openInBrowser); }}}));
+    if (closeQuestion_)
+        rows.push_back(make<PageBar>(kCloseWhileDownloading,
+                                     std::vector<PageBar::Action>{{"Close", [this] { answerCloseQuestion(true); }},
+                                                                  {"Cancel", [this] { answerCloseQuestion(false); }}}));
     rows.push_back(make<Expanded>(content));
     return make<material::Scaffold>(column(std::move(rows), MainAxisSize::max, CrossAxisAlignment::stretch));
 }
@@ -357,6 +388,7 @@ void WindowsErpShellState::dispose() {
     if (downloadSubscription_) downloadSubscription_->cancel();
     if (failureSubscription_) failureSubscription_->cancel();
     if (externalLinkSubscription_) externalLinkSubscription_->cancel();
+    if (closeSubscription_) closeSubscription_->cancel();
     detach(_controller->dispose());
 }
 

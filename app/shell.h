@@ -54,6 +54,20 @@ public:
     // Hands an address to its program, or says in a notice why none took it.
     Task<void> openProgramLink(std::string url);
 
+    // A new window a page asked for, kept shut: offered in a bar (open here, or in the browser)
+    // when it has a web address, told in a notice otherwise.
+    void offerNewWindow(const plugins::NewWindowRequest& request);
+    enum class NewWindowAnswer { openHere, openInBrowser, dismiss };
+    void answerNewWindow(NewWindowAnswer answer);
+    Task<void> openInBrowser(std::string address);
+
+    // Closing the window (shell_close.cpp): a download still under way asks first, then the
+    // page is asked (its beforeunload), and the window closes only when both let it.
+    static constexpr const char* kCloseWhileDownloading = "A download is still in progress. Close anyway?";
+    void requestClose();
+    void answerCloseQuestion(bool closeAnyway);
+    bool downloadsUnderWay() const;
+
     // The window's shortcuts (see shortcuts.h), whichever part had the focus.
     void runShortcut(ShortcutAction action);
     // Refresh, and Retry over a page that failed: loads the failed address again (or reloads
@@ -71,6 +85,9 @@ public:
     plugins::WebViewController& controller() { return *_controller; }
 
 private:
+    void watchCloseRequests();
+    Task<void> askPageToClose();
+    void closeWindow();
     void showNotice(const std::string& text);
     // The page's own safety nets (shell_page.cpp): its keys, zoom, load failures and crashes.
     void listenToPage(plugins::WebViewController& controller);
@@ -114,6 +131,14 @@ private:
         std::string url, scheme, origin;
     };
     std::optional<LinkQuestion> linkQuestion_;
+    // The address of a new window a page asked for, offered until answered or dismissed.
+    std::optional<std::string> newWindowOffer_;
+    // The question whether to close while a download is under way shows.
+    bool closeQuestion_ = false;
+    bool closing_ = false;
+    std::optional<Subscription> closeSubscription_;
+    // Page downloads sent in one message that are being written now.
+    int savesUnderWay_ = 0;
     std::vector<Subscription> pageSubscriptions_;
     CrashRecovery crashes_;
     std::shared_ptr<SettingsStore> settings_ = std::make_shared<SettingsStore>();

@@ -1,7 +1,9 @@
 // The shell's safety nets around the page: the window's shortcut keys, the page's zoom, and what
 // happens when the page cannot be loaded or its process dies.
 #include "engine/material/material.h"
+#include "external_links.h"
 #include "home_address.h"
+#include "new_window_offer.h"
 #include "page_failure_text.h"
 #include "shell.h"
 #include "trusted_origins.h"
@@ -25,6 +27,12 @@ void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) 
     pageSubscriptions_.push_back(controller.pageKeys().listen([this](const plugins::PageKey& key) {
         if (!mounted()) return;
         if (auto action = shortcutFor(key.key, key.control, key.alt)) runShortcut(*action);
+    }));
+    pageSubscriptions_.push_back(controller.newWindows().listen([this](const plugins::NewWindowRequest& request) {
+        if (mounted()) offerNewWindow(request);
+    }));
+    pageSubscriptions_.push_back(controller.closeAllowed().listen([this](bool) {
+        if (mounted()) closeWindow();
     }));
     pageSubscriptions_.push_back(controller.loadFailures().listen([this](const plugins::LoadFailure& failure) {
         if (!mounted()) return;
@@ -93,6 +101,37 @@ void WindowsErpShellState::setZoom(double zoom) {
     // One zoom notice at a time: quick steps show the latest level, not a queue of them.
     if (auto* scaffold = findStateBelow<material::ScaffoldState>())
         scaffold->showNotice("Zoom " + zoomPercent(zoom), kZoomNotice);
+}
+
+void WindowsErpShellState::offerNewWindow(const plugins::NewWindowRequest& request) {
+    std::optional<std::string> address = newWindowAddress(request.url);
+    if (!address) {
+        showNotice(kNewWindowNotice);
+        return;
+    }
+    // The newest request takes the place of one still offered: a page that opens windows in a
+    // loop keeps one bar, not a pile of them.
+    setState([&] { newWindowOffer_ = std::move(*address); });
+}
+
+void WindowsErpShellState::answerNewWindow(NewWindowAnswer answer) {
+    if (!newWindowOffer_) return;
+    std::string address = std::move(*newWindowOffer_);
+    setState([&] { newWindowOffer_.reset(); });
+    if (answer == NewWindowAnswer::openHere) {
+        // As a link in the page would: the web view's own rules for where it may go still hold,
+        // and Back returns to the page that asked.
+        if (_controller->isInitialized()) detach(quietly(_controller->loadUrl(std::move(address))));
+    } else if (answer == NewWindowAnswer::openInBrowser) {
+        detach(openInBrowser(std::move(address)));
+    }
+}
+
+Task<void> WindowsErpShellState::openInBrowser(std::string address) {
+    auto keepAlive = shared_from_this();
+    auto handing = handOverLink(std::move(address));
+    std::optional<std::string> notice = co_await handing;
+    if (notice && mounted()) showNotice(*notice);
 }
 
 void WindowsErpShellState::runShortcut(ShortcutAction action) {

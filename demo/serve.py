@@ -2,6 +2,8 @@
 """Serves the demo delivery site (or another directory) on loopback, with a few dynamic routes:
 
   /attachment/<name>   a file the server sends as an attachment (Content-Disposition)
+  /typed/<path>?type=<t>[&disposition=<d>]
+                       a small body sent with that Content-Type (and Content-Disposition)
   /slow?ms=<n>         a page whose body arrives only after n milliseconds
   /beacon?...          an empty answer; pages call it to report events into the request log
 
@@ -45,6 +47,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             time.sleep(delay / 1000.0)
         if url.path.startswith("/attachment/"):
             return self.send_attachment(os.path.basename(url.path))
+        if url.path.startswith("/typed/"):
+            return self.send_typed(query.get("type", ["application/octet-stream"])[0],
+                                   query.get("disposition", [None])[0])
         if url.path == "/slow":
             return self.send_slow(int(query.get("ms", ["2500"])[0]))
         if url.path == "/beacon":
@@ -58,6 +63,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_response(200)
         self.send_header("Content-Type", "text/csv; charset=utf-8")
         self.send_header("Content-Disposition", 'attachment; filename="%s"' % (name or "manifest.csv"))
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_typed(self, content_type, disposition):
+        body = b"PK\x03\x04 bytes no web view shows\n"
+        self.send_response(200)
+        self.send_header("Content-Type", content_type)
+        if disposition:
+            self.send_header("Content-Disposition", disposition)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)

@@ -33,7 +33,12 @@ inline constexpr const char* kSetMinimumSize = "setMinimumSize";
 inline constexpr const char* kSetTitle = "setTitle";
 inline constexpr const char* kShow = "show";
 inline constexpr const char* kFocus = "focus";
+inline constexpr const char* kSetPreventClose = "setPreventClose";
+inline constexpr const char* kClose = "close";
 }  // namespace window_manager_methods
+
+// Where the window's close requests arrive while setPreventClose holds them.
+inline constexpr const char* kWindowCloseRequests = "veltrin/window_manager/close_requests";
 
 namespace screen_info_methods {
 inline constexpr const char* kGetPrimaryDisplay = "getPrimaryDisplay";
@@ -61,6 +66,7 @@ inline constexpr const char* kCancelDownload = "cancelDownload";
 inline constexpr const char* kSetZoomFactor = "setZoomFactor";
 inline constexpr const char* kPrint = "print";
 inline constexpr const char* kSetShortcutKeys = "setShortcutKeys";
+inline constexpr const char* kTryClose = "tryClose";
 }  // namespace web_view_methods
 
 // The event channels of one web view, each under webViewEventChannel(viewId, name).
@@ -73,6 +79,8 @@ inline constexpr const char* kProcessFailed = "process_failed";
 inline constexpr const char* kStopped = "stopped";
 inline constexpr const char* kExternalLinks = "external_links";
 inline constexpr const char* kDownloads = "downloads";
+inline constexpr const char* kNewWindows = "new_windows";
+inline constexpr const char* kCloseAllowed = "close_allowed";
 // The code of the error event on `messages` for a message refused unread for its size; its
 // message is the sending document's origin.
 inline constexpr const char* kMessageTooLarge = "message-too-large";

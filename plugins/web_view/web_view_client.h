@@ -70,6 +70,15 @@ struct ExternalLink {
     bool userGesture = false;
 };
 
+// A new window a page asked for that the web view kept shut (the application's pop-up policy is
+// deny): its address (empty for a blank window), the origin of the document that asked where
+// the web view tells it, and whether a person's click or key opened it.
+struct NewWindowRequest {
+    std::string url;
+    std::string origin;
+    bool userGesture = false;
+};
+
 // A key press the web view holds back from its page for the application: a key (named as in
 // KeyEvent::name; "ZoomIn" and "ZoomOut" for Ctrl and the mouse wheel) and its modifiers.
 struct KeyChord {
@@ -166,6 +175,8 @@ public:
     Stream<DownloadEvent> downloadEvents() const { return core_->downloads.stream(); }
     // Addresses pages tried to open that are not for the web view; any number of subscribers.
     Stream<ExternalLink> externalLinks() const { return core_->externalLinks.stream(); }
+    // New windows kept shut by the deny policy, one event each.
+    Stream<NewWindowRequest> newWindows() const { return core_->newWindows.stream(); }
 
     // The web view stopped for good (its runtime went away, or its pages kept failing): the
     // text to show. Any number of subscribers.
@@ -204,6 +215,11 @@ public:
 
     // Not awaited by the screen; nothing happens before initialisation.
     Task<void> goBack() { return core_->initialized ? call(web_view_methods::kGoBack, Json::object()) : done(); }
+    // Asks the page whether it lets itself be closed (its beforeunload handler, which may ask
+    // the user); closeAllowed() says when it does. A web view not yet made has nothing to ask.
+    Task<void> tryClose() { return call(web_view_methods::kTryClose, Json::object()); }
+    // One event each time the page let itself be closed after tryClose.
+    Stream<bool> closeAllowed() const { return core_->closeAllowed.stream(); }
     Task<void> reload() { return core_->initialized ? call(web_view_methods::kReload, Json::object()) : done(); }
 
     Task<void> dispose() {
@@ -235,8 +251,10 @@ private:
         StreamController<ProcessFailure> processFailures{true};
         StreamController<std::string> stopped{true};
         StreamController<ExternalLink> externalLinks{true};
+        StreamController<NewWindowRequest> newWindows{true};
+        StreamController<bool> closeAllowed{true};
         Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
-            nativeProcessFailures, nativeStopped, nativeExternalLinks;
+            nativeProcessFailures, nativeStopped, nativeExternalLinks, nativeNewWindows, nativeCloseAllowed;
 
         Json args(Json extra = Json::object()) const {
             extra["viewId"] = *viewId;
@@ -305,6 +323,21 @@ private:
                             ExternalLink{text("url"), navigationTargetNamed(text("target")), text("origin"),
                                          gesture != e.end() && gesture->is_boolean() && gesture->get<bool>()});
                     });
+            nativeNewWindows =
+                registry.events(webViewEventChannel(*viewId, web_view_events::kNewWindows))
+                    .listen([this](const Json& e) {
+                        if (!e.is_object()) return;
+                        auto text = [&e](const char* key) {
+                            auto it = e.find(key);
+                            return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+                        };
+                        auto gesture = e.find("userGesture");
+                        newWindows.add(
+                            NewWindowRequest{text("url"), text("origin"),
+                                             gesture != e.end() && gesture->is_boolean() && gesture->get<bool>()});
+                    });
+            nativeCloseAllowed = registry.events(webViewEventChannel(*viewId, web_view_events::kCloseAllowed))
+                                     .listen([this](const Json&) { closeAllowed.add(true); });
             nativeLoading = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadingState))
                                 .listen([this](const Json& e) {
                                     const std::string s = e.is_string() ? e.get<std::string>() : std::string();
@@ -327,6 +360,10 @@ private:
             nativeStopped.cancel();
             stopped.close();
             nativeExternalLinks.cancel();
+            nativeNewWindows.cancel();
+            newWindows.close();
+            nativeCloseAllowed.cancel();
+            closeAllowed.close();
             messages.close();
             loading.close();
             downloads.close();

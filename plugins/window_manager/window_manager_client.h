@@ -47,6 +47,13 @@ public:
     Task<void> setTitle(std::string title) { return send(window_manager_methods::kSetTitle, Json{{"title", title}}); }
     Task<void> show(bool activate = true) { return send(window_manager_methods::kShow, Json{{"activate", activate}}); }
     Task<void> focus() { return done(channel_.invoke(window_manager_methods::kFocus)); }
+    // While on, the window's close button and Alt+F4 close nothing: each is announced on
+    // closeRequests() for the application to decide, and close() then closes for good.
+    Task<void> setPreventClose(bool prevent) {
+        return send(window_manager_methods::kSetPreventClose, Json{{"preventClose", prevent}});
+    }
+    Task<void> close() { return done(channel_.invoke(window_manager_methods::kClose)); }
+    static Stream<Json> closeRequests(PluginRegistry& registry) { return registry.events(kWindowCloseRequests); }
 
 private:
     // The requests are made outside the coroutines below, which only await them: GCC 12

@@ -9,6 +9,7 @@
 
 using namespace veltrin;
 using testkit::AppHarness;
+using testkit::RecordedCall;
 
 TEST(AppStart, PreparesTheWindowInOrderBeforeShowingIt) {
     AppHarness app(VELTRIN_BUNDLE_DIR);
@@ -32,21 +33,28 @@ TEST(AppStart, PreparesTheWindowInOrderBeforeShowingIt) {
                                       "isMinimized",
                                       "show",
                                       "focus"};
-    EXPECT_EQ(windows.methods(), expected);
+    // The shell holds the window's close for itself as it starts; the rest is the window's setup.
+    std::vector<std::string> setup;
+    std::vector<RecordedCall> setupCalls;
+    for (const auto& call : windows.calls)
+        if (call.method != "setPreventClose") setupCalls.push_back(call), setup.push_back(call.method);
+    EXPECT_EQ(setup, expected);
+    EXPECT_EQ(windows.calls.size() - setupCalls.size(), 1u) << "the close is held more than once";
     EXPECT_EQ(app.fakes().screens.calls,
               (std::vector<std::string>{"getPrimaryDisplay", "getAllDisplays", "getCursorScreenPoint"}));
     // The first setBounds carries the size only, the second the position only.
-    EXPECT_TRUE(windows.calls[8].arguments.contains("width"));
-    EXPECT_FALSE(windows.calls[8].arguments.contains("x"));
-    EXPECT_TRUE(windows.calls[10].arguments.contains("x"));
-    EXPECT_FALSE(windows.calls[10].arguments.contains("width"));
+    ASSERT_EQ(setupCalls.size(), expected.size());
+    EXPECT_TRUE(setupCalls[8].arguments.contains("width"));
+    EXPECT_FALSE(setupCalls[8].arguments.contains("x"));
+    EXPECT_TRUE(setupCalls[10].arguments.contains("x"));
+    EXPECT_FALSE(setupCalls[10].arguments.contains("width"));
     EXPECT_EQ(windows.bounds, (Rect{320, 110, 1280, 820}));
     EXPECT_EQ(windows.minimumSize, (Size{1024, 720}));
     EXPECT_EQ(windows.title, "Veltrin Delivery");
     EXPECT_TRUE(windows.visible);
     EXPECT_TRUE(windows.focused);
     EXPECT_FALSE(windows.fullScreen || windows.maximized || windows.minimized);
-    EXPECT_EQ(windows.calls[14].arguments.at("activate"), true);
+    EXPECT_EQ(setupCalls[14].arguments.at("activate"), true);
     EXPECT_NE(testkit::findText(app.view(), "Veltrin Delivery"), nullptr) << "the root application runs";
 }
 

@@ -31,11 +31,7 @@ struct ErrorRecorder {
 using testkit::readFile;
 using testkit::TemporaryHome;
 
-std::string homeOrigin() {
-    std::string home = VELTRIN_HOME_URL;
-    auto end = home.find('/', home.find("://") + 3);
-    return end == std::string::npos ? home : home.substr(0, end);
-}
+std::string homeOrigin() { return testkit::homeOrigin(VELTRIN_HOME_URL); }
 
 void tap(AppHarness& app, Offset at) {
     app.view().handlePointer({PointerEvent::Kind::move, at});

@@ -90,4 +90,11 @@ private:
     ScopedEnvironment profile_{"USERPROFILE"};
 };
 
+// The origin of an address: scheme, host and port, without the path.
+inline std::string homeOrigin(const std::string& address) {
+    const auto start = address.find("://");
+    const auto end = start == std::string::npos ? std::string::npos : address.find('/', start + 3);
+    return end == std::string::npos ? address : address.substr(0, end);
+}
+
 }  // namespace veltrin::testkit

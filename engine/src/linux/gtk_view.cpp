@@ -43,7 +43,11 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     gtk_widget_set_halign(platform_, GTK_ALIGN_FILL);
     gtk_widget_set_valign(platform_, GTK_ALIGN_FILL);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), platform_);
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), platform_, TRUE);
+    // Input reaches the native children only where they are, and the base layer everywhere else,
+    // through the layer's input shape. Not by letting the layer's window pass input through: GDK
+    // then finds the windows that a native child puts over itself (a web view's script dialogs)
+    // at an offset from where they are drawn, by the child's distance from the layer's origin.
+    g_signal_connect(platform_, "realize", G_CALLBACK(&GtkViewBackend::onPlatformLayerRealize), this);
 
     top_ = gtk_drawing_area_new();
     gtk_widget_set_halign(top_, GTK_ALIGN_FILL);
@@ -177,6 +181,22 @@ void GtkViewBackend::onTopRealize(GtkWidget* widget, gpointer) {
     // has a window of its own inside that one, which would take every event: let it through
     // too, so input reaches the base layer and the native children below.
     if (GdkWindow* window = gtk_widget_get_window(widget)) gdk_window_set_pass_through(window, TRUE);
+}
+
+void GtkViewBackend::onPlatformLayerRealize(GtkWidget*, gpointer data) {
+    static_cast<GtkViewBackend*>(data)->shapePlatformInput();
+}
+
+void GtkViewBackend::shapePlatformInput() {
+    GdkWindow* window = gtk_widget_get_window(platform_);
+    if (!window || window == gtk_widget_get_window(overlay_.get())) return;
+    CHandle<cairo_region_t, cairo_region_destroy> region(cairo_region_create());
+    for (const auto& [id, holder] : holders_) {
+        if (!gtk_widget_get_visible(holder)) continue;
+        const cairo_rectangle_int_t& r = placedAt_[id];
+        cairo_region_union_rectangle(region.get(), &r);
+    }
+    gdk_window_input_shape_combine_region(window, region.get(), 0, 0);
 }
 
 void GtkViewBackend::drawNow() {
@@ -426,11 +446,20 @@ void GtkViewBackend::applyCursor() {
 void GtkViewBackend::addPlatformView(int viewId, void* nativeView) {
     auto* child = GTK_WIDGET(nativeView);
     removePlatformView(viewId);
+    // Each child sits at the origin of a window of its own, which moves in its place. A child
+    // placed at an offset inside a shared window (the layer's) finds what it draws over itself
+    // (a web view's script dialogs, pop-up lists) there but takes the input for it an offset away.
+    GtkWidget* holder = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(holder), TRUE);
+    gtk_widget_set_no_show_all(holder, TRUE);
+    atk_object_set_role(gtk_widget_get_accessible(holder), ATK_ROLE_REDUNDANT_OBJECT);
     // Hidden until the platform-view widget with this id is laid out.
     gtk_widget_set_no_show_all(child, TRUE);
     gtk_widget_hide(child);
-    gtk_fixed_put(GTK_FIXED(platform_), child, 0, 0);
+    gtk_container_add(GTK_CONTAINER(holder), child);
+    gtk_fixed_put(GTK_FIXED(platform_), holder, 0, 0);
     platformViews_[viewId] = child;
+    holders_[viewId] = holder;
     g_object_set_data(G_OBJECT(child), kPlatformViewIdKey, GINT_TO_POINTER(viewId));
     g_signal_connect(child, "notify::is-focus", G_CALLBACK(&GtkViewBackend::onPlatformViewIsFocus), this);
     g_signal_connect(child, "key-press-event", G_CALLBACK(&GtkViewBackend::onPlatformViewKey), this);
@@ -439,25 +468,38 @@ void GtkViewBackend::addPlatformView(int viewId, void* nativeView) {
 void GtkViewBackend::removePlatformView(int viewId) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end()) return;
+    GtkWidget* holder = holders_.at(viewId);
     g_signal_handlers_disconnect_by_data(it->second, this);
-    gtk_container_remove(GTK_CONTAINER(platform_), it->second);
+    // The child first, so that the holder going does not take the child down with it: its owner
+    // ends it.
+    gtk_container_remove(GTK_CONTAINER(holder), it->second);
+    gtk_container_remove(GTK_CONTAINER(platform_), holder);
     platformViews_.erase(it);
+    holders_.erase(viewId);
+    placedAt_.erase(viewId);
+    shapePlatformInput();
 }
 
 void GtkViewBackend::placePlatformView(int viewId, std::optional<Rect> rect) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end()) return;
     GtkWidget* child = it->second;
+    GtkWidget* holder = holders_.at(viewId);
     if (!rect || rect->width <= 0 || rect->height <= 0) {
         gtk_widget_hide(child);
+        gtk_widget_hide(holder);
+        shapePlatformInput();
         return;
     }
     // Edges are rounded, not origin and size, so neighbouring rectangles stay flush.
     int left = static_cast<int>(std::lround(rect->left())), top = static_cast<int>(std::lround(rect->top()));
     int right = static_cast<int>(std::lround(rect->right())), bottom = static_cast<int>(std::lround(rect->bottom()));
-    gtk_widget_set_size_request(child, right - left, bottom - top);
-    gtk_fixed_move(GTK_FIXED(platform_), child, left, top);
+    gtk_widget_set_size_request(holder, right - left, bottom - top);
+    gtk_fixed_move(GTK_FIXED(platform_), holder, left, top);
     gtk_widget_show(child);
+    gtk_widget_show(holder);
+    placedAt_[viewId] = cairo_rectangle_int_t{left, top, right - left, bottom - top};
+    shapePlatformInput();
 }
 
 void gtkViewAfterFirstFrame(void* view, std::function<void()> callback) {

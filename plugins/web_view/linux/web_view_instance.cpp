@@ -49,6 +49,7 @@ WebViewInstance::WebViewInstance(int id, PluginRegistrar& registrar)
       postedMessages_(messages_) {}
 
 WebViewInstance::~WebViewInstance() {
+    if (closeTimer_) g_source_remove(closeTimer_);
     if (content_) {
         g_signal_handlers_disconnect_by_data(content_.get(), this);
         webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kMessageHandler,
@@ -92,6 +93,9 @@ bool WebViewInstance::initialize(std::string* error) {
     g_signal_connect(widget, "load-failed", G_CALLBACK(&WebViewInstance::onLoadFailed), this);
     g_signal_connect(widget, "create", G_CALLBACK(&WebViewInstance::onCreate), this);
     g_signal_connect(widget, "decide-policy", G_CALLBACK(&WebViewInstance::onDecidePolicy), this);
+    g_signal_connect(widget, "context-menu", G_CALLBACK(&WebViewInstance::onContextMenu), this);
+    g_signal_connect(widget, "close", G_CALLBACK(&WebViewInstance::onClose), this);
+    g_signal_connect(widget, "script-dialog", G_CALLBACK(&WebViewInstance::onScriptDialog), this);
     // After onLoadFailed, which must see every failure first.
     auto& registry = registrar_.registry();
     controls_ = std::make_unique<PageControls>(
@@ -133,6 +137,55 @@ void WebViewInstance::goBack() {
 
 void WebViewInstance::reload() {
     if (view_) webkit_web_view_reload(view_.get());
+}
+
+namespace {
+// How long a page may take to answer whether it lets the window close, when it asks nobody.
+constexpr guint kCloseAnswerMilliseconds = 3000;
+}  // namespace
+
+void WebViewInstance::tryClose() {
+    if (!view_) return allowClose();
+    closeAsked_ = true;
+    if (closeTimer_) g_source_remove(closeTimer_);
+    closeTimer_ = g_timeout_add(
+        kCloseAnswerMilliseconds,
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<WebViewInstance*>(data);
+            self->closeTimer_ = 0;
+            // Neither an answer nor a question: the page is stuck, and must not keep the window.
+            if (self->closeAsked_) self->allowClose();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    webkit_web_view_try_close(view_.get());
+}
+
+void WebViewInstance::allowClose() {
+    closeAsked_ = false;
+    if (closeTimer_) {
+        g_source_remove(closeTimer_);
+        closeTimer_ = 0;
+    }
+    registrar_.registry().eventSink(veltrin::plugins::webViewEventChannel(id_, events::kCloseAllowed))->success(Json());
+}
+
+void WebViewInstance::onClose(WebKitWebView*, gpointer data) {
+    // Only the answer to our own question closes anything: a page's window.close() does not.
+    auto* self = static_cast<WebViewInstance*>(data);
+    if (self->closeAsked_) self->allowClose();
+}
+
+gboolean WebViewInstance::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* self = static_cast<WebViewInstance*>(data);
+    // The page asks the user whether to leave: the user answers, however long that takes.
+    if (self->closeAsked_ &&
+        webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM &&
+        self->closeTimer_) {
+        g_source_remove(self->closeTimer_);
+        self->closeTimer_ = 0;
+    }
+    return FALSE;  // WebKit shows the dialog itself
 }
 
 gboolean WebViewInstance::onScriptMessage(WebKitUserContentManager*, JSCValue* posted, WebKitScriptMessageReply* reply,
@@ -220,6 +273,7 @@ GtkWidget* WebViewInstance::onCreate(WebKitWebView* view, WebKitNavigationAction
     if (!self->mayNavigate(action)) return nullptr;
     switch (self->popupPolicy_) {
         case PopupPolicy::deny:
+            self->reportNewWindow(action);
             return nullptr;
         case PopupPolicy::sameWindow: {
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);

@@ -43,6 +43,10 @@ public:
     bool loadUrl(const std::string& url, std::string* error);
     void goBack();
     void reload();
+    // Asks the page whether it may go (its beforeunload handler, which may ask the user): when it
+    // lets go, close_allowed follows; when the user stays, nothing. A page that does not answer
+    // in a few seconds, and shows no question, is let go as well.
+    void tryClose();
     // Whether a download of this address began as a frame's response (not the main frame's);
     // each noted response is taken once.
     bool takeFrameResponse(const std::string& uri);
@@ -55,6 +59,9 @@ private:
     static void takeScriptMessage(JSCValue* posted, PostedMessages& messages, const MessageSenders& senders);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self);
+    static void onClose(WebKitWebView*, gpointer self);
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+    void allowClose();
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     // Navigations to addresses the web view does not show (web_view_navigation.cpp).
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -68,6 +75,11 @@ private:
     void watchActivations();
     static void onActivation(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     void reportExternalLink(const char* uri, const char* target, const std::string& origin, bool userGesture);
+    // A new window the policy keeps shut, for the application to offer in its place.
+    void reportNewWindow(WebKitNavigationAction* action);
+    // The context menu's entries our one window cannot carry out (new windows) go.
+    static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer self);
     void noteFrameResponse(const std::string& uri);
 
     void sendLoadingState(const char* state);
@@ -91,6 +103,9 @@ private:
         bool used = false;
     };
     std::optional<Activation> activation_;
+    // A tryClose waits for the page's answer; the timer lets an unresponsive page go.
+    bool closeAsked_ = false;
+    guint closeTimer_ = 0;
     // Addresses of frames' responses that may become downloads, newest last.
     std::deque<std::string> frameResponses_;
 };

@@ -3,9 +3,11 @@
 // to the application, which hands it over or says why not.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plugin_names.h"
 #include "web_view/linux/page_messaging.h"
+#include "web_view/linux/web_view_downloads.h"
 #include "web_view/linux/web_view_instance.h"
 #include "web_view/navigation_targets.h"
 #include "web_view/refused_link_script.h"
@@ -82,6 +84,63 @@ bool WebViewInstance::mayNavigate(WebKitNavigationAction* action) {
     return false;
 }
 
+void WebViewInstance::reportNewWindow(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    // Whose request it was: the document a person just acted in when WebKit says a gesture
+    // opened it, else the page's (WebKit does not name the frame that called window.open).
+    const bool gesture = action && webkit_navigation_action_is_user_gesture(action) && activation_ &&
+                         g_get_monotonic_time() - activation_->at < kActivationLifetimeMicroseconds;
+    const std::string origin = gesture ? activation_->origin : originOf(webkit_web_view_get_uri(view_.get()));
+    registrar_.registry()
+        .eventSink(veltrin::plugins::webViewEventChannel(id_, events::kNewWindows))
+        ->success(Json{{"url", uri ? uri : ""}, {"origin", origin}, {"userGesture", gesture}});
+}
+
+gboolean WebViewInstance::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                        gpointer) {
+    // Walked from a copy of the list: removing an item changes the menu's own.
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* item = items; item; item = item->next) {
+        auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+        switch (webkit_context_menu_item_get_stock_action(entry)) {
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+            case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+                webkit_context_menu_remove(menu, entry);
+                break;
+            default:
+                break;
+        }
+    }
+    g_list_free(items);
+    // Separators left at either end or doubled by the removals go too.
+    std::vector<WebKitContextMenuItem*> kept;
+    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next)
+        kept.push_back(static_cast<WebKitContextMenuItem*>(item->data));
+    std::vector<WebKitContextMenuItem*> strayLines;
+    bool afterItem = false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!webkit_context_menu_item_is_separator(kept[i])) {
+            afterItem = true;
+            continue;
+        }
+        bool itemFollows = false;
+        for (std::size_t j = i + 1; j < kept.size() && !itemFollows; ++j)
+            itemFollows = !webkit_context_menu_item_is_separator(kept[j]);
+        if (!afterItem || !itemFollows)
+            strayLines.push_back(kept[i]);
+        else
+            afterItem = false;  // the next separator before another item is a double
+    }
+    for (auto* line : strayLines) webkit_context_menu_remove(menu, line);
+    // Nothing left to offer: no menu at all rather than an empty one.
+    return webkit_context_menu_get_n_items(menu) == 0;
+}
+
 void WebViewInstance::watchActivations() {
     g_signal_connect(content_.get(), (std::string("script-message-received::") + kActivationHandler).c_str(),
                      G_CALLBACK(&WebViewInstance::onActivation), this);
@@ -100,7 +159,11 @@ void WebViewInstance::onActivation(WebKitUserContentManager*, WebKitJavascriptRe
     if (!posted || !jsc_value_is_string(posted)) return;
     std::unique_ptr<char, decltype(&g_free)> origin(jsc_value_to_string(posted), &g_free);
     if (!origin) return;
-    static_cast<WebViewInstance*>(data)->activation_ = Activation{origin.get(), g_get_monotonic_time(), false};
+    auto* self = static_cast<WebViewInstance*>(data);
+    self->activation_ = Activation{origin.get(), g_get_monotonic_time(), false};
+    // Back at work in the page after answering "stay" to the question about leaving: the close
+    // asked for is over, and no later window.close() of the page's own closes the window.
+    if (self->closeAsked_ && !self->closeTimer_) self->closeAsked_ = false;
 }
 
 gboolean WebViewInstance::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -113,6 +176,13 @@ gboolean WebViewInstance::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* d
         if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
             WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
             if (const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr) self->noteFrameResponse(uri);
+        }
+        // What the web view cannot show (a spreadsheet, an archive, octet-stream) is a file to
+        // save, named by the usual rules, also without a Content-Disposition: left to WebKit,
+        // such a response is dropped without a word.
+        if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
         }
         return FALSE;
     }

@@ -98,6 +98,7 @@ public:
         }
         if (method == methods::kGoBack) return view.goBack(), reply.success();
         if (method == methods::kReload) return view.reload(), reply.success();
+        if (method == methods::kTryClose) return view.tryClose(), reply.success();
         reply.notImplemented(method);
     }
 

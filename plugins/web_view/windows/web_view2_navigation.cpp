@@ -4,11 +4,14 @@
 #include <chrono>
 #include <string>
 
+#include "plugin_names.h"
 #include "web_view/navigation_targets.h"
 #include "web_view/refused_link_script.h"
 #include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_instance.h"
 #include "web_view/windows/web_view2_texts.h"
+
+namespace events = veltrin::plugins::web_view_events;
 
 namespace veltrin::webview {
 
@@ -209,6 +212,11 @@ void WebView2Instance::newWindowRequested(ICoreWebView2NewWindowRequestedEventAr
     switch (popupPolicy_) {
         case PopupPolicy::deny:
             args->put_Handled(TRUE);
+            // Kept shut, but never in silence: the application offers it in its place.
+            registrar_.registry()
+                .eventSink(veltrin::plugins::webViewEventChannel(id_, events::kNewWindows))
+                ->success(
+                    Json{{"url", address}, {"origin", newWindowOrigin(args)}, {"userGesture", initiated != FALSE}});
             return;
         case PopupPolicy::sameWindow:
             args->put_Handled(TRUE);

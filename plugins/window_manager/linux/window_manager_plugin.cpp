@@ -23,8 +23,14 @@ using veltrin::MethodReply;
 
 class WindowManagerPlugin : public std::enable_shared_from_this<WindowManagerPlugin> {
 public:
-    explicit WindowManagerPlugin(veltrin::PluginRegistrar& registrar) : registrar_(registrar) {}
-    void shutDown() { shutDown_ = true; }
+    explicit WindowManagerPlugin(veltrin::PluginRegistrar& registrar)
+        : registrar_(registrar),
+          closeRequests_(registrar.registry().eventSink(veltrin::plugins::kWindowCloseRequests)) {}
+    ~WindowManagerPlugin() { stopWatchingClose(); }
+    void shutDown() {
+        stopWatchingClose();
+        shutDown_ = true;
+    }
 
     void handle(const std::string& method, const Json& arguments, MethodReply reply) {
         if (method == methods::kEnsureInitialized) return reply.success();
@@ -64,10 +70,40 @@ public:
                 if (!gtk_widget_is_focus(view)) gtk_widget_child_focus(view, GTK_DIR_TAB_FORWARD);
             return reply.success();
         }
+        if (method == methods::kSetPreventClose) {
+            preventClose_ = arguments.value("preventClose", false);
+            if (preventClose_) watchClose(window);
+            return reply.success();
+        }
+        if (method == methods::kClose) {
+            // Closes for good: the application has decided, nothing is held back any more.
+            closing_ = true;
+            gtk_window_close(window);
+            return reply.success();
+        }
         reply.notImplemented(method);
     }
 
 private:
+    // The window manager's close (its button, Alt+F4) is held while the application wants to
+    // decide first, and announced on the close requests channel instead.
+    void watchClose(GtkWindow* window) {
+        if (watched_.get() == window) return;
+        stopWatchingClose();
+        watched_ = veltrin::GObjectPtr<GtkWindow>::retain(window);
+        g_signal_connect(window, "delete-event", G_CALLBACK(&WindowManagerPlugin::onDelete), this);
+    }
+    void stopWatchingClose() {
+        if (watched_) g_signal_handlers_disconnect_by_data(watched_.get(), this);
+        watched_.reset();
+    }
+    static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* self = static_cast<WindowManagerPlugin*>(data);
+        if (!self->preventClose_ || self->closing_ || self->shutDown_) return FALSE;
+        self->closeRequests_->success(Json());
+        return TRUE;
+    }
+
     GtkWindow* window() { return shutDown_ ? nullptr : static_cast<GtkWindow*>(registrar_.topLevelWindow()); }
 
     static bool hasState(GtkWindow* window, GdkWindowState state) {
@@ -158,8 +194,12 @@ private:
         int x, y;
     };
     veltrin::PluginRegistrar& registrar_;
+    std::shared_ptr<veltrin::EventSink> closeRequests_;
+    veltrin::GObjectPtr<GtkWindow> watched_;
     std::optional<Position> requestedPosition_, requestedSize_;
     bool shutDown_ = false;
+    bool preventClose_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace

@@ -24,7 +24,9 @@ int physical(double logical, double ratio) { return static_cast<int>(std::lround
 
 class WindowManager {
 public:
-    explicit WindowManager(veltrin::PluginRegistrar& registrar) : registrar_(registrar) {}
+    explicit WindowManager(veltrin::PluginRegistrar& registrar)
+        : registrar_(registrar),
+          closeRequests_(registrar.registry().eventSink(veltrin::plugins::kWindowCloseRequests)) {}
 
     HWND window() const { return static_cast<HWND>(registrar_.topLevelWindow()); }
     double ratio(const Json& args) const {
@@ -108,10 +110,26 @@ public:
             SetForegroundWindow(hwnd);
             return reply.success();
         }
+        if (method == methods::kSetPreventClose) {
+            preventClose_ = args.value("preventClose", false);
+            return reply.success();
+        }
+        if (method == methods::kClose) {
+            // Closes for good: the application has decided, nothing is held back any more.
+            closing_ = true;
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return reply.success();
+        }
         reply.notImplemented(method);
     }
 
     std::optional<std::intptr_t> message(UINT message, LPARAM lParam) {
+        // The close button, Alt+F4 and the system menu's Close are held while the application
+        // wants to decide first; it is told, and closes with the close method.
+        if (message == WM_CLOSE && preventClose_ && !closing_) {
+            closeRequests_->success(Json());
+            return 0;
+        }
         if (message == WM_GETMINMAXINFO && minimum_) {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
             info->ptMinTrackSize.x = minimum_->cx;
@@ -184,6 +202,9 @@ private:
     veltrin::PluginRegistrar& registrar_;
     std::optional<SIZE> minimum_;
     std::optional<Saved> fullScreen_;
+    std::shared_ptr<veltrin::EventSink> closeRequests_;
+    bool preventClose_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace

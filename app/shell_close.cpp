@@ -1,0 +1,72 @@
+// Closing the window: nothing under way is dropped unasked. A download still crossing asks the
+// user first; then the page itself is asked, as a browser asks it (its beforeunload handler may
+// ask the user whether to leave), and the window closes only when the page lets it go.
+#include "engine/engine.h"
+#include "shell.h"
+#include "window_manager/window_manager_client.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+// A window manager that cannot hold the close (an older plug-in) closes as before.
+Task<void> quietly(Task<void> request) {
+    try {
+        co_await request;
+    } catch (...) {}
+}
+}  // namespace
+
+void WindowsErpShellState::watchCloseRequests() {
+    if (!Engine::hasCurrent()) return;
+    closeSubscription_ =
+        plugins::WindowManager::closeRequests(Engine::current().registry()).listen([this](const Json&) {
+            if (mounted()) requestClose();
+        });
+    detach(quietly(plugins::WindowManager().setPreventClose(true)));
+}
+
+bool WindowsErpShellState::downloadsUnderWay() const {
+    return !webViewDownloads_.empty() || downloadPieces_->active() > 0 || savesUnderWay_ > 0;
+}
+
+void WindowsErpShellState::requestClose() {
+    // Asked already: the question shows, or the page is deciding.
+    if (closeQuestion_ || closing_) return;
+    if (downloadsUnderWay()) {
+        setState([&] { closeQuestion_ = true; });
+        return;
+    }
+    detach(askPageToClose());
+}
+
+void WindowsErpShellState::answerCloseQuestion(bool closeAnyway) {
+    if (!closeQuestion_) return;
+    setState([&] { closeQuestion_ = false; });
+    if (closeAnyway) detach(askPageToClose());
+}
+
+Task<void> WindowsErpShellState::askPageToClose() {
+    auto keepAlive = shared_from_this();
+    const std::shared_ptr<plugins::WebViewController> controller = _controller;
+    // No page to ask (still starting, or the error view shows): nothing of the user's is there.
+    if (!_isReady || _errorText || !controller->isInitialized()) {
+        closeWindow();
+        co_return;
+    }
+    closing_ = true;
+    bool asked = true;
+    try {
+        auto asking = controller->tryClose();
+        co_await asking;
+    } catch (...) {
+        asked = false;  // a web view that cannot ask its page closes as it did before
+    }
+    // The page's answer comes as closeAllowed (listenToPage); "stay" comes as nothing, and the
+    // next close asks again.
+    closing_ = false;
+    if (!asked && mounted()) closeWindow();
+}
+
+void WindowsErpShellState::closeWindow() { detach(quietly(plugins::WindowManager().close())); }
+
+}  // namespace veltrin::app::internal

@@ -1,0 +1,213 @@
+// What the shell does when a page asks for more than the web view gives it: a new window is
+// never opened, but offered in a bar (here, or in the browser) or told in a notice; closing the
+// window asks about a download still crossing, then asks the page, and closes only when both
+// let it.
+#include <gtest/gtest.h>
+
+#include "app_harness.h"
+#include "engine/worker_pool.h"
+#include "test_environment.h"
+#include "tree_queries.h"
+
+using namespace veltrin;
+using testkit::AppHarness;
+using testkit::TemporaryHome;
+
+namespace {
+
+constexpr const char* kOffer = "This page wanted to open a new window.";
+constexpr const char* kCloseRequests = "veltrin/window_manager/close_requests";
+constexpr const char* kCloseQuestion = "A download is still in progress. Close anyway?";
+
+void tap(AppHarness& app, Offset at) {
+    app.view().handlePointer({PointerEvent::Kind::move, at});
+    app.view().handlePointer({PointerEvent::Kind::down, at});
+    app.view().handlePointer({PointerEvent::Kind::up, at});
+    app.engine().pump();
+}
+
+bool press(AppHarness& app, const std::string& label) {
+    Element* button = testkit::findText(app.view(), label);
+    if (!button) return false;
+    tap(app, button->globalRect().center());
+    return true;
+}
+
+bool escape(AppHarness& app) {
+    KeyEvent key;
+    key.name = "Escape";
+    const bool handled = app.view().handleKey(key);
+    app.engine().pump();
+    return handled;
+}
+
+void settle(AppHarness& app) {
+    WorkerPool::shared().waitUntilIdle();
+    app.engine().pump();
+}
+
+int count(const std::vector<std::string>& methods, const std::string& method) {
+    return static_cast<int>(std::count(methods.begin(), methods.end(), method));
+}
+
+// A started app whose page has loaded.
+struct Running {
+    TemporaryHome home;
+    AppHarness app{VELTRIN_BUNDLE_DIR};
+    Running() {
+        app.start();
+        app.fakes().webView.sendLoadingState("navigationCompleted");
+        settle(app);
+    }
+    testkit::FakeWebView& web() { return app.fakes().webView; }
+    bool barShown(const char* text) { return testkit::findText(app.view(), text) != nullptr; }
+    void askToClose() {
+        app.engine().engine().registry().eventSink(kCloseRequests)->success(Json());
+        settle(app);
+    }
+};
+
+}  // namespace
+
+TEST(ShellNewWindows, AWebAddressIsOfferedAndAnythingElseIsToldInANotice) {
+    struct Case {
+        const char* name;
+        const char* url;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a report link", "https://erp.example.com/reports/4711", true},
+        {"plain http", "http://127.0.0.1:8080/print?id=1", true},
+        {"a blank window", "", false},
+        {"about:blank", "about:blank", false},
+        {"script", "javascript:alert(1)", false},
+        {"data", "data:text/html,<h1>x</h1>", false},
+        {"a local file", "file:///etc/passwd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Running run;
+        const auto callsBefore = run.web().calls.size();
+        run.web().sendEvent("new_windows",
+                            {{"url", c.url}, {"origin", "https://erp.example.com"}, {"userGesture", true}});
+        settle(run.app);
+        EXPECT_EQ(testkit::findText(run.app.view(), "Open here") != nullptr, c.offered);
+        EXPECT_EQ(testkit::findText(run.app.view(), "Open in browser") != nullptr, c.offered);
+        // Either way the user is told: in the bar, or in a notice.
+        EXPECT_NE(testkit::findTextStartingWith(run.app.view(), kOffer), nullptr);
+        // Nothing is opened or loaded unasked.
+        EXPECT_EQ(run.web().calls.size(), callsBefore);
+        EXPECT_TRUE(run.app.fakes().launcher.launches.empty());
+    }
+}
+
+TEST(ShellNewWindows, EachAnswerDoesWhatItSays) {
+    const std::string address = "https://erp.example.com/reports/4711";
+    {
+        SCOPED_TRACE("Open here");
+        Running run;
+        run.web().sendEvent("new_windows", {{"url", address}, {"origin", "https://erp.example.com"}});
+        settle(run.app);
+        ASSERT_TRUE(press(run.app, "Open here"));
+        settle(run.app);
+        ASSERT_FALSE(run.web().calls.empty());
+        EXPECT_EQ(run.web().calls.back().method, "loadUrl");
+        EXPECT_EQ(run.web().calls.back().arguments.at("url"), address);
+        EXPECT_EQ(testkit::findText(run.app.view(), "Open here"), nullptr) << "the bar stayed after its answer";
+    }
+    {
+        SCOPED_TRACE("Open in browser");
+        Running run;
+        run.web().sendEvent("new_windows", {{"url", address}, {"origin", "https://erp.example.com"}});
+        settle(run.app);
+        ASSERT_TRUE(press(run.app, "Open in browser"));
+        settle(run.app);
+        ASSERT_EQ(run.app.fakes().launcher.launches.size(), 1u);
+        EXPECT_EQ(run.app.fakes().launcher.launches[0].at("url"), address);
+        EXPECT_EQ(run.app.fakes().launcher.launches[0].at("mode"), "externalApplication");
+        EXPECT_EQ(count(run.web().methods(), "loadUrl"), 1) << "only the home page was loaded";
+    }
+    {
+        SCOPED_TRACE("Esc, and the newest request replaces an older one");
+        Running run;
+        run.web().sendEvent("new_windows", {{"url", "https://erp.example.com/a"}});
+        run.web().sendEvent("new_windows", {{"url", "https://erp.example.com/b"}});
+        settle(run.app);
+        EXPECT_EQ(testkit::findAll<Text>(run.app.view(), [](const Text& t) { return t.text == kOffer; }).size(), 1u);
+        ASSERT_TRUE(press(run.app, "Open here"));
+        settle(run.app);
+        EXPECT_EQ(run.web().calls.back().arguments.at("url"), "https://erp.example.com/b");
+
+        run.web().sendEvent("new_windows", {{"url", address}});
+        settle(run.app);
+        EXPECT_TRUE(escape(run.app));
+        EXPECT_EQ(testkit::findText(run.app.view(), "Open here"), nullptr);
+        EXPECT_TRUE(run.app.fakes().launcher.launches.empty());
+        EXPECT_FALSE(escape(run.app)) << "Esc without a bar belongs to the page";
+    }
+}
+
+TEST(ShellClosing, ThePageIsAskedAndTheWindowClosesOnlyWhenItLetsGo) {
+    Running run;
+    auto& windows = run.app.fakes().windows;
+    EXPECT_EQ(count(windows.methods(), "setPreventClose"), 1) << "the window's close is not held for the shell";
+
+    run.askToClose();
+    EXPECT_EQ(count(run.web().methods(), "tryClose"), 1) << "the page was not asked";
+    EXPECT_EQ(count(windows.methods(), "close"), 0) << "closed before the page answered";
+
+    // The user chose to stay: nothing comes back, and a second close asks again.
+    run.askToClose();
+    EXPECT_EQ(count(run.web().methods(), "tryClose"), 2);
+    EXPECT_EQ(count(windows.methods(), "close"), 0);
+
+    run.web().sendEvent("close_allowed", Json());
+    settle(run.app);
+    EXPECT_EQ(count(windows.methods(), "close"), 1);
+}
+
+TEST(ShellClosing, ADownloadUnderWayAsksFirst) {
+    Running run;
+    auto& windows = run.app.fakes().windows;
+    run.web().sendDownloadEvent({{"kind", "started"},
+                                 {"downloadId", 7},
+                                 {"suggestedName", "orders.xlsx"},
+                                 {"url", std::string(VELTRIN_HOME_URL) + "export"},
+                                 {"origin", testkit::homeOrigin(VELTRIN_HOME_URL)}});
+    ASSERT_TRUE(run.app.engine().runUntil([&] {
+        settle(run.app);
+        return count(run.web().methods(), "setDownloadDestination") == 1;
+    }));
+
+    run.askToClose();
+    EXPECT_TRUE(run.barShown(kCloseQuestion));
+    EXPECT_EQ(count(run.web().methods(), "tryClose"), 0) << "the page was asked before the user";
+    ASSERT_TRUE(press(run.app, "Cancel"));
+    EXPECT_FALSE(run.barShown(kCloseQuestion));
+
+    run.askToClose();
+    EXPECT_TRUE(escape(run.app)) << "Esc keeps the window open too";
+    EXPECT_FALSE(run.barShown(kCloseQuestion));
+    EXPECT_EQ(count(run.web().methods(), "tryClose"), 0);
+
+    run.askToClose();
+    ASSERT_TRUE(press(run.app, "Close"));
+    settle(run.app);
+    EXPECT_EQ(count(run.web().methods(), "tryClose"), 1) << "closing anyway still asks the page";
+    run.web().sendEvent("close_allowed", Json());
+    settle(run.app);
+    EXPECT_EQ(count(windows.methods(), "close"), 1);
+}
+
+TEST(ShellClosing, WithoutAPageTheWindowClosesAtOnce) {
+    TemporaryHome home;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.fakes().webView.mode = testkit::FakeWebView::Mode::fail;
+    app.start();
+    settle(app);
+    ASSERT_NE(testkit::findText(app.view(), "Retry"), nullptr);
+    app.engine().engine().registry().eventSink(kCloseRequests)->success(Json());
+    settle(app);
+    EXPECT_EQ(count(app.fakes().windows.methods(), "close"), 1);
+    EXPECT_EQ(count(app.fakes().webView.methods(), "tryClose"), 0);
+}
