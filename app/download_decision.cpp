@@ -22,8 +22,10 @@ std::string textOf(const Json& map, const char* key) {
 }  // namespace
 
 std::string refusedNotice(const std::string& origin) {
-    const std::string who = origin.empty() || origin == "null" ? std::string("a page of no known origin")
-                                                               : noticeSafeText(origin, kMaxReasonBytes);
+    // Only a web origin names a page the user could know: an engine's internal address says
+    // nothing to the user and is not shown.
+    const bool web = origin.starts_with("http://") || origin.starts_with("https://");
+    const std::string who = !web ? std::string("a page of no known origin") : noticeSafeText(origin, kMaxReasonBytes);
     return "Download refused: " + who + " is not a Veltrin Delivery page.";
 }
 

@@ -35,6 +35,8 @@ constexpr double kProgressHeight = 4;
 constexpr std::size_t kMaxNoticeBytes = 1000;
 constexpr const char* kDownloadFailedPrefix = "Download failed: ";
 
+}  // namespace
+
 #ifdef VELTRIN_TEST_HOOKS
 // End-to-end tests read the notices' texts from this file, as a user reads them off the screen.
 void recordNoticeForTests(const std::string& text) {
@@ -48,8 +50,6 @@ void recordNoticeForTests(const std::string& text) {
 #else
 void recordNoticeForTests(const std::string&) {}
 #endif
-
-}  // namespace
 
 WindowsErpShellState::WindowsErpShellState()
     : _controller(std::make_shared<plugins::WebViewController>()),

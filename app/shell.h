@@ -25,6 +25,10 @@ public:
 
 namespace internal {
 
+// What the window tells the user (notices and the bars' questions), also written where the
+// end-to-end tests read it; nothing in a build without test hooks.
+void recordNoticeForTests(const std::string& text);
+
 class WindowsErpShellState : public StateOf<WindowsErpShell> {
 public:
     WindowsErpShellState();

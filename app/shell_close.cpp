@@ -33,6 +33,7 @@ void WindowsErpShellState::requestClose() {
     // Asked already: the question shows, or the page is deciding.
     if (closeQuestion_ || closing_) return;
     if (downloadsUnderWay()) {
+        recordNoticeForTests(kCloseWhileDownloading);
         setState([&] { closeQuestion_ = true; });
         return;
     }

@@ -111,6 +111,7 @@ void WindowsErpShellState::offerNewWindow(const plugins::NewWindowRequest& reque
     }
     // The newest request takes the place of one still offered: a page that opens windows in a
     // loop keeps one bar, not a pile of them.
+    recordNoticeForTests(kNewWindowNotice);
     setState([&] { newWindowOffer_ = std::move(*address); });
 }
 

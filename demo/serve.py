@@ -2,8 +2,9 @@
 """Serves the demo delivery site (or another directory) on loopback, with a few dynamic routes:
 
   /attachment/<name>   a file the server sends as an attachment (Content-Disposition)
-  /typed/<path>?type=<t>[&disposition=<d>]
-                       a small body sent with that Content-Type (and Content-Disposition)
+  /typed/<path>?type=<t>[&disposition=<d>][&trickle=<ms>]
+                       a small body sent with that Content-Type (and Content-Disposition),
+                       its last byte only after ms milliseconds when trickle is given
   /slow?ms=<n>         a page whose body arrives only after n milliseconds
   /beacon?...          an empty answer; pages call it to report events into the request log
 
@@ -49,7 +50,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return self.send_attachment(os.path.basename(url.path))
         if url.path.startswith("/typed/"):
             return self.send_typed(query.get("type", ["application/octet-stream"])[0],
-                                   query.get("disposition", [None])[0])
+                                   query.get("disposition", [None])[0], int(query.get("trickle", ["0"])[0]))
         if url.path == "/slow":
             return self.send_slow(int(query.get("ms", ["2500"])[0]))
         if url.path == "/beacon":
@@ -67,15 +68,24 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def send_typed(self, content_type, disposition):
-        body = b"PK\x03\x04 bytes no web view shows\n"
+    def send_typed(self, content_type, disposition, trickle_ms):
+        # Text for a text type, else bytes that no sniffing takes for text; a trickled body is
+        # long enough for the engine to decide on it before its last byte.
+        if content_type.startswith("text/"):
+            body = b"Delivery notes: call before noon.\n"
+        else:
+            body = b"PK\x03\x04 bytes no web view shows\n" + (b"\0" * 65536 if trickle_ms else b"")
         self.send_response(200)
         self.send_header("Content-Type", content_type)
         if disposition:
             self.send_header("Content-Disposition", disposition)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        self.wfile.write(body[:-1])
+        self.wfile.flush()
+        if trickle_ms:
+            time.sleep(trickle_ms / 1000.0)
+        self.wfile.write(body[-1:])
 
     def send_slow(self, ms):
         head = (

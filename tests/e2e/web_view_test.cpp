@@ -40,7 +40,7 @@ TEST_F(WebViewTest, KeyboardInputReachesThePage) {
     EXPECT_TRUE(site.waitFor("GET /typed.html?q=parcel+42", 1, 10000ms)) << "typed text did not reach the page's form";
 }
 
-TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
+TEST_F(WebViewTest, WindowOpenOpensNoWindowButOffersToOpenItHere) {
     auto& site = *site_;
     std::string visibleBefore = run("xdotool search --onlyvisible --name '' 2>/dev/null");
 
@@ -49,8 +49,25 @@ TEST_F(WebViewTest, WindowOpenFromThePageOpensNoWindow) {
     // Nothing announces a pop-up that is not made: its page is given the time a load takes.
     EXPECT_FALSE(site.waitFor("GET /popup.html", 1, 1000ms)) << "the pop-up's page was loaded";
     EXPECT_EQ(site.count("GET /beacon?popup=refused"), 1) << "window.open returned a window";
-    EXPECT_EQ(site.count("GET /popup.html"), 0) << "the pop-up's page was loaded";
     EXPECT_EQ(run("xdotool search --onlyvisible --name '' 2>/dev/null"), visibleBefore) << "a new window appeared";
+
+    // Never in silence: a bar above the page offers it, and its first button opens it here.
+    ASSERT_TRUE(waitForNotice("This page wanted to open a new window.")) << testing::PrintToString(notices());
+    int x = -1;
+    const int y = g_.y + kContentTop + 28;
+    waitUntil(
+        [&] {
+            auto shot = Screenshot::take("new_window_bar");
+            for (int at = g_.x; at < g_.x + g_.width && x < 0; ++at)
+                if (shot.rgb(at, y) == kFilledButton) x = at;
+            return x > 0;
+        },
+        5000ms, 200ms);
+    ASSERT_GT(x, 0) << "no button on the bar (screenshot new_window_bar)";
+    click(x + 20, y);
+    EXPECT_TRUE(site.waitFor("GET /popup.html", 1, 10000ms)) << "Open here did not load the pop-up's page";
+    run("xdotool key alt+Left");
+    EXPECT_TRUE(site.waitFor("GET /beacon?shown=home", 2, 10000ms)) << "Back did not return to the page that asked";
 }
 
 TEST_F(WebViewTest, AFrameOfAnotherOriginCannotSaveAsTheHomePage) {

@@ -80,6 +80,8 @@ TEST(DecidePageMessage, EveryKindOfMessageFromEveryKindOfPage) {
          "Download refused: https://ads.example.net is not a Veltrin Delivery page."},
         {"download from an opaque origin", download, "null", Action::notify,
          "Download refused: a page of no known origin is not a Veltrin Delivery page."},
+        {"download from an engine's internal page", download, "webkit-pdfjs-viewer://pdfjs", Action::notify,
+         "Download refused: a page of no known origin is not a Veltrin Delivery page."},
         {"page-side failure", failed, home, Action::notify, "Download failed: a.csv: Load failed"},
         {"page-side failure from elsewhere", failed, foreign, Action::notify,
          "Download refused: https://ads.example.net is not a Veltrin Delivery page."},

@@ -47,7 +47,10 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     // through the layer's input shape. Not by letting the layer's window pass input through: GDK
     // then finds the windows that a native child puts over itself (a web view's script dialogs)
     // at an offset from where they are drawn, by the child's distance from the layer's origin.
+    // Set again whenever the layer's window is made, shown or sized: GDK may reset it then.
     g_signal_connect(platform_, "realize", G_CALLBACK(&GtkViewBackend::onPlatformLayerRealize), this);
+    g_signal_connect(platform_, "map", G_CALLBACK(&GtkViewBackend::onPlatformLayerRealize), this);
+    g_signal_connect_after(platform_, "size-allocate", G_CALLBACK(&GtkViewBackend::onPlatformLayerAllocated), this);
 
     top_ = gtk_drawing_area_new();
     gtk_widget_set_halign(top_, GTK_ALIGN_FILL);
@@ -184,6 +187,10 @@ void GtkViewBackend::onTopRealize(GtkWidget* widget, gpointer) {
 }
 
 void GtkViewBackend::onPlatformLayerRealize(GtkWidget*, gpointer data) {
+    static_cast<GtkViewBackend*>(data)->shapePlatformInput();
+}
+
+void GtkViewBackend::onPlatformLayerAllocated(GtkWidget*, GdkRectangle*, gpointer data) {
     static_cast<GtkViewBackend*>(data)->shapePlatformInput();
 }
 

@@ -113,6 +113,7 @@ private:
     std::map<int, cairo_rectangle_int_t> placedAt_;
     void shapePlatformInput();
     static void onPlatformLayerRealize(GtkWidget*, gpointer self);
+    static void onPlatformLayerAllocated(GtkWidget*, GdkRectangle*, gpointer self);
     // The last Tab a native child was given: its time and the child's id.
     struct NativeTab {
         guint32 time = 0;

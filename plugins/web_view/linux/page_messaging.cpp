@@ -71,6 +71,14 @@ const char* isolatedWorldScript() {
   document.addEventListener('veltrin-web-view-content', function (event) {
     content = typeof event.detail === 'string' ? event.detail : null;
   }, true);
+  // The engine's own PDF viewer is a frame of an origin of its own inside the document of the
+  // PDF it shows: what it saves is that PDF, and that document's origin speaks for it.
+  function senderOrigin() {
+    var origin = String(window.origin);
+    if (origin === 'webkit-pdfjs-viewer://pdfjs' && location.ancestorOrigins && location.ancestorOrigins.length)
+      return String(location.ancestorOrigins[0]);
+    return origin;
+  }
   // Tells the page that a message was taken (or could not be), in the order they came.
   function taken() {
     document.dispatchEvent(new CustomEvent('veltrin-web-view-taken'));
@@ -81,7 +89,7 @@ const char* isolatedWorldScript() {
     if (typeof event.detail !== 'string') return;
     event.preventDefault();
     // An object, not JSON of JSON: a download of tens of megabytes is escaped only once.
-    var posted = { json: event.detail, origin: String(window.origin), url: String(location.href) };
+    var posted = { json: event.detail, origin: senderOrigin(), url: String(location.href) };
     if (aside !== null) posted.content = aside;
     var reply;
     try {

@@ -380,6 +380,19 @@ void WebView2Instance::reload() {
     if (webView_) webView_->Reload();
 }
 
+void WebView2Instance::tryClose() {
+    constexpr auto kAnswerTime = std::chrono::seconds(5);
+    const auto now = std::chrono::steady_clock::now();
+    if (!webView_ || (closeAsked_ && now - *closeAsked_ > kAnswerTime)) return allowClose();
+    closeAsked_ = now;
+    if (FAILED(webView_->Navigate(L"about:blank"))) allowClose();
+}
+
+void WebView2Instance::allowClose() {
+    closeAsked_.reset();
+    registrar_.registry().eventSink(veltrin::plugins::webViewEventChannel(id_, events::kCloseAllowed))->success(Json());
+}
+
 std::string WebView2Instance::currentOrigin() const {
     CoTaskString source;
     if (!webView_ || FAILED(webView_->get_Source(source.put()))) return {};

@@ -55,6 +55,12 @@ public:
     bool loadUrl(const std::string& url, std::string* error);
     void goBack();
     void reload();
+    // Asks the page whether it may go: the runtime runs beforeunload (and its question to the
+    // user) only when the page is left, so the page is left for a blank one, and that navigation
+    // is stopped as it starts, which is the page's (and the user's) yes: close_allowed follows.
+    // "Stay" sends nothing. Asked again after a while without an answer (a page that hangs),
+    // the page is let go.
+    void tryClose();
 
     WebView2Downloads* downloads() { return downloads_.get(); }
 
@@ -118,6 +124,9 @@ private:
 
     std::string currentOrigin() const;
 
+    void allowClose();
+    // When tryClose asked, while its answer is awaited.
+    std::optional<std::chrono::steady_clock::time_point> closeAsked_;
     int id_;
     PluginRegistrar& registrar_;
     EnvironmentStarter& starter_;

@@ -150,6 +150,15 @@ void WebView2Instance::launchingExternalUriScheme(ICoreWebView2LaunchingExternal
 
 void WebView2Instance::navigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
     const std::string uri = uriOf(args);
+    if (closeAsked_) {
+        // The page let itself be left (beforeunload ran before this start): the blank page
+        // tryClose asked for is not loaded, the page stays until the window goes.
+        if (uri == "about:blank") {
+            args->put_Cancel(TRUE);
+            return allowClose();
+        }
+        closeAsked_.reset();  // the user stayed and went on elsewhere
+    }
     // The page stays; the runtime's launch event decides, and nothing loads meanwhile.
     if (leaveToLaunchEvent(args, uri, true)) return;
     // The main frame's document is the one that navigates it.

@@ -81,6 +81,7 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
     }
     if (method == methods::kGoBack) return view.goBack(), reply.success();
     if (method == methods::kReload) return view.reload(), reply.success();
+    if (method == methods::kTryClose) return view.tryClose(), reply.success();
     reply.notImplemented(method);
 }
 

@@ -537,14 +537,55 @@ TEST_F(WebView2Module, PopUpsFollowThePolicy) {
         std::size_t navigations;
     };
     const Case cases[] = {{"deny", TRUE, 0}, {"sameWindow", TRUE, 1}, {"allow", FALSE, 0}};
+    auto& offered = listen(id, "new_windows");
     for (const auto& c : cases) {
         page().navigated.clear();
+        offered.clear();
         EXPECT_EQ(call("setPopupWindowPolicy", {{"viewId", id}, {"policy", c.policy}}), "value:null");
         auto args = ComPtr<fakewv2::NewWindowArgs>::adopt(new fakewv2::NewWindowArgs(L"https://pop.example/up"));
         page().NewWindowRequested.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        settle();
         EXPECT_EQ(args->handled, c.handled) << c.policy;
         EXPECT_EQ(page().navigated.size(), c.navigations) << c.policy;
+        // Only a window kept shut is offered to the application, with its address.
+        if (std::string(c.policy) == "deny") {
+            ASSERT_EQ(offered.size(), 1u);
+            EXPECT_EQ(offered[0].at("url"), "https://pop.example/up");
+            EXPECT_TRUE(offered[0].contains("origin"));
+        } else {
+            EXPECT_TRUE(offered.empty()) << c.policy;
+        }
     }
+}
+
+// The runtime runs a page's beforeunload only when the page is left: tryClose leaves it for a
+// blank page, whose start is the page's (and its user's) yes and is cancelled, so the page stays
+// until the window goes. "Stay" starts nothing and sends nothing.
+TEST_F(WebView2Module, TryCloseAsksThePageByLeavingItAndClosesOnlyWhenItGoes) {
+    const int id = started();
+    auto& allowed = listen(id, "close_allowed");
+    auto start = [&](const wchar_t* uri) {
+        auto args = ComPtr<fakewv2::NavigationStartingArgs>::adopt(new fakewv2::NavigationStartingArgs(uri));
+        page().NavigationStarting.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        settle();
+        return args->cancel;
+    };
+    page().navigated.clear();
+    EXPECT_EQ(call("tryClose", {{"viewId", id}}), "value:null");
+    ASSERT_EQ(page().navigated.size(), 1u);
+    EXPECT_EQ(page().navigated[0], L"about:blank");
+    EXPECT_TRUE(allowed.empty()) << "closed before the page answered";
+
+    // The user stayed and followed a link: that navigation goes ahead, and no close comes of it.
+    EXPECT_FALSE(start(L"https://erp.veltrin-delivery.com/orders"));
+    EXPECT_TRUE(allowed.empty());
+    // A page's own blank navigation later is no answer to a question no longer asked.
+    EXPECT_FALSE(start(L"about:blank"));
+    EXPECT_TRUE(allowed.empty());
+
+    EXPECT_EQ(call("tryClose", {{"viewId", id}}), "value:null");
+    EXPECT_TRUE(start(L"about:blank")) << "the blank page replaced the page";
+    EXPECT_EQ(allowed.size(), 1u);
 }
 
 // The page's process failing is the application's to decide on (one policy for both
