@@ -198,11 +198,7 @@ void GtkViewBackend::shapePlatformInput() {
     GdkWindow* window = gtk_widget_get_window(platform_);
     if (!window || window == gtk_widget_get_window(overlay_.get())) return;
     CHandle<cairo_region_t, cairo_region_destroy> region(cairo_region_create());
-    for (const auto& [id, holder] : holders_) {
-        if (!gtk_widget_get_visible(holder)) continue;
-        const cairo_rectangle_int_t& r = placedAt_[id];
-        cairo_region_union_rectangle(region.get(), &r);
-    }
+    for (const auto& [id, rect] : placedAt_) cairo_region_union_rectangle(region.get(), &rect);
     gdk_window_input_shape_combine_region(window, region.get(), 0, 0);
 }
 
@@ -453,20 +449,11 @@ void GtkViewBackend::applyCursor() {
 void GtkViewBackend::addPlatformView(int viewId, void* nativeView) {
     auto* child = GTK_WIDGET(nativeView);
     removePlatformView(viewId);
-    // Each child sits at the origin of a window of its own, which moves in its place. A child
-    // placed at an offset inside a shared window (the layer's) finds what it draws over itself
-    // (a web view's script dialogs, pop-up lists) there but takes the input for it an offset away.
-    GtkWidget* holder = gtk_event_box_new();
-    gtk_event_box_set_visible_window(GTK_EVENT_BOX(holder), TRUE);
-    gtk_widget_set_no_show_all(holder, TRUE);
-    atk_object_set_role(gtk_widget_get_accessible(holder), ATK_ROLE_REDUNDANT_OBJECT);
     // Hidden until the platform-view widget with this id is laid out.
     gtk_widget_set_no_show_all(child, TRUE);
     gtk_widget_hide(child);
-    gtk_container_add(GTK_CONTAINER(holder), child);
-    gtk_fixed_put(GTK_FIXED(platform_), holder, 0, 0);
+    gtk_fixed_put(GTK_FIXED(platform_), child, 0, 0);
     platformViews_[viewId] = child;
-    holders_[viewId] = holder;
     g_object_set_data(G_OBJECT(child), kPlatformViewIdKey, GINT_TO_POINTER(viewId));
     g_signal_connect(child, "notify::is-focus", G_CALLBACK(&GtkViewBackend::onPlatformViewIsFocus), this);
     g_signal_connect(child, "key-press-event", G_CALLBACK(&GtkViewBackend::onPlatformViewKey), this);
@@ -475,14 +462,9 @@ void GtkViewBackend::addPlatformView(int viewId, void* nativeView) {
 void GtkViewBackend::removePlatformView(int viewId) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end()) return;
-    GtkWidget* holder = holders_.at(viewId);
     g_signal_handlers_disconnect_by_data(it->second, this);
-    // The child first, so that the holder going does not take the child down with it: its owner
-    // ends it.
-    gtk_container_remove(GTK_CONTAINER(holder), it->second);
-    gtk_container_remove(GTK_CONTAINER(platform_), holder);
+    gtk_container_remove(GTK_CONTAINER(platform_), it->second);
     platformViews_.erase(it);
-    holders_.erase(viewId);
     placedAt_.erase(viewId);
     shapePlatformInput();
 }
@@ -491,20 +473,18 @@ void GtkViewBackend::placePlatformView(int viewId, std::optional<Rect> rect) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end()) return;
     GtkWidget* child = it->second;
-    GtkWidget* holder = holders_.at(viewId);
     if (!rect || rect->width <= 0 || rect->height <= 0) {
         gtk_widget_hide(child);
-        gtk_widget_hide(holder);
+        placedAt_.erase(viewId);
         shapePlatformInput();
         return;
     }
     // Edges are rounded, not origin and size, so neighbouring rectangles stay flush.
     int left = static_cast<int>(std::lround(rect->left())), top = static_cast<int>(std::lround(rect->top()));
     int right = static_cast<int>(std::lround(rect->right())), bottom = static_cast<int>(std::lround(rect->bottom()));
-    gtk_widget_set_size_request(holder, right - left, bottom - top);
-    gtk_fixed_move(GTK_FIXED(platform_), holder, left, top);
+    gtk_widget_set_size_request(child, right - left, bottom - top);
+    gtk_fixed_move(GTK_FIXED(platform_), child, left, top);
     gtk_widget_show(child);
-    gtk_widget_show(holder);
     placedAt_[viewId] = cairo_rectangle_int_t{left, top, right - left, bottom - top};
     shapePlatformInput();
 }

@@ -107,8 +107,6 @@ private:
     Size size_{};
     Cursor cursor_ = Cursor::basic;
     std::map<int, GtkWidget*> platformViews_;
-    // The window each platform view sits in, by the same id.
-    std::map<int, GtkWidget*> holders_;
     // Where each shown platform view is, in the layer's pixels: the layer takes input there only.
     std::map<int, cairo_rectangle_int_t> placedAt_;
     void shapePlatformInput();
