@@ -143,6 +143,7 @@ void DownloadPieces::begin(Json& message, const std::string& key, const std::str
     transfers_[key] = transfer;
     awaitNext(transfer);
     startWriting(transfer);
+    changed();
 }
 
 void DownloadPieces::piece(Json& message, const std::string& key) {
@@ -164,6 +165,7 @@ void DownloadPieces::piece(Json& message, const std::string& key) {
     transfer->pieces.push_back(std::move(text));
     awaitNext(transfer);
     startWriting(transfer);
+    changed();
 }
 
 void DownloadPieces::end(const std::string& key) {
@@ -177,6 +179,7 @@ void DownloadPieces::end(const std::string& key) {
     forget(transfer);
     failed_.insert(key);
     startWriting(transfer);
+    changed();
 }
 
 void DownloadPieces::forget(const std::shared_ptr<Transfer>& transfer) {
@@ -185,18 +188,42 @@ void DownloadPieces::forget(const std::shared_ptr<Transfer>& transfer) {
 }
 
 void DownloadPieces::fail(const std::shared_ptr<Transfer>& transfer, const std::string& reason) {
+    const std::string name = transfer->fileName.empty()
+                                 ? std::string()
+                                 : noticeSafeText(_safeFileName(transfer->fileName), kMaxShownNameBytes) + ": ";
+    stop(transfer, "Download failed: " + name + reason);
+}
+
+void DownloadPieces::stop(const std::shared_ptr<Transfer>& transfer, const std::string& notice) {
     if (transfer->closed) return;
     transfer->closed = true;
     stopWaiting(*transfer);
     transfer->pieces.clear();
     forget(transfer);
     failed_.insert(transfer->key);
-    const std::string name = transfer->fileName.empty()
-                                 ? std::string()
-                                 : noticeSafeText(_safeFileName(transfer->fileName), kMaxShownNameBytes) + ": ";
-    notify("Download failed: " + name + reason);
+    notify(notice);
     // A write under way removes the file once it is back; otherwise it goes now.
     if (!transfer->writing) startWriting(transfer);
+    changed();
+}
+
+bool DownloadPieces::cancel(const std::string& key) {
+    auto found = transfers_.find(key);
+    if (found == transfers_.end()) return false;
+    const std::shared_ptr<Transfer> transfer = found->second;
+    stop(transfer, "Download cancelled: " + noticeSafeText(_safeFileName(transfer->fileName), kMaxShownNameBytes));
+    return true;
+}
+
+std::vector<DownloadPieces::Progress> DownloadPieces::underWay() const {
+    std::vector<Progress> out;
+    for (const auto& [key, transfer] : transfers_)
+        out.push_back(Progress{key, transfer->fileName, transfer->received, transfer->announced});
+    return out;
+}
+
+void DownloadPieces::changed() {
+    if (onChange_) onChange_();
 }
 
 void DownloadPieces::discardAll() {
@@ -211,10 +238,12 @@ void DownloadPieces::discardAll() {
         transfer->pieces.clear();
         if (!transfer->writing) startWriting(transfer);
     }
+    changed();
 }
 
 void DownloadPieces::close() {
     notify_ = nullptr;
+    onChange_ = nullptr;
     discardAll();
 }
 

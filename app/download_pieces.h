@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "download_receiver.h"
 #include "engine/event_loop.h"
@@ -57,14 +58,31 @@ public:
     // No more notices at all (the screen is gone); downloads under way are discarded.
     void close();
 
-    // Downloads under way, for tests.
+    // Downloads under way.
     std::size_t active() const { return transfers_.size(); }
+
+    // One download under way as the user sees it: its name as the page gave it, the bytes taken
+    // so far and the size the page announced.
+    struct Progress {
+        std::string key;
+        std::string fileName;
+        std::uint64_t received = 0;
+        std::uint64_t size = 0;
+    };
+    std::vector<Progress> underWay() const;
+    // Called whenever a download begins, advances or ends.
+    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+    // The user stops a download: its file goes, the rest of its pieces are dropped, and the
+    // notice says it was cancelled. False when no download with this key is under way.
+    bool cancel(const std::string& key);
 
 private:
     struct Transfer;
     void begin(Json& message, const std::string& key, const std::string& origin, const std::string& pageAddress);
     void piece(Json& message, const std::string& key);
     void end(const std::string& key);
+    // Ends the download with this notice, its file removed.
+    void stop(const std::shared_ptr<Transfer>& transfer, const std::string& notice);
     void fail(const std::shared_ptr<Transfer>& transfer, const std::string& reason);
     void forget(const std::shared_ptr<Transfer>& transfer);
     void startWriting(const std::shared_ptr<Transfer>& transfer);
@@ -74,7 +92,10 @@ private:
     Task<void> write(std::shared_ptr<Transfer> transfer);
     void notify(const std::string& notice);
 
+    void changed();
+
     Notify notify_;
+    std::function<void()> onChange_;
     std::map<std::string, std::shared_ptr<Transfer>> transfers_;
     // Downloads that failed or ended here: pieces still on their way are dropped without a notice.
     std::set<std::string> failed_;

@@ -5,6 +5,7 @@
 
 #include "download_bridge_script.h"
 #include "download_decision.h"
+#include "download_file_names.h"
 #include "download_receiver.h"
 #include "engine/material/material.h"
 #include "engine/widgets/element_owner.h"
@@ -80,6 +81,9 @@ void WindowsErpShellState::initState() {
             return action.has_value();
         });
     settings_->startLoading();
+    downloadPieces_->setOnChange([this] {
+        if (mounted()) setState([] {});
+    });
     watchCloseRequests();
     detach(removeStaleDownloads());
     detach(_initialize());
@@ -257,16 +261,26 @@ Task<void> WindowsErpShellState::handleWebViewDownload(plugins::DownloadEvent ev
                 co_await cancelling;
                 std::rethrow_exception(failure);
             }
-            webViewDownloads_[id] =
-                WebViewDownload{temporary, std::move(suggested), event.url, event.pageUrl.value_or(origin)};
+            webViewDownloads_[id] = WebViewDownload{
+                temporary, std::move(suggested), event.url, event.pageUrl.value_or(origin), 0, std::nullopt, false};
+            if (mounted()) setState([] {});
             auto destining = controller->setDownloadDestination(id, temporary);
             co_await destining;
             co_return;
         }
         auto entry = webViewDownloads_.find(id);
         if (entry == webViewDownloads_.end()) co_return;  // refused, or not ours
+        if (event.kind == Kind::progress) {
+            if (mounted())
+                setState([&] {
+                    entry->second.received = event.receivedBytes;
+                    entry->second.total = event.totalBytes;
+                });
+            co_return;
+        }
         const WebViewDownload download = entry->second;
         webViewDownloads_.erase(entry);
+        if (mounted()) setState([] {});
         if (event.kind == Kind::finished) {
             // A blob or data address names no place; the page that made it does.
             const std::string source = download.url.starts_with("http:") || download.url.starts_with("https:")
@@ -279,7 +293,9 @@ Task<void> WindowsErpShellState::handleWebViewDownload(plugins::DownloadEvent ev
         } else if (event.kind == Kind::failed) {
             auto discarding = discardWebViewDownload(download.temporaryPath);
             co_await discarding;
-            notice = "Download failed: " + event.message.value_or("the web view gave up the download");
+            notice = download.cancelled
+                         ? "Download cancelled: " + _safeFileName(download.suggestedName)
+                         : "Download failed: " + event.message.value_or("the web view gave up the download");
         } else {
             co_return;
         }
@@ -329,6 +345,32 @@ void WindowsErpShellState::answerLinkQuestion(LinkAnswer answer) {
     detach(openProgramLink(std::move(question.url)));
 }
 
+std::vector<DownloadUnderWay> WindowsErpShellState::shownDownloads() {
+    std::vector<DownloadUnderWay> shown;
+    for (const auto& [id, download] : webViewDownloads_)
+        shown.push_back(DownloadUnderWay{download.suggestedName, download.received, download.total,
+                                         [this, id = id] { cancelWebViewDownload(id); }});
+    for (const auto& piece : downloadPieces_->underWay())
+        shown.push_back(DownloadUnderWay{piece.fileName, piece.received, piece.size,
+                                         [this, key = piece.key] { downloadPieces_->cancel(key); }});
+    return shown;
+}
+
+void WindowsErpShellState::cancelWebViewDownload(int id) {
+    auto entry = webViewDownloads_.find(id);
+    if (entry == webViewDownloads_.end() || entry->second.cancelled) return;
+    entry->second.cancelled = true;
+    // The web view ends it as failed; the notice then says it was cancelled.
+    detach(cancelQuietly(_controller, id));
+}
+
+Task<void> WindowsErpShellState::cancelQuietly(std::shared_ptr<plugins::WebViewController> controller, int id) {
+    try {
+        auto cancelling = controller->cancelDownload(id);
+        co_await cancelling;
+    } catch (...) {}
+}
+
 void WindowsErpShellState::showNotice(const std::string& text) {
     // Notices carry what pages wrote (names, reasons, paths made from them): nothing invisible
     // or reordering reaches the screen, and nothing without end.
@@ -373,9 +415,13 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
                                   {"Open here", [this] { answerNewWindow(NewWindowAnswer::openHere); }},
                                   {"Open in browser", [this] { answerNewWindow(NewWindowAnswer::openInBrowser); }}}));
     if (closeQuestion_)
-        rows.push_back(make<PageBar>(kCloseWhileDownloading,
-                                     std::vector<PageBar::Action>{{"Close", [this] { answerCloseQuestion(true); }},
-                                                                  {"Cancel", [this] { answerCloseQuestion(false); }}}));
+        rows.push_back(
+            make<PageBar>(kCloseWhileDownloading,
+                          std::vector<PageBar::Action>{{"Close", [this] { answerCloseQuestion(true); }},
+                                                       {"Keep open", [this] { answerCloseQuestion(false); }}}));
+    // Below the questions, which wait for an answer: what is under way only reports.
+    if (std::vector<DownloadUnderWay> downloads = shownDownloads(); !downloads.empty())
+        rows.push_back(make<DownloadProgressBar>(std::move(downloads)));
     rows.push_back(make<Expanded>(content));
     return make<material::Scaffold>(column(std::move(rows), MainAxisSize::max, CrossAxisAlignment::stretch));
 }

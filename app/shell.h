@@ -8,6 +8,7 @@
 
 #include "crash_recovery.h"
 #include "download_pieces.h"
+#include "download_progress.h"
 #include "engine/stream.h"
 #include "engine/task.h"
 #include "engine/widgets/framework.h"
@@ -71,6 +72,10 @@ public:
     void requestClose();
     void answerCloseQuestion(bool closeAnyway);
     bool downloadsUnderWay() const;
+    // Each download under way, for the bar that shows them, with what cancels it.
+    std::vector<DownloadUnderWay> shownDownloads();
+    void cancelWebViewDownload(int id);
+    static Task<void> cancelQuietly(std::shared_ptr<plugins::WebViewController> controller, int id);
 
     // The window's shortcuts (see shortcuts.h), whichever part had the focus.
     void runShortcut(ShortcutAction action);
@@ -117,6 +122,9 @@ private:
         std::string suggestedName;
         std::string url;
         std::string pageAddress;
+        std::uint64_t received = 0;
+        std::optional<std::uint64_t> total;
+        bool cancelled = false;  // by the user, who is told so rather than of a failure
     };
     std::map<int, WebViewDownload> webViewDownloads_;
     // The page's downloads that arrive in pieces; they end with the page that sends them.

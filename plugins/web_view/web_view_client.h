@@ -30,7 +30,7 @@ struct WebMessage {
 // destination, written in full, or given up. An event of a kind this client does not know is
 // `other`, for the application to pass over.
 struct DownloadEvent {
-    enum class Kind { started, finished, failed, other };
+    enum class Kind { started, progress, finished, failed, other };
     Kind kind = Kind::other;
     int downloadId = -1;
     // started: the name the server or page suggests, the download's address, and the origin and
@@ -39,12 +39,16 @@ struct DownloadEvent {
     std::optional<std::string> pageUrl;
     // failed: why, where the web view says.
     std::optional<std::string> message;
+    // progress: the bytes written so far and, where the server said, how many there will be.
+    std::uint64_t receivedBytes = 0;
+    std::optional<std::uint64_t> totalBytes;
 
     static DownloadEvent fromJson(const Json& e) {
         DownloadEvent event;
         if (!e.is_object()) return event;
         const std::string kind = e.value("kind", std::string());
         event.kind = kind == "started"    ? Kind::started
+                     : kind == "progress" ? Kind::progress
                      : kind == "finished" ? Kind::finished
                      : kind == "failed"   ? Kind::failed
                                           : Kind::other;
@@ -54,6 +58,13 @@ struct DownloadEvent {
         event.origin = e.value("origin", std::string());
         if (e.contains("pageUrl") && e["pageUrl"].is_string()) event.pageUrl = e["pageUrl"].get<std::string>();
         if (e.contains("message") && e["message"].is_string()) event.message = e["message"].get<std::string>();
+        auto count = [&e](const char* key) -> std::optional<std::uint64_t> {
+            auto it = e.find(key);
+            if (it == e.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) return std::nullopt;
+            return it->get<std::uint64_t>();
+        };
+        event.receivedBytes = count("receivedBytes").value_or(0);
+        if (auto total = count("totalBytes"); total && *total > 0) event.totalBytes = total;
         return event;
     }
 };

@@ -182,7 +182,7 @@ TEST(ShellClosing, ADownloadUnderWayAsksFirst) {
     run.askToClose();
     EXPECT_TRUE(run.barShown(kCloseQuestion));
     EXPECT_EQ(count(run.web().methods(), "tryClose"), 0) << "the page was asked before the user";
-    ASSERT_TRUE(press(run.app, "Cancel"));
+    ASSERT_TRUE(press(run.app, "Keep open"));
     EXPECT_FALSE(run.barShown(kCloseQuestion));
 
     run.askToClose();
@@ -210,4 +210,72 @@ TEST(ShellClosing, WithoutAPageTheWindowClosesAtOnce) {
     settle(app);
     EXPECT_EQ(count(app.fakes().windows.methods(), "close"), 1);
     EXPECT_EQ(count(app.fakes().webView.methods(), "tryClose"), 0);
+}
+
+TEST(ShellDownloadProgress, AWebViewDownloadShowsItsProgressAndCancelStopsIt) {
+    Running run;
+    auto start = [&](int id, const std::string& name) {
+        run.web().sendDownloadEvent({{"kind", "started"},
+                                     {"downloadId", id},
+                                     {"suggestedName", name},
+                                     {"url", std::string(VELTRIN_HOME_URL) + "export"},
+                                     {"origin", testkit::homeOrigin(VELTRIN_HOME_URL)}});
+        ASSERT_TRUE(run.app.engine().runUntil([&] {
+            settle(run.app);
+            return count(run.web().methods(), "setDownloadDestination") == id;
+        })) << "no place given to "
+            << name;
+    };
+    start(1, "orders.xlsx");
+    EXPECT_NE(testkit::findText(run.app.view(), "Downloading orders.xlsx: 0 bytes"), nullptr);
+    run.web().sendDownloadEvent(
+        {{"kind", "progress"}, {"downloadId", 1}, {"receivedBytes", 250}, {"totalBytes", 1000}});
+    settle(run.app);
+    EXPECT_NE(testkit::findText(run.app.view(), "Downloading orders.xlsx: 25%"), nullptr);
+
+    // Three at once stay readable; a fourth is counted.
+    start(2, "b.csv");
+    start(3, "c.csv");
+    start(4, "d.csv");
+    EXPECT_EQ(
+        testkit::findAll<Text>(run.app.view(), [](const Text& t) { return t.text.starts_with("Downloading "); }).size(),
+        3u);
+    EXPECT_NE(testkit::findText(run.app.view(), "and 1 more downloads"), nullptr);
+
+    ASSERT_TRUE(press(run.app, "Cancel"));  // the first row's: orders.xlsx
+    settle(run.app);
+    ASSERT_FALSE(run.web().calls.empty());
+    EXPECT_EQ(run.web().calls.back().method, "cancelDownload");
+    EXPECT_EQ(run.web().calls.back().arguments.at("downloadId"), 1);
+    // The web view ends a cancelled download as failed; the user is told it was cancelled.
+    run.web().sendDownloadEvent({{"kind", "failed"}, {"downloadId", 1}, {"message", "cancelled"}});
+    ASSERT_TRUE(run.app.engine().runUntil([&] {
+        settle(run.app);
+        return testkit::findText(run.app.view(), "Download cancelled: orders.xlsx") != nullptr;
+    }));
+    EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Downloading orders.xlsx"), nullptr);
+    EXPECT_EQ(testkit::findText(run.app.view(), "and 1 more downloads"), nullptr);
+}
+
+TEST(ShellDownloadProgress, APageDownloadInPiecesShowsItsProgressAndCancelDropsTheRest) {
+    Running run;
+    const std::string origin = testkit::homeOrigin(VELTRIN_HOME_URL);
+    run.web().sendMessage({{"type", "downloadBegin"}, {"id", "7"}, {"fileName", "route.csv"}, {"size", 10}}, origin);
+    run.web().sendMessage({{"type", "downloadChunk"}, {"id", "7"}, {"seq", 0}, {"data", "route"}}, origin);
+    ASSERT_TRUE(run.app.engine().runUntil([&] {
+        settle(run.app);
+        return testkit::findText(run.app.view(), "Downloading route.csv: 50%") != nullptr;
+    }));
+    ASSERT_TRUE(press(run.app, "Cancel"));
+    settle(run.app);
+    EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Downloading route.csv"), nullptr);
+    EXPECT_NE(testkit::findText(run.app.view(), "Download cancelled: route.csv"), nullptr);
+    // The page's remaining pieces and its end are dropped: no file, no failure notice.
+    run.web().sendMessage({{"type", "downloadChunk"}, {"id", "7"}, {"seq", 1}, {"data", ",1042"}}, origin);
+    run.web().sendMessage({{"type", "downloadEnd"}, {"id", "7"}}, origin);
+    settle(run.app);
+    WorkerPool::shared().waitUntilIdle();
+    EXPECT_FALSE(std::filesystem::exists(run.home.downloads() / "route.csv"));
+    EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Download failed"), nullptr);
+    EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Downloaded to"), nullptr);
 }

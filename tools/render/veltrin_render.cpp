@@ -14,8 +14,9 @@ using namespace veltrin;
 namespace {
 
 int usage() {
-    std::cerr << "usage: veltrin-render --state starting|running|failed|notice|question [--width W --height H]\n"
-                 "                      [--message TEXT] [--bundle DIR] --out FILE.png\n";
+    std::cerr
+        << "usage: veltrin-render --state starting|running|failed|notice|question|downloading [--width W --height H]\n"
+           "                      [--message TEXT] [--bundle DIR] --out FILE.png\n";
     return 2;
 }
 
@@ -59,14 +60,15 @@ int main(int argc, char** argv) {
             return usage();
     }
     if (out.empty() ||
-        (state != "starting" && state != "running" && state != "failed" && state != "notice" && state != "question") ||
+        (state != "starting" && state != "running" && state != "failed" && state != "notice" && state != "question" &&
+         state != "downloading") ||
         width <= 0 || height <= 0)
         return usage();
 
     // A notice comes from a real save, and the question reads the settings: keep both out of
     // the user's own folders.
     std::filesystem::path home;
-    if (state == "notice" || state == "question") {
+    if (state == "notice" || state == "question" || state == "downloading") {
         home = std::filesystem::temp_directory_path() / ("veltrin-render-" + std::to_string(::getpid()));
         std::filesystem::create_directories(home);
         ::setenv("HOME", home.c_str(), 1);
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
         std::cerr << "veltrin-render: " << e.what() << "\n";
         return 1;
     }
-    if (state == "running" || state == "notice" || state == "question") {
+    if (state == "running" || state == "notice" || state == "question" || state == "downloading") {
         web.sendLoadingState("navigationCompleted");
         app.engine().pump();
     }
@@ -101,6 +103,30 @@ int main(int argc, char** argv) {
         });
         if (!asked) {
             std::cerr << "veltrin-render: the question did not appear\n";
+            return 1;
+        }
+    }
+    if (state == "downloading") {
+        // Two exports under way: one whose size the server gave, one whose size it did not.
+        const std::string origin = homeOrigin(VELTRIN_HOME_URL);
+        const std::pair<const char*, std::int64_t> exports[] = {{"delivery-orders.xlsx", 4'000'000},
+                                                                {"route-north-3.zip", 0}};
+        int id = 0;
+        for (const auto& [name, total] : exports) {
+            web.sendDownloadEvent({{"kind", "started"},
+                                   {"downloadId", ++id},
+                                   {"suggestedName", name},
+                                   {"url", std::string(VELTRIN_HOME_URL) + "export"},
+                                   {"origin", origin}});
+            Json progress{{"kind", "progress"}, {"downloadId", id}, {"receivedBytes", 2'650'000}};
+            if (total) progress["totalBytes"] = total;
+            app.engine().runUntil(
+                [&] { return showsTextStartingWith(app.view(), std::string("Downloading ") + name); });
+            web.sendDownloadEvent(progress);
+            app.engine().pump();
+        }
+        if (!showsTextStartingWith(app.view(), "Downloading route-north-3.zip: 2.6 MB")) {
+            std::cerr << "veltrin-render: the downloads did not appear\n";
             return 1;
         }
     }

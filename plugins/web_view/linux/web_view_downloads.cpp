@@ -14,6 +14,7 @@ struct DownloadBroker::Download {
     GObjectPtr<WebKitDownload> download;
     std::shared_ptr<EventSink> sink;
     bool ended = false;
+    gint64 lastProgress = 0;  // monotonic microseconds of the last progress event
 };
 
 std::string originOf(const char* uri) {
@@ -69,6 +70,7 @@ void DownloadBroker::started(WebKitDownload* download) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(&DownloadBroker::onDecideDestination), d.get());
     g_signal_connect(download, "failed", G_CALLBACK(&DownloadBroker::onFailed), d.get());
     g_signal_connect(download, "finished", G_CALLBACK(&DownloadBroker::onFinished), d.get());
+    g_signal_connect(download, "received-data", G_CALLBACK(&DownloadBroker::onReceivedData), d.get());
     downloads_[d->id] = std::move(d);
 }
 
@@ -92,6 +94,22 @@ gboolean DownloadBroker::onDecideDestination(WebKitDownload* download, gchar* su
     d->broker->send(*d, std::move(event));
     // Handled: the download waits until the application sets its destination or cancels it.
     return TRUE;
+}
+
+void DownloadBroker::onReceivedData(WebKitDownload* download, guint64, gpointer data) {
+    auto* d = static_cast<Download*>(data);
+    // A few times a second is enough for a person to follow, and spares the channel.
+    constexpr gint64 kInterval = G_USEC_PER_SEC / 4;
+    const gint64 now = g_get_monotonic_time();
+    if (d->ended || now - d->lastProgress < kInterval) return;
+    d->lastProgress = now;
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    const guint64 total = response ? webkit_uri_response_get_content_length(response) : 0;
+    Json event{{"kind", "progress"},
+               {"downloadId", d->id},
+               {"receivedBytes", static_cast<std::uint64_t>(webkit_download_get_received_data_length(download))}};
+    if (total > 0) event["totalBytes"] = static_cast<std::uint64_t>(total);
+    d->broker->send(*d, std::move(event));
 }
 
 void DownloadBroker::onFailed(WebKitDownload*, GError* error, gpointer data) {

@@ -35,6 +35,7 @@ private:
     struct Download;
     static void onStarted(WebKitDownload* download, void* self);
     static gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data);
+    static void onReceivedData(WebKitDownload* download, guint64 length, gpointer download_);
     static void onFailed(WebKitDownload* download, GError* error, gpointer data);
     static void onFinished(WebKitDownload* download, gpointer data);
     void started(WebKitDownload* download);
