@@ -17,7 +17,7 @@ std::string sizeText(std::uint64_t bytes) {
     char text[32];
     if (bytes < 1000) {
         std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-    } else if (bytes < 1000 * 1000) {
+    } else if (bytes < 1000ull * 1000) {
         std::snprintf(text, sizeof text, "%.0f kB", static_cast<double>(bytes) / 1000);
     } else if (bytes < 1000ull * 1000 * 1000) {
         std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1000 * 1000));

@@ -112,7 +112,9 @@ int main(int argc, char** argv) {
         const std::pair<const char*, std::int64_t> exports[] = {{"delivery-orders.xlsx", 4'000'000},
                                                                 {"route-north-3.zip", 0}};
         int id = 0;
-        for (const auto& [name, total] : exports) {
+        for (const auto& entry : exports) {
+            const std::string name = entry.first;
+            const std::int64_t total = entry.second;
             web.sendDownloadEvent({{"kind", "started"},
                                    {"downloadId", ++id},
                                    {"suggestedName", name},
