@@ -15,7 +15,9 @@
 //   environment <user-data-folder>    the loader started the runtime
 //   controller                        a controller (and its page window) was made
 //   script <source>                   AddScriptToExecuteOnDocumentCreated (line breaks as spaces)
-//   navigate <uri>                    Navigate
+//   navigate <uri>                    Navigate; a Navigate to about:blank also starts that
+//                                     navigation (navigation-starting, below) from the message
+//                                     loop: no page of the fake asks before it is left
 //   command <verb>                    a command arrived (before it runs)
 //   ...                               the results the commands below name
 //
@@ -72,6 +74,8 @@ constexpr wchar_t kPageClass[] = L"VeltrinFakeWebViewPage";
 constexpr wchar_t kPostClass[] = L"VeltrinFakeWebViewPost";
 constexpr COLORREF kPageColour = RGB(0x7B, 0x1F, 0xA2);
 constexpr UINT kCompleteEnvironment = WM_APP + 1;
+// Posted to the page window: the page is left for about:blank.
+constexpr UINT kLeavePage = WM_APP + 2;
 
 HINSTANCE ownInstance() {
     HMODULE self = nullptr;
@@ -354,6 +358,11 @@ LRESULT CALLBACK pageProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case kLeavePage:
+            // The fake's pages have no beforeunload handler: leaving one goes ahead, and its
+            // navigation starts from the message loop, after Navigate returned.
+            command(L"navigation-starting about:blank");
+            return 0;
         case WM_LBUTTONDOWN:
             // A click in the page gives it the keyboard, as the runtime's own window does.
             SetFocus(hwnd);
@@ -379,7 +388,11 @@ void giveWindow(fakewv2::FakeController& controller) {
     RegisterClassW(&wc);  // fails harmlessly when a second controller registers it again
     controller.window =
         CreateWindowExW(0, kPageClass, L"", WS_CHILD, 0, 0, 0, 0, controller.parent, nullptr, ownInstance(), nullptr);
-    controller.webView->record = [](const std::wstring& kind, const std::wstring& text) { log(kind + L" " + text); };
+    controller.webView->record = [window = controller.window](const std::wstring& kind, const std::wstring& text) {
+        log(kind + L" " + text);
+        // Leaving the page for a blank one (what the product does to close) starts at once.
+        if (kind == L"navigate" && text == L"about:blank") PostMessageW(window, kLeavePage, 0, 0);
+    };
     current = ComPtr<fakewv2::FakeController>::retain(&controller);
     log(L"controller");
 }
