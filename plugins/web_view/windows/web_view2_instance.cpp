@@ -217,6 +217,14 @@ void WebView2Instance::subscribe() {
                                                           .get(),
                                                       &launchingToken_));
     }
+    // The context menu's own event (from 1.0.1189); an older runtime keeps its whole menu.
+    if (auto webView11 = webView_.query<ICoreWebView2_11>(IID_ICoreWebView2_11)) {
+        hasContextMenuEvents_ = SUCCEEDED(webView11->add_ContextMenuRequested(
+            eventHandler<ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2ContextMenuRequestedEventArgs>(
+                IID_ICoreWebView2ContextMenuRequestedEventHandler, self_, &WebView2Instance::contextMenuRequested)
+                .get(),
+            &contextMenuToken_));
+    }
     webView_->add_FrameNavigationCompleted(
         eventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
             IID_ICoreWebView2NavigationCompletedEventHandler, self_, &WebView2Instance::frameNavigationCompleted)
@@ -254,6 +262,9 @@ void WebView2Instance::unsubscribe() {
             if (auto webView18 = webView_.query<ICoreWebView2_18>(IID_ICoreWebView2_18))
                 webView18->remove_LaunchingExternalUriScheme(launchingToken_);
         webView_->remove_FrameNavigationCompleted(frameNavigationCompletedToken_);
+        if (hasContextMenuEvents_)
+            if (auto webView11 = webView_.query<ICoreWebView2_11>(IID_ICoreWebView2_11))
+                webView11->remove_ContextMenuRequested(contextMenuToken_);
     }
     if (controller_) {
         controller_->remove_MoveFocusRequested(moveFocusToken_);

@@ -99,6 +99,8 @@ private:
     void acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
     void zoomFactorChanged(IUnknown*);
     void launchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventArgs* args);
+    // The runtime's context menu keeps only what works in our one window.
+    void contextMenuRequested(ICoreWebView2ContextMenuRequestedEventArgs* args);
     void frameNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
 
     // Addresses the web view does not show (web_view2_navigation.cpp): false, after telling
@@ -149,9 +151,11 @@ private:
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     EventRegistrationToken navigationStartingToken_{}, frameNavigationStartingToken_{}, navigationCompletedToken_{},
         webMessageToken_{}, newWindowToken_{}, processFailedToken_{}, downloadStartingToken_{}, moveFocusToken_{},
-        acceleratorKeyToken_{}, zoomFactorToken_{}, launchingToken_{}, frameNavigationCompletedToken_{};
+        acceleratorKeyToken_{}, zoomFactorToken_{}, launchingToken_{}, frameNavigationCompletedToken_{},
+        contextMenuToken_{};
     bool hasDownloadEvents_ = false;
     bool hasLaunchEvents_ = false;
+    bool hasContextMenuEvents_ = false;
     // Navigations to other programs' addresses left to the launch event, by navigation id.
     struct ExternalNavigation {
         std::string uri, origin;

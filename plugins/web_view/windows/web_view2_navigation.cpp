@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plugin_names.h"
+#include "web_view/context_menu_items.h"
 #include "web_view/navigation_targets.h"
 #include "web_view/refused_link_script.h"
 #include "web_view/windows/uri_origin.h"
@@ -234,6 +235,38 @@ void WebView2Instance::newWindowRequested(ICoreWebView2NewWindowRequestedEventAr
         case PopupPolicy::allow:
             return;  // the runtime opens its own window
     }
+}
+
+void WebView2Instance::contextMenuRequested(ICoreWebView2ContextMenuRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+    if (!args || FAILED(args->get_MenuItems(items.put())) || !items) return;
+    UINT32 count = 0;
+    items->get_Count(&count);
+    // From the end, so removing an entry leaves the indices still to look at as they were.
+    // A separator stays only between two entries that stay, never twice in a row.
+    bool itemBelow = false;
+    for (UINT32 i = count; i-- > 0;) {
+        ComPtr<ICoreWebView2ContextMenuItem> item;
+        if (FAILED(items->GetValueAtIndex(i, item.put())) || !item) continue;
+        COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind = COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+        item->get_Kind(&kind);
+        bool keep;
+        if (kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR) {
+            keep = itemBelow;
+            itemBelow = false;
+        } else {
+            CoTaskString name;
+            keep = SUCCEEDED(item->get_Name(name.put())) && plugins::keepsContextMenuItem(narrow(name.get()));
+            itemBelow = itemBelow || keep;
+        }
+        if (!keep) items->RemoveValueAtIndex(i);
+    }
+    // A separator left at the top, above every entry that stays, goes too.
+    ComPtr<ICoreWebView2ContextMenuItem> first;
+    COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind = COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+    if (SUCCEEDED(items->GetValueAtIndex(0, first.put())) && first && SUCCEEDED(first->get_Kind(&kind)) &&
+        kind == COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR)
+        items->RemoveValueAtIndex(0);
 }
 
 }  // namespace veltrin::webview

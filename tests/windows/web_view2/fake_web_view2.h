@@ -110,6 +110,51 @@ public:
     std::wstring source;
 };
 
+// One entry of the runtime's context menu: a name, or a separator (empty name).
+class ContextMenuItem final : public StubICoreWebView2ContextMenuItem {
+public:
+    explicit ContextMenuItem(std::wstring name) : name(std::move(name)) {}
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* out) override { return *out = coTaskCopy(name), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND* out) override {
+        *out =
+            name.empty() ? COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR : COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_COMMAND;
+        return S_OK;
+    }
+    std::wstring name;
+};
+
+// The menu the runtime would show, which the handler may shorten; `names` is what is left.
+class ContextMenuArgs final : public StubICoreWebView2ContextMenuRequestedEventArgs {
+public:
+    class Items final : public StubICoreWebView2ContextMenuItemCollection {
+    public:
+        HRESULT STDMETHODCALLTYPE get_Count(UINT32* out) override {
+            return *out = static_cast<UINT32>(names.size()), S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 i, ICoreWebView2ContextMenuItem** out) override {
+            if (i >= names.size()) return E_INVALIDARG;
+            *out = new ContextMenuItem(names[i]);
+            return S_OK;
+        }
+        HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 i) override {
+            if (i >= names.size()) return E_INVALIDARG;
+            names.erase(names.begin() + i);
+            return S_OK;
+        }
+        std::vector<std::wstring> names;
+    };
+    explicit ContextMenuArgs(std::vector<std::wstring> names) : items(ComPtr<Items>::adopt(new Items)) {
+        items->names = std::move(names);
+    }
+    HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** out) override {
+        items->AddRef();
+        *out = items.get();
+        return S_OK;
+    }
+    const std::vector<std::wstring>& names() const { return items->names; }
+    ComPtr<Items> items;
+};
+
 class NewWindowArgs final : public StubICoreWebView2NewWindowRequestedEventArgs3 {
 public:
     // `frameSource`: the address of the document that asked, as a runtime that names it tells
@@ -287,6 +332,7 @@ public:
     FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
     FAKE_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler)
     FAKE_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)
+    FAKE_EVENT(ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler)
 #undef FAKE_EVENT
 
     // Completes the scripts added so far with this result (when they are held).

@@ -558,6 +558,31 @@ TEST_F(WebView2Module, PopUpsFollowThePolicy) {
     }
 }
 
+// The runtime's context menu keeps editing, copying and the page's own commands; the browser's
+// entries (new windows, Save as, Inspect) and any the list does not know go, with the
+// separators they leave stray.
+TEST_F(WebView2Module, TheContextMenuKeepsOnlyWhatWorksInOneWindow) {
+    started();
+    const struct {
+        std::vector<std::wstring> offered, kept;
+    } cases[] = {
+        {{L"back", L"forward", L"reload", L"", L"saveAs", L"print", L"createQrCode", L"", L"inspectElement"},
+         {L"back", L"forward", L"reload", L"", L"print"}},
+        {{L"openLinkInNewWindow", L"copyLinkLocation", L"saveLinkAs", L"", L"copy", L"", L"inspectElement"},
+         {L"copyLinkLocation", L"", L"copy"}},
+        {{L"emoji", L"", L"undo", L"redo", L"", L"cut", L"copy", L"paste", L"pasteAsPlainText", L"selectAll", L"",
+          L"readAloud", L"share", L"inspectElement"},
+         {L"emoji", L"", L"undo", L"redo", L"", L"cut", L"copy", L"paste", L"pasteAsPlainText", L"selectAll"}},
+        {{L"", L"saveImageAs", L"", L"", L"copyImage"}, {L"copyImage"}},
+        {{L"webCapture", L"", L"inspectElement"}, {}},
+    };
+    for (const auto& c : cases) {
+        auto args = ComPtr<fakewv2::ContextMenuArgs>::adopt(new fakewv2::ContextMenuArgs(c.offered));
+        page().ContextMenuRequested.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        EXPECT_EQ(args->names(), c.kept);
+    }
+}
+
 // The runtime runs a page's beforeunload only when the page is left: tryClose leaves it for a
 // blank page, whose start is the page's (and its user's) yes and is cancelled, so the page stays
 // until the window goes. "Stay" starts nothing and sends nothing.
