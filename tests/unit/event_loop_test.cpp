@@ -56,14 +56,16 @@ TEST(LoopHandle, ALoopCanEndWhileAnotherThreadIsPosting) {
         auto loop = std::make_unique<HeadlessLoop>();
         LoopHandle handle = loop->handle();
         std::atomic<bool> started{false};
-        std::atomic<int> refused{0};
+        std::atomic<int> refused{0}, posted{0};
         std::thread poster([&] {
             started = true;
-            while (handle.post([] {})) {}
+            while (handle.post([] {})) ++posted;
             ++refused;
         });
         while (!started) std::this_thread::yield();
-        loop->runUntilIdle();
+        // Ends once posts are landing, with work still queued: not after running "until idle",
+        // which a poster that never pauses can keep from ever coming.
+        while (posted < 100) std::this_thread::yield();
         loop.reset();
         poster.join();
         EXPECT_EQ(refused, 1);

@@ -150,7 +150,15 @@ void WebView2Instance::controllerReady(HRESULT result, ICoreWebView2Controller* 
     webView_->AddScriptToExecuteOnDocumentCreated(widen(refusedLinkScript()).c_str(), ignored.get());
     // A page that cannot load shows the application's error view, not the runtime's page.
     ComPtr<ICoreWebView2Settings> settings;
-    if (SUCCEEDED(webView_->get_Settings(settings.put())) && settings) settings->put_IsBuiltInErrorPageEnabled(FALSE);
+    if (SUCCEEDED(webView_->get_Settings(settings.put())) && settings) {
+        settings->put_IsBuiltInErrorPageEnabled(FALSE);
+        // A product's window opens no developer tools (F12, Ctrl+Shift+I) unless built for it.
+#ifdef VELTRIN_DEV_TOOLS
+        settings->put_AreDevToolsEnabled(TRUE);
+#else
+        settings->put_AreDevToolsEnabled(FALSE);
+#endif
+    }
     subscribe();
     // Hidden until the engine lays the platform view out and shows the host window.
     registrar_.platformViews().addPlatformView(id_, host_);

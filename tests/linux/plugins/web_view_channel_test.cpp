@@ -69,12 +69,17 @@ protected:
         return it == registrar_.addedViews().end() ? nullptr : WEBKIT_WEB_VIEW(it->second);
     }
     // Every event of one of the view's event channels as it arrives (an error as errorEvent).
-    const std::vector<Json>& listen(int id, const char* event) {
+    // `skipKind`: events of this kind are left out (a download's progress, which comes as often
+    // as the machine's pace makes it).
+    const std::vector<Json>& listen(int id, const char* event, std::string skipKind = {}) {
         const std::string channel = names::webViewEventChannel(id, event);
         auto& into = events_[channel];
-        subscriptions_.push_back(
-            registry_.events(channel).listen([&into](Json e) { into.push_back(std::move(e)); },
-                                             [&into](std::exception_ptr e) { into.push_back(errorEvent(e)); }));
+        subscriptions_.push_back(registry_.events(channel).listen(
+            [&into, skipKind](Json e) {
+                if (!skipKind.empty() && e.is_object() && e.value("kind", std::string()) == skipKind) return;
+                into.push_back(std::move(e));
+            },
+            [&into](std::exception_ptr e) { into.push_back(errorEvent(e)); }));
         return into;
     }
     bool received(const std::vector<Json>& events, std::size_t count) {
@@ -268,7 +273,7 @@ TEST_F(WebViewChannel, ZoomAndBackgroundReachTheNativeView) {
 TEST_F(WebViewChannel, DownloadsWaitForTheirDestinationAndEndFinishedOrFailed) {
     veltrin::testkit::TemporaryDirectory folder("veltrin-web-view-downloads");
     const int id = started();
-    const auto& downloads = listen(id, events::kDownloads);
+    const auto& downloads = listen(id, events::kDownloads, "progress");
     // Loads a page that saves one file, and waits for the download to be announced. One page
     // each: a second anchor clicked in the same task replaces the first one's navigation.
     auto announced = [&](const std::string& name, const std::string& bytes) {

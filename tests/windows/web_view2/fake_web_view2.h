@@ -238,7 +238,9 @@ public:
     HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL value) override {
         return builtInErrorPage = value, S_OK;
     }
-    BOOL zoomControl = TRUE, builtInErrorPage = TRUE;
+    HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* out) override { return *out = devTools, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override { return devTools = value, S_OK; }
+    BOOL zoomControl = TRUE, builtInErrorPage = TRUE, devTools = TRUE;
 };
 
 class MoveFocusArgs final : public StubICoreWebView2MoveFocusRequestedEventArgs {

@@ -747,6 +747,7 @@ TEST_F(WebView2Module, FailedLoadsOfTheMainFrameAreReportedByKind) {
     const int id = started();
     // The runtime's own error page never shows: the application has its error view.
     EXPECT_FALSE(page().settings->builtInErrorPage);
+    EXPECT_FALSE(page().settings->devTools) << "the runtime's developer tools stay open to F12";
     auto& failures = listen(id, "load_failed");
     auto& states = listen(id, "loading_state");
     UINT64 navigation = 40;
