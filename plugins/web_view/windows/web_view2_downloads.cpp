@@ -1,5 +1,7 @@
 #include "web_view/windows/web_view2_downloads.h"
 
+#include <algorithm>
+
 #include "web_view/windows/com_callback.h"
 #include "web_view/windows/web_view2_texts.h"
 
@@ -41,7 +43,7 @@ WebView2Downloads::~WebView2Downloads() {
     // The view is going: nothing more reaches the application, and nothing half-written stays
     // with a name the application never gave it.
     for (auto& [id, d] : downloads_) {
-        if (d.operation) d.operation->remove_StateChanged(d.stateToken);
+        stopListening(d);
         if (d.waiting) {
             d.args->put_Cancel(TRUE);
             d.deferral->Complete();
@@ -79,6 +81,12 @@ HRESULT WebView2Downloads::started(ICoreWebView2DownloadStartingEventArgs* args,
             return S_OK;
         });
     d.operation->add_StateChanged(onState.get(), &d.stateToken);
+    auto onBytes = makeHandler<ICoreWebView2BytesReceivedChangedEventHandler>(
+        IID_ICoreWebView2BytesReceivedChangedEventHandler, [this, id](ICoreWebView2DownloadOperation*, IUnknown*) {
+            bytesReceived(id);
+            return S_OK;
+        });
+    d.operation->add_BytesReceivedChanged(onBytes.get(), &d.bytesToken);
     downloads_.emplace(id, std::move(d));
     Json event{{"kind", "started"},
                {"downloadId", id},
@@ -134,10 +142,31 @@ void WebView2Downloads::stateChanged(int downloadId) {
     }
 }
 
+void WebView2Downloads::bytesReceived(int downloadId) {
+    auto it = downloads_.find(downloadId);
+    if (it == downloads_.end() || it->second.waiting) return;
+    // A few times a second is enough for a person to follow, and spares the channel.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - it->second.lastProgress < std::chrono::milliseconds(250)) return;
+    it->second.lastProgress = now;
+    INT64 received = 0, total = 0;
+    it->second.operation->get_BytesReceived(&received);
+    it->second.operation->get_TotalBytesToReceive(&total);  // 0 when the server did not say
+    Json event{{"kind", "progress"}, {"downloadId", downloadId}, {"receivedBytes", std::max<INT64>(received, 0)}};
+    if (total > 0) event["totalBytes"] = total;
+    sink_->success(std::move(event));
+}
+
+void WebView2Downloads::stopListening(Download& d) {
+    if (!d.operation) return;
+    d.operation->remove_StateChanged(d.stateToken);
+    d.operation->remove_BytesReceivedChanged(d.bytesToken);
+}
+
 void WebView2Downloads::end(int downloadId, Json event) {
     auto it = downloads_.find(downloadId);
     if (it == downloads_.end()) return;
-    if (it->second.operation) it->second.operation->remove_StateChanged(it->second.stateToken);
+    stopListening(it->second);
     downloads_.erase(it);
     sink_->success(std::move(event));
 }

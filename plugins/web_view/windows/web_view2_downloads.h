@@ -4,6 +4,7 @@
 
 #include <WebView2.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,10 +43,13 @@ private:
         ComPtr<ICoreWebView2DownloadStartingEventArgs> args;
         ComPtr<ICoreWebView2DownloadOperation> operation;
         ComPtr<ICoreWebView2Deferral> deferral;
-        EventRegistrationToken stateToken{};
+        EventRegistrationToken stateToken{}, bytesToken{};
         bool waiting = true;
+        std::chrono::steady_clock::time_point lastProgress{};
     };
     void stateChanged(int downloadId);
+    void bytesReceived(int downloadId);
+    static void stopListening(Download& d);
     void end(int downloadId, Json event);
 
     std::shared_ptr<EventSink> sink_;

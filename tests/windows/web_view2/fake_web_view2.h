@@ -262,6 +262,20 @@ public:
         return stateChanged.add(h, t);
     }
     HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken t) override { return stateChanged.remove(t); }
+    HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler* h,
+                                                       EventRegistrationToken* t) override {
+        return bytesChanged.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken t) override {
+        return bytesChanged.remove(t);
+    }
+    HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* out) override { return *out = received, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* out) override { return *out = total, S_OK; }
+    // More bytes arrived, as the runtime reports them.
+    void receive(INT64 bytes) {
+        received += bytes;
+        bytesChanged.fire(static_cast<ICoreWebView2DownloadOperation*>(this), static_cast<IUnknown*>(nullptr));
+    }
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
     HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* out) override { return *out = state, S_OK; }
     HRESULT STDMETHODCALLTYPE get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* out) override {
@@ -278,6 +292,8 @@ public:
     void interrupt(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON why);
 
     Handlers<ICoreWebView2StateChangedEventHandler> stateChanged;
+    Handlers<ICoreWebView2BytesReceivedChangedEventHandler> bytesChanged;
+    INT64 received = 0, total = 0;
     std::wstring uri, resultPath;
     COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;

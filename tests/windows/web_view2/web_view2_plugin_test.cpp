@@ -1215,10 +1215,19 @@ TEST_F(WebView2Downloads, AnAttachmentWaitsHiddenForItsDestinationAndLandsUnderI
         EXPECT_EQ(args->deferral->completions, 1);
         EXPECT_FALSE(args->cancel);
         EXPECT_EQ(args->resultPath, fs::u8path(temporary).wstring());
-        ASSERT_TRUE(args->operation->finish("bytes of the attachment"));
+        // The bytes as they arrive, for the application's bar of downloads under way.
+        args->operation->total = 23;
+        args->operation->receive(10);
         settle();
         ASSERT_EQ(downloads_->size(), 2u);
-        EXPECT_EQ(downloads_->at(1), (Json{{"kind", "finished"}, {"downloadId", started["downloadId"]}}));
+        EXPECT_EQ(downloads_->at(1), (Json{{"kind", "progress"},
+                                           {"downloadId", started["downloadId"]},
+                                           {"receivedBytes", 10},
+                                           {"totalBytes", 23}}));
+        ASSERT_TRUE(args->operation->finish("bytes of the attachment"));
+        settle();
+        ASSERT_EQ(downloads_->size(), 3u);
+        EXPECT_EQ(downloads_->at(2), (Json{{"kind", "finished"}, {"downloadId", started["downloadId"]}}));
         const std::string path = await([&] {
             return veltrin::app::internal::finishWebViewDownload(temporary,
                                                                  started["suggestedName"].get<std::string>());
