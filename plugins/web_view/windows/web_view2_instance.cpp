@@ -68,7 +68,8 @@ WebView2Instance::~WebView2Instance() {
     webView_.reset();
     controller_.reset();
     environment_.reset();
-    if (subclassedTopLevel_) RemoveWindowSubclass(subclassedTopLevel_, &WebView2Instance::topLevelProcedure, 0);
+    if (subclassedTopLevel_)
+        RemoveWindowSubclass(subclassedTopLevel_, &WebView2Instance::topLevelProcedure, subclassId());
     if (host_) {
         registrar_.platformViews().removePlatformView(id_);
         SetWindowLongPtrW(host_, GWLP_USERDATA, 0);
@@ -90,7 +91,10 @@ bool WebView2Instance::createHostWindow() {
     SetWindowLongPtrW(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebView2Instance::hostProcedure));
     // The runtime draws where the host window is; it must hear when the top-level window moves.
     HWND top = GetAncestor(parent, GA_ROOT);
-    if (top && SetWindowSubclass(top, &WebView2Instance::topLevelProcedure, 0, reinterpret_cast<DWORD_PTR>(this)))
+    // Each view's own id: views on one window with the same procedure and id would share one
+    // subclass, the last view's, and the others would hear nothing.
+    if (top &&
+        SetWindowSubclass(top, &WebView2Instance::topLevelProcedure, subclassId(), reinterpret_cast<DWORD_PTR>(this)))
         subclassedTopLevel_ = top;
     return true;
 }

@@ -127,6 +127,7 @@ private:
     std::string currentOrigin() const;
 
     void allowClose();
+    UINT_PTR subclassId() const { return reinterpret_cast<UINT_PTR>(this); }
     // When tryClose asked, while its answer is awaited.
     std::optional<std::chrono::steady_clock::time_point> closeAsked_;
     int id_;

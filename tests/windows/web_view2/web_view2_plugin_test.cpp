@@ -347,6 +347,19 @@ TEST_F(WebView2Module, TheControllerLivesInAHostWindowThatTheEngineFits) {
     EXPECT_GT(controller().parentMoves, movesBefore);
 }
 
+// Two views in one window each hear the window move: each has a subclass of its own.
+TEST_F(WebView2Module, EveryViewInTheWindowHearsItMove) {
+    started();
+    auto first = ComPtr<fakewv2::FakeController>::retain(&controller());
+    started();
+    fakewv2::FakeController& second = controller();
+    ASSERT_NE(first.get(), &second);
+    const int firstBefore = first->parentMoves, secondBefore = second.parentMoves;
+    SetWindowPos(top_, nullptr, 130, 95, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_GT(first->parentMoves, firstBefore) << "the first view lost the window's moves to the second";
+    EXPECT_GT(second.parentMoves, secondBefore);
+}
+
 TEST_F(WebView2Module, BackgroundColoursAreOpaqueOrTransparent) {
     const int id = started();
     const std::pair<std::uint32_t, COREWEBVIEW2_COLOR> cases[] = {
