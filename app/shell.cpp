@@ -361,14 +361,7 @@ void WindowsErpShellState::cancelWebViewDownload(int id) {
     if (entry == webViewDownloads_.end() || entry->second.cancelled) return;
     entry->second.cancelled = true;
     // The web view ends it as failed; the notice then says it was cancelled.
-    detach(cancelQuietly(_controller, id));
-}
-
-Task<void> WindowsErpShellState::cancelQuietly(std::shared_ptr<plugins::WebViewController> controller, int id) {
-    try {
-        auto cancelling = controller->cancelDownload(id);
-        co_await cancelling;
-    } catch (...) {}
+    detach(quietly(_controller->cancelDownload(id)));
 }
 
 void WindowsErpShellState::showNotice(const std::string& text) {

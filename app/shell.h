@@ -30,6 +30,10 @@ namespace internal {
 // end-to-end tests read it; nothing in a build without test hooks.
 void recordNoticeForTests(const std::string& text);
 
+// For requests whose outcome changes nothing worth a word (a web view or window that cannot
+// zoom, print or hold its close, as an older plug-in): awaits the request and drops its failure.
+Task<void> quietly(Task<void> request);
+
 class WindowsErpShellState : public StateOf<WindowsErpShell> {
 public:
     WindowsErpShellState();
@@ -75,7 +79,6 @@ public:
     // Each download under way, for the bar that shows them, with what cancels it.
     std::vector<DownloadUnderWay> shownDownloads();
     void cancelWebViewDownload(int id);
-    static Task<void> cancelQuietly(std::shared_ptr<plugins::WebViewController> controller, int id);
 
     // The window's shortcuts (see shortcuts.h), whichever part had the focus.
     void runShortcut(ShortcutAction action);

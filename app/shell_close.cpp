@@ -7,21 +7,13 @@
 
 namespace veltrin::app::internal {
 
-namespace {
-// A window manager that cannot hold the close (an older plug-in) closes as before.
-Task<void> quietly(Task<void> request) {
-    try {
-        co_await request;
-    } catch (...) {}
-}
-}  // namespace
-
 void WindowsErpShellState::watchCloseRequests() {
     if (!Engine::hasCurrent()) return;
     closeSubscription_ =
         plugins::WindowManager::closeRequests(Engine::current().registry()).listen([this](const Json&) {
             if (mounted()) requestClose();
         });
+    // A window manager that cannot hold the close (an older plug-in) closes as before.
     detach(quietly(plugins::WindowManager().setPreventClose(true)));
 }
 

@@ -13,15 +13,13 @@ namespace veltrin::app::internal {
 
 namespace {
 constexpr const char* kZoomNotice = "zoom";
+}  // namespace
 
-// For requests whose outcome changes nothing: a web view that cannot zoom or print (an older
-// plug-in) is no failure worth a word.
 Task<void> quietly(Task<void> request) {
     try {
         co_await request;
     } catch (...) {}
 }
-}  // namespace
 
 void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) {
     pageSubscriptions_.push_back(controller.pageKeys().listen([this](const plugins::PageKey& key) {

@@ -267,6 +267,16 @@ private:
         Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
             nativeProcessFailures, nativeStopped, nativeExternalLinks, nativeNewWindows, nativeCloseAllowed;
 
+        // A field of an event: its text, or "" when it is missing or no text; its truth, or false.
+        static std::string textOf(const Json& e, const char* key) {
+            auto it = e.find(key);
+            return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+        }
+        static bool flagOf(const Json& e, const char* key) {
+            auto it = e.find(key);
+            return it != e.end() && it->is_boolean() && it->get<bool>();
+        }
+
         Json args(Json extra = Json::object()) const {
             extra["viewId"] = *viewId;
             return extra;
@@ -325,28 +335,15 @@ private:
                 registry.events(webViewEventChannel(*viewId, web_view_events::kExternalLinks))
                     .listen([this](const Json& e) {
                         if (!e.is_object()) return;
-                        auto text = [&e](const char* key) {
-                            auto it = e.find(key);
-                            return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
-                        };
-                        auto gesture = e.find("userGesture");
-                        externalLinks.add(
-                            ExternalLink{text("url"), navigationTargetNamed(text("target")), text("origin"),
-                                         gesture != e.end() && gesture->is_boolean() && gesture->get<bool>()});
+                        externalLinks.add(ExternalLink{textOf(e, "url"), navigationTargetNamed(textOf(e, "target")),
+                                                       textOf(e, "origin"), flagOf(e, "userGesture")});
                     });
-            nativeNewWindows =
-                registry.events(webViewEventChannel(*viewId, web_view_events::kNewWindows))
-                    .listen([this](const Json& e) {
-                        if (!e.is_object()) return;
-                        auto text = [&e](const char* key) {
-                            auto it = e.find(key);
-                            return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
-                        };
-                        auto gesture = e.find("userGesture");
-                        newWindows.add(
-                            NewWindowRequest{text("url"), text("origin"),
-                                             gesture != e.end() && gesture->is_boolean() && gesture->get<bool>()});
-                    });
+            nativeNewWindows = registry.events(webViewEventChannel(*viewId, web_view_events::kNewWindows))
+                                   .listen([this](const Json& e) {
+                                       if (!e.is_object()) return;
+                                       newWindows.add(NewWindowRequest{textOf(e, "url"), textOf(e, "origin"),
+                                                                       flagOf(e, "userGesture")});
+                                   });
             nativeCloseAllowed = registry.events(webViewEventChannel(*viewId, web_view_events::kCloseAllowed))
                                      .listen([this](const Json&) { closeAllowed.add(true); });
             nativeLoading = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadingState))

@@ -46,6 +46,25 @@ inline void pressRetry(const Geometry& g) {
     click(g.x + 640, top + 10);
 }
 
+// Presses the first button of the bar right under the toolbar (a question the window asks), once
+// the bar shows: the first pixel of a button's fill along the bar's middle, from the left.
+inline void pressFirstBarButton(const Geometry& g, const std::string& name) {
+    int x = -1;
+    const int y = g.y + kContentTop + 28;
+    std::string path;
+    waitUntil(
+        [&] {
+            auto shot = Screenshot::take(name);
+            path = shot.path();
+            for (int at = g.x; at < g.x + g.width && x < 0; ++at)
+                if (shot.rgb(at, y) == kFilledButton) x = at;
+            return x > 0;
+        },
+        5000ms, 200ms);
+    ASSERT_GT(x, 0) << "no button on the bar: " << path;
+    click(x + 20, y);
+}
+
 // One virtual display for the whole program; a fresh site, home and application per test.
 class EditionTest : public ::testing::Test {
 protected:
@@ -110,6 +129,19 @@ protected:
         window_ = *window;
         Geometry g = shownWindow(window_);
         waitForHome();
+        return g;
+    }
+    // Starts the site and the application with `path` of the site as its home, and waits until
+    // the site has seen `loaded` (the page's report, or its own request); the window (window_)
+    // is shown then. Check HasFailure() after it.
+    Geometry startAt(const std::string& path, const std::string& loaded) {
+        startSite();
+        auto window = startApp({}, path).findWindow(kStartLimit);
+        EXPECT_TRUE(window) << "the application's window never appeared";
+        if (!window) return {};
+        window_ = *window;
+        Geometry g = shownWindow(window_);
+        EXPECT_TRUE(site_->waitFor(loaded, 1, 20000ms)) << path << " did not load";
         return g;
     }
     // Waits for the home page's load event (the page reports it to the site).

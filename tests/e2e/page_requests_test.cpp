@@ -67,11 +67,9 @@ DialogButtons waitForDialog(const Geometry& g, const std::string& name) {
 }
 
 TEST_F(PageRequestTest, ScriptDialogsAnswerTheButtonClickedWhereItIsDrawn) {
-    auto& site = startSite();
-    auto window = startApp({}, "/dialogs.html").findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    Geometry g = shownWindow(*window);
-    ASSERT_TRUE(site.waitFor("GET /beacon?loaded=dialogs", 1, 20000ms));
+    Geometry g = startAt("/dialogs.html", "GET /beacon?loaded=dialogs");
+    ASSERT_FALSE(HasFailure());
+    auto& site = *site_;
 
     enum class Button { first, last, only };
     const struct {
@@ -99,15 +97,13 @@ TEST_F(PageRequestTest, ScriptDialogsAnswerTheButtonClickedWhereItIsDrawn) {
 }
 
 TEST_F(PageRequestTest, ClosingAsksAPageWithUnsavedWorkAndClosesOnlyWhenTheUserLeaves) {
-    auto& site = startSite();
-    auto window = startApp({}, "/dialogs.html").findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    Geometry g = shownWindow(*window);
-    ASSERT_TRUE(site.waitFor("GET /beacon?loaded=dialogs", 1, 20000ms));
+    Geometry g = startAt("/dialogs.html", "GET /beacon?loaded=dialogs");
+    ASSERT_FALSE(HasFailure());
+    auto& site = *site_;
     clickInPage(g, kNotesY);
     run("xdotool type --delay 40 'call before noon'");
 
-    closeWindow(*window);
+    closeWindow(window_);
     ASSERT_TRUE(site.waitFor("GET /beacon?beforeunload=asked", 1, 10000ms)) << "the page was not asked";
     DialogButtons b = waitForDialog(g, "leave_question");
     ASSERT_TRUE(b.found()) << "no question about leaving (screenshot leave_question)";
@@ -115,7 +111,7 @@ TEST_F(PageRequestTest, ClosingAsksAPageWithUnsavedWorkAndClosesOnlyWhenTheUserL
     EXPECT_FALSE(app_->process().waitFor(3000ms)) << "the window closed although the user stayed";
     EXPECT_TRUE(waitUntil([&] { return !dialogButtons(g, "stayed").found(); }, 5000ms));
 
-    closeWindow(*window);
+    closeWindow(window_);
     ASSERT_TRUE(site.waitFor("GET /beacon?beforeunload=asked", 2, 10000ms));
     b = waitForDialog(g, "leave_again");
     ASSERT_TRUE(b.found());
@@ -126,12 +122,9 @@ TEST_F(PageRequestTest, ClosingAsksAPageWithUnsavedWorkAndClosesOnlyWhenTheUserL
 }
 
 TEST_F(PageRequestTest, ClosingWhileADownloadCrossesAsksFirst) {
-    auto& site = startSite();
-    auto window = startApp({}, "/files.html").findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    window_ = *window;
-    Geometry g = shownWindow(window_);
-    ASSERT_TRUE(site.waitFor("GET /beacon?loaded=files", 1, 20000ms));
+    Geometry g = startAt("/files.html", "GET /beacon?loaded=files");
+    ASSERT_FALSE(HasFailure());
+    auto& site = *site_;
     // An export whose last byte comes only after a while.
     clickInPage(g, fileRow(7));
     ASSERT_TRUE(site.waitFor("GET /typed/slow-export.zip", 1, 10000ms)) << "the download did not start";
@@ -149,25 +142,16 @@ TEST_F(PageRequestTest, ClosingWhileADownloadCrossesAsksFirst) {
     closeWindow(window_);
     ASSERT_TRUE(waitForNotice("A download is still in progress. Close anyway?")) << testing::PrintToString(notices());
     EXPECT_TRUE(app_->process().running());
-    // The bar's first button, Close.
-    auto shot = Screenshot::take("close_question");
-    int x = -1;
-    const int y = g.y + kContentTop + 28;
-    for (int at = g.x; at < g.x + g.width && x < 0; ++at)
-        if (shot.rgb(at, y) == kFilledButton) x = at;
-    ASSERT_GT(x, 0) << "no button on the bar: " << shot.path();
-    click(x + 20, y);
+    ASSERT_NO_FATAL_FAILURE(pressFirstBarButton(g, "close_question"));  // Close
     auto code = app_->process().waitFor(15000ms);
     ASSERT_TRUE(code) << "Close anyway did not close the window";
     EXPECT_EQ(*code, 0);
 }
 
 TEST_F(PageRequestTest, WhatTheWebViewCannotShowIsSavedAndNamedFromTheAddressThenTheType) {
-    auto& site = startSite();
-    auto window = startApp({}, "/files.html").findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    Geometry g = shownWindow(*window);
-    ASSERT_TRUE(site.waitFor("GET /beacon?loaded=files", 1, 20000ms));
+    Geometry g = startAt("/files.html", "GET /beacon?loaded=files");
+    ASSERT_FALSE(HasFailure());
+    auto& site = *site_;
     const auto downloads = work_ / "home/Downloads";
     // (Content-Type, Content-Disposition) as tests/e2e/site/files.html links them -> the file.
     const struct {
@@ -199,11 +183,8 @@ TEST_F(PageRequestTest, WhatTheWebViewCannotShowIsSavedAndNamedFromTheAddressThe
 }
 
 TEST_F(PageRequestTest, ThePdfViewersSaveKeepsTheShownPdf) {
-    auto& site = startSite();
-    auto window = startApp({}, "/delivery-note.pdf").findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    Geometry g = shownWindow(*window);
-    ASSERT_TRUE(site.waitFor("GET /delivery-note.pdf", 1, 20000ms));
+    Geometry g = startAt("/delivery-note.pdf", "GET /delivery-note.pdf");
+    ASSERT_FALSE(HasFailure());
     // The viewer's own save key, once the viewer has the keyboard.
     const auto downloads = work_ / "home/Downloads";
     bool saved = waitUntil(

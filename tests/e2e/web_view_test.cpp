@@ -53,18 +53,7 @@ TEST_F(WebViewTest, WindowOpenOpensNoWindowButOffersToOpenItHere) {
 
     // Never in silence: a bar above the page offers it, and its first button opens it here.
     ASSERT_TRUE(waitForNotice("This page wanted to open a new window.")) << testing::PrintToString(notices());
-    int x = -1;
-    const int y = g_.y + kContentTop + 28;
-    waitUntil(
-        [&] {
-            auto shot = Screenshot::take("new_window_bar");
-            for (int at = g_.x; at < g_.x + g_.width && x < 0; ++at)
-                if (shot.rgb(at, y) == kFilledButton) x = at;
-            return x > 0;
-        },
-        5000ms, 200ms);
-    ASSERT_GT(x, 0) << "no button on the bar (screenshot new_window_bar)";
-    click(x + 20, y);
+    ASSERT_NO_FATAL_FAILURE(pressFirstBarButton(g_, "new_window_bar"));
     EXPECT_TRUE(site.waitFor("GET /popup.html", 1, 10000ms)) << "Open here did not load the pop-up's page";
     run("xdotool key alt+Left");
     EXPECT_TRUE(site.waitFor("GET /beacon?shown=home", 2, 10000ms)) << "Back did not return to the page that asked";

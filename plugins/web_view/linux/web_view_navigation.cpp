@@ -117,24 +117,26 @@ gboolean WebViewInstance::onContextMenu(WebKitWebView*, WebKitContextMenu* menu,
         }
     }
     g_list_free(items);
-    // Separators left at either end or doubled by the removals go too.
-    std::vector<WebKitContextMenuItem*> kept;
-    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next)
-        kept.push_back(static_cast<WebKitContextMenuItem*>(item->data));
+    // Separators left at either end or doubled by the removals go too: walked from the end, a
+    // separator stays only with an entry below it before the next one, and one left at the top
+    // goes after.
     std::vector<WebKitContextMenuItem*> strayLines;
-    bool afterItem = false;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (!webkit_context_menu_item_is_separator(kept[i])) {
-            afterItem = true;
-            continue;
+    bool itemBelow = false;
+    for (GList* item = g_list_last(webkit_context_menu_get_items(menu)); item; item = item->prev) {
+        auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+        if (!webkit_context_menu_item_is_separator(entry)) {
+            itemBelow = true;
+        } else if (itemBelow) {
+            itemBelow = false;
+        } else {
+            strayLines.push_back(entry);
         }
-        bool itemFollows = false;
-        for (std::size_t j = i + 1; j < kept.size() && !itemFollows; ++j)
-            itemFollows = !webkit_context_menu_item_is_separator(kept[j]);
-        if (!afterItem || !itemFollows)
-            strayLines.push_back(kept[i]);
-        else
-            afterItem = false;  // the next separator before another item is a double
+    }
+    if (GList* first = webkit_context_menu_get_items(menu)) {
+        auto* top = static_cast<WebKitContextMenuItem*>(first->data);
+        // Walked last, so pushed last when it was stray already.
+        if (webkit_context_menu_item_is_separator(top) && (strayLines.empty() || strayLines.back() != top))
+            strayLines.push_back(top);
     }
     for (auto* line : strayLines) webkit_context_menu_remove(menu, line);
     // Nothing left to offer: no menu at all rather than an empty one.
