@@ -16,6 +16,9 @@ namespace veltrin::app::internal {
 namespace {
 constexpr const char* kZoomKey = "zoomFactor";
 constexpr const char* kProgramLinksKey = "programLinksAllowed";
+constexpr const char* kPermissionsKey = "permissions";
+constexpr const char* kAllow = "allow";
+constexpr const char* kBlock = "block";
 constexpr const char* kFileName = "settings.json";
 }  // namespace
 
@@ -57,6 +60,31 @@ ParsedSettings parseSettings(const std::string& text) {
         if (!usable) parsed.problem = std::string("its ") + kProgramLinksKey + " is not a map of origins to schemes";
         value.erase(links);
     }
+    if (auto permissions = value.find(kPermissionsKey); permissions != value.end()) {
+        // {"https://erp.example.com": {"notifications": "allow", "camera": "block"}}; an entry of
+        // another shape, or a kind this version does not know, is dropped.
+        bool usable = permissions->is_object();
+        if (usable) {
+            for (const auto& [origin, answers] : permissions->items()) {
+                if (!answers.is_object()) {
+                    usable = false;
+                    continue;
+                }
+                for (const auto& [name, answer] : answers.items()) {
+                    const auto kind = webview::permissionKindNamed(name);
+                    if (kind && answer == kAllow)
+                        parsed.settings.permissionAnswers[origin][*kind] = true;
+                    else if (kind && answer == kBlock)
+                        parsed.settings.permissionAnswers[origin][*kind] = false;
+                    else
+                        usable = false;
+                }
+            }
+        }
+        if (!usable)
+            parsed.problem = std::string("its ") + kPermissionsKey + " is not a map of origins to answers by kind";
+        value.erase(permissions);
+    }
     parsed.settings.other = std::move(value);
     return parsed;
 }
@@ -68,6 +96,13 @@ std::string serializeSettings(const Settings& settings) {
         Json links = Json::object();
         for (const auto& [origin, schemes] : settings.programLinksAllowed) links[origin] = Json(schemes);
         value[kProgramLinksKey] = std::move(links);
+    }
+    if (!settings.permissionAnswers.empty()) {
+        Json permissions = Json::object();
+        for (const auto& [origin, answers] : settings.permissionAnswers)
+            for (const auto& [kind, allowed] : answers)
+                permissions[origin][webview::permissionKindName(kind)] = allowed ? kAllow : kBlock;
+        value[kPermissionsKey] = std::move(permissions);
     }
     return value.dump(2) + "\n";
 }

@@ -6,16 +6,26 @@
 #include <string>
 
 #include "engine/channels.h"
+#include "web_view/page_permissions.h"
 
 namespace veltrin::app::internal {
 
-// The user's settings of this application, kept between runs: the zoom, and the links to other
-// programs the user allowed for good, as schemes (lower case, without the colon) by origin.
+// The user's settings of this application, kept between runs: the zoom, the links to other
+// programs the user allowed for good, as schemes (lower case, without the colon) by origin, and
+// the permissions pages asked for, allowed (true) or blocked, by origin and kind.
 // Whatever else the file holds is written back as it was.
 struct Settings {
     double zoomFactor = 1.0;
     std::map<std::string, std::set<std::string>> programLinksAllowed;
+    std::map<std::string, std::map<webview::PermissionKind, bool>> permissionAnswers;
     Json other = Json::object();
+
+    std::optional<bool> permissionAnswer(const std::string& origin, webview::PermissionKind kind) const {
+        auto found = permissionAnswers.find(origin);
+        if (found == permissionAnswers.end()) return std::nullopt;
+        auto answer = found->second.find(kind);
+        return answer == found->second.end() ? std::nullopt : std::optional<bool>(answer->second);
+    }
 
     bool programLinkAllowed(const std::string& origin, const std::string& scheme) const {
         auto found = programLinksAllowed.find(origin);

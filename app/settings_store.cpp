@@ -61,6 +61,12 @@ void SettingsStore::allowProgramLinks(const std::string& origin, const std::stri
     detach(save());
 }
 
+void SettingsStore::answerPermission(const std::string& origin, const std::vector<webview::PermissionKind>& kinds,
+                                     bool allow) {
+    for (webview::PermissionKind kind : kinds) settings_.permissionAnswers[origin][kind] = allow;
+    detach(save());
+}
+
 Task<void> SettingsStore::save() {
     auto keepAlive = shared_from_this();
     if (!path_) co_return;

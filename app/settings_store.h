@@ -22,6 +22,8 @@ public:
     void setZoomFactor(double zoom);
     // Links of this scheme from pages of this origin open their program without asking again.
     void allowProgramLinks(const std::string& origin, const std::string& scheme);
+    // The user's answer for good to pages of this origin asking for these kinds.
+    void answerPermission(const std::string& origin, const std::vector<webview::PermissionKind>& kinds, bool allow);
 
 private:
     Task<void> load();

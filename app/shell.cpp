@@ -61,21 +61,7 @@ WindowsErpShellState::WindowsErpShellState()
 void WindowsErpShellState::initState() {
     if (ElementOwner* owner = context().owner())
         owner->setKeyListener([this](const KeyEvent& key) {
-            if (key.name == "Escape" && !key.control && !key.alt) {
-                // Esc answers the bar that shows, the question about a program first.
-                if (linkQuestion_) {
-                    answerLinkQuestion(LinkAnswer::cancel);
-                    return true;
-                }
-                if (newWindowOffer_) {
-                    answerNewWindow(NewWindowAnswer::dismiss);
-                    return true;
-                }
-                if (closeQuestion_) {
-                    answerCloseQuestion(false);
-                    return true;
-                }
-            }
+            if (key.name == "Escape" && !key.control && !key.alt && dismissQuestion()) return true;
             auto action = shortcutFor(key.name, key.control, key.alt);
             if (action) runShortcut(*action);
             return action.has_value();
@@ -87,6 +73,37 @@ void WindowsErpShellState::initState() {
     watchCloseRequests();
     detach(removeStaleDownloads());
     detach(_initialize());
+}
+
+bool WindowsErpShellState::dismissQuestion() {
+    // The question about a program first, then the others in the order they show.
+    if (linkQuestion_) {
+        answerLinkQuestion(LinkAnswer::cancel);
+        return true;
+    }
+    if (newWindowOffer_) {
+        answerNewWindow(NewWindowAnswer::dismiss);
+        return true;
+    }
+    if (!permissionQuestions_.empty()) {
+        answerPermissionQuestion(PermissionAnswer::notNow);
+        return true;
+    }
+    if (closeQuestion_) {
+        answerCloseQuestion(false);
+        return true;
+    }
+    return false;
+}
+
+void WindowsErpShellState::holdEscapeFromPage(bool asking) {
+    // While the window asks something, Esc answers it wherever the focus is, the page included
+    // (where the user usually just clicked); the page has its Esc back afterwards.
+    if (asking == escapeHeld_ || !_controller->isInitialized()) return;
+    escapeHeld_ = asking;
+    std::vector<plugins::KeyChord> chords = shortcutChords();
+    if (asking) chords.push_back(plugins::KeyChord{"Escape", false, false});
+    detach(quietly(_controller->setShortcutKeys(chords)));
 }
 
 Task<void> WindowsErpShellState::_initialize() {
@@ -113,6 +130,7 @@ Task<void> WindowsErpShellState::_initialize() {
         downloadPieces_->discardAll();
         detach(_controller->dispose());
         _controller = std::make_shared<plugins::WebViewController>();
+        escapeHeld_ = false;
     }
     const std::shared_ptr<plugins::WebViewController> controller = _controller;
     std::exception_ptr failure;
@@ -407,11 +425,17 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
             kNewWindowNotice, std::vector<PageBar::Action>{
                                   {"Open here", [this] { answerNewWindow(NewWindowAnswer::openHere); }},
                                   {"Open in browser", [this] { answerNewWindow(NewWindowAnswer::openInBrowser); }}}));
+    if (std::optional<std::string> question = permissionQuestionShown())
+        rows.push_back(make<PageBar>(
+            std::move(*question),
+            std::vector<PageBar::Action>{{"Allow", [this] { answerPermissionQuestion(PermissionAnswer::allow); }},
+                                         {"Block", [this] { answerPermissionQuestion(PermissionAnswer::block); }}}));
     if (closeQuestion_)
         rows.push_back(
             make<PageBar>(kCloseWhileDownloading,
                           std::vector<PageBar::Action>{{"Close", [this] { answerCloseQuestion(true); }},
                                                        {"Keep open", [this] { answerCloseQuestion(false); }}}));
+    holdEscapeFromPage(linkQuestion_ || newWindowOffer_ || !permissionQuestions_.empty() || closeQuestion_);
     // Below the questions, which wait for an answer: what is under way only reports.
     if (std::vector<DownloadUnderWay> downloads = shownDownloads(); !downloads.empty())
         rows.push_back(make<DownloadProgressBar>(std::move(downloads)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +71,13 @@ public:
     void answerNewWindow(NewWindowAnswer answer);
     Task<void> openInBrowser(std::string address);
 
+    // What a page asks the user for (shell_permissions.cpp): answered at once where the settings
+    // or the origin decide, asked in a bar otherwise.
+    Task<void> handlePermissionRequest(plugins::PermissionRequest request);
+    enum class PermissionAnswer { allow, block, notNow };
+    void answerPermissionQuestion(PermissionAnswer answer);
+    std::optional<std::string> permissionQuestionShown() const;
+
     // Closing the window (shell_close.cpp): a download still under way asks first, then the
     // page is asked (its beforeunload), and the window closes only when both let it.
     static constexpr const char* kCloseWhileDownloading = "A download is still in progress. Close anyway?";
@@ -100,12 +108,16 @@ private:
     void watchCloseRequests();
     Task<void> askPageToClose();
     void closeWindow();
+    // Esc: answers the question that shows as its way out; false when none shows.
+    bool dismissQuestion();
+    void holdEscapeFromPage(bool asking);
     void showNotice(const std::string& text);
     // The page's own safety nets (shell_page.cpp): its keys, zoom, load failures and crashes.
     void listenToPage(plugins::WebViewController& controller);
     Task<void> applyPageSettings(plugins::WebViewController& controller);
     void forgetPage();
     void pageLoadingState(plugins::LoadingState state);
+    void dropPermissionQuestions();
     void setZoom(double zoom);
 
     // Shared with every step under way: a Retry replaces it, and a step that started with the
@@ -148,9 +160,12 @@ private:
     std::optional<LinkQuestion> linkQuestion_;
     // The address of a new window a page asked for, offered until answered or dismissed.
     std::optional<std::string> newWindowOffer_;
+    // Pages' permission requests waiting for the user; the first is asked.
+    std::deque<plugins::PermissionRequest> permissionQuestions_;
     // The question whether to close while a download is under way shows.
     bool closeQuestion_ = false;
     bool closing_ = false;
+    bool escapeHeld_ = false;
     std::optional<Subscription> closeSubscription_;
     // Page downloads sent in one message that are being written now.
     int savesUnderWay_ = 0;

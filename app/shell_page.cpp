@@ -5,6 +5,7 @@
 #include "home_address.h"
 #include "new_window_offer.h"
 #include "page_failure_text.h"
+#include "permission_questions.h"
 #include "shell.h"
 #include "trusted_origins.h"
 #include "zoom_levels.h"
@@ -24,10 +25,14 @@ Task<void> quietly(Task<void> request) {
 void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) {
     pageSubscriptions_.push_back(controller.pageKeys().listen([this](const plugins::PageKey& key) {
         if (!mounted()) return;
+        if (key.key == "Escape" && !key.control && !key.alt && dismissQuestion()) return;
         if (auto action = shortcutFor(key.key, key.control, key.alt)) runShortcut(*action);
     }));
     pageSubscriptions_.push_back(controller.newWindows().listen([this](const plugins::NewWindowRequest& request) {
         if (mounted()) offerNewWindow(request);
+    }));
+    pageSubscriptions_.push_back(controller.permissionRequests().listen([this](plugins::PermissionRequest request) {
+        if (mounted()) detach(handlePermissionRequest(std::move(request)));
     }));
     pageSubscriptions_.push_back(controller.closeAllowed().listen([this](bool) {
         if (mounted()) closeWindow();
@@ -59,6 +64,8 @@ Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& c
     co_await keys;
     auto zooming = quietly(controller.setZoomFactor(settings_->current().zoomFactor));
     co_await zooming;
+    auto permitting = quietly(controller.setPermissionStates(permissionStates(settings_->current())));
+    co_await permitting;
 }
 
 void WindowsErpShellState::forgetPage() {
@@ -71,7 +78,10 @@ void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
     // A new document took the old one's place: the downloads it was still sending will never
     // end. A navigation that only started may yet end in a download, a 204 or nothing at all,
     // and the page (and what it sends) stays.
-    if (state == plugins::LoadingState::committed) downloadPieces_->discardAll();
+    if (state == plugins::LoadingState::committed) {
+        downloadPieces_->discardAll();
+        dropPermissionQuestions();
+    }
     setState([&] {
         _isLoading = state == plugins::LoadingState::loading || state == plugins::LoadingState::committed;
         // A page arrived (Retry, Back or a shortcut got one): the failure is over. A load that

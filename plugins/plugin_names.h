@@ -67,6 +67,8 @@ inline constexpr const char* kSetZoomFactor = "setZoomFactor";
 inline constexpr const char* kPrint = "print";
 inline constexpr const char* kSetShortcutKeys = "setShortcutKeys";
 inline constexpr const char* kTryClose = "tryClose";
+inline constexpr const char* kAnswerPermission = "answerPermission";
+inline constexpr const char* kSetPermissionStates = "setPermissionStates";
 }  // namespace web_view_methods
 
 // The event channels of one web view, each under webViewEventChannel(viewId, name).
@@ -81,6 +83,7 @@ inline constexpr const char* kExternalLinks = "external_links";
 inline constexpr const char* kDownloads = "downloads";
 inline constexpr const char* kNewWindows = "new_windows";
 inline constexpr const char* kCloseAllowed = "close_allowed";
+inline constexpr const char* kPermissionRequests = "permission_requests";
 // The code of the error event on `messages` for a message refused unread for its size; its
 // message is the sending document's origin.
 inline constexpr const char* kMessageTooLarge = "message-too-large";

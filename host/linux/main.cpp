@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "engine_host_window.h"
+#include "single_instance.h"
 
 namespace {
 constexpr const char* kProgramName = "veltrin-delivery";
@@ -27,11 +28,23 @@ int main(int argc, char** argv) {
     // After initialisation, which derives a capitalised class of its own.
     gdk_set_program_class(kProgramName);
 
+    // Before anything is made: a second start of the same profile only brings the first window
+    // forward. The usual data directory is the one XDG's rules give without XDG_DATA_HOME.
+    SingleInstance instance;
+    GtkHostWindow* shown = nullptr;
+    const std::string usualDataHome = std::string(g_get_home_dir()) + "/.local/share";
+    const SingleInstance::Role role =
+        instance.Register(SingleInstance::ApplicationId(g_get_user_data_dir(), usualDataHome), [&shown] {
+            if (shown && shown->windowHandle()) gtk_window_present(shown->windowHandle());
+        });
+    if (role == SingleInstance::Role::second) return 0;
+
     const std::string dataDirectory = ExecutableDirectory() + "/data";
     EngineHostWindow window(BuildEngineProject(dataDirectory, std::move(arguments)));
     window.SetIconPath(dataDirectory + "/" + veltrin::kAssetsDirectoryName + "/assets/icons/desktop_logo.png");
     if (!window.Create("Veltrin Delivery", Point{10, 10}, Size{1280, 720})) return 1;
     window.SetQuitWhenDestroyed(true);
+    shown = &window;
     // A request to terminate closes the window as the user would, so the engine and the web
     // view end in order and the exit code stays 0.
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
@@ -43,5 +56,6 @@ int main(int argc, char** argv) {
             },
             &window);
     gtk_main();
+    shown = nullptr;
     return 0;
 }

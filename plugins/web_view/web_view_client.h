@@ -10,6 +10,7 @@
 #include "engine/widgets/basic.h"
 #include "plugin_names.h"
 #include "web_view/navigation_targets.h"
+#include "web_view/page_permissions.h"
 
 namespace veltrin::plugins {
 
@@ -88,6 +89,21 @@ struct NewWindowRequest {
     std::string url;
     std::string origin;
     bool userGesture = false;
+};
+
+// A page asked the user for something (web_view/page_permissions.h names the kinds; a camera with
+// a microphone is one request of both): it waits for answerPermission. `origin` is that of the
+// document that asked, as the web view tells it.
+struct PermissionRequest {
+    int requestId = -1;
+    std::string origin;
+    std::vector<webview::PermissionKind> kinds;
+};
+// An answer given for good, which the web view tells pages that ask about their permissions.
+struct PermissionState {
+    std::string origin;
+    webview::PermissionKind kind = webview::PermissionKind::notifications;
+    bool granted = false;
 };
 
 // A key press the web view holds back from its page for the application: a key (named as in
@@ -189,6 +205,21 @@ public:
     // New windows kept shut by the deny policy, one event each.
     Stream<NewWindowRequest> newWindows() const { return core_->newWindows.stream(); }
 
+    // What pages ask the user for, one event per request; any number of subscribers.
+    Stream<PermissionRequest> permissionRequests() const { return core_->permissionRequests.stream(); }
+    Task<void> answerPermission(int requestId, bool allow) {
+        return call(web_view_methods::kAnswerPermission, Json{{"requestId", requestId}, {"allow", allow}});
+    }
+    // Replaces the answers given for good.
+    Task<void> setPermissionStates(const std::vector<PermissionState>& states) {
+        Json list = Json::array();
+        for (const auto& state : states)
+            list.push_back({{"origin", state.origin},
+                            {"kind", webview::permissionKindName(state.kind)},
+                            {"state", state.granted ? "granted" : "denied"}});
+        return call(web_view_methods::kSetPermissionStates, Json{{"states", std::move(list)}});
+    }
+
     // The web view stopped for good (its runtime went away, or its pages kept failing): the
     // text to show. Any number of subscribers.
     Stream<std::string> stopped() const { return core_->stopped.stream(); }
@@ -264,6 +295,8 @@ private:
         StreamController<ExternalLink> externalLinks{true};
         StreamController<NewWindowRequest> newWindows{true};
         StreamController<bool> closeAllowed{true};
+        StreamController<PermissionRequest> permissionRequests{true};
+        Subscription nativePermissionRequests;
         Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
             nativeProcessFailures, nativeStopped, nativeExternalLinks, nativeNewWindows, nativeCloseAllowed;
 
@@ -346,6 +379,25 @@ private:
                                    });
             nativeCloseAllowed = registry.events(webViewEventChannel(*viewId, web_view_events::kCloseAllowed))
                                      .listen([this](const Json&) { closeAllowed.add(true); });
+            nativePermissionRequests =
+                registry.events(webViewEventChannel(*viewId, web_view_events::kPermissionRequests))
+                    .listen([this](const Json& e) {
+                        if (!e.is_object() || !e.contains("requestId") || !e["requestId"].is_number_integer()) return;
+                        PermissionRequest request{e["requestId"].get<int>(), textOf(e, "origin"), {}};
+                        bool unknown = false;
+                        if (auto kinds = e.find("kinds"); kinds != e.end() && kinds->is_array())
+                            for (const Json& name : *kinds) {
+                                auto kind = name.is_string() ? webview::permissionKindNamed(name.get<std::string>())
+                                                             : std::nullopt;
+                                if (kind)
+                                    request.kinds.push_back(*kind);
+                                else
+                                    unknown = true;
+                            }
+                        // A kind this client does not know leaves nothing it could ask about.
+                        if (unknown) request.kinds.clear();
+                        permissionRequests.add(std::move(request));
+                    });
             nativeLoading = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadingState))
                                 .listen([this](const Json& e) {
                                     const std::string s = e.is_string() ? e.get<std::string>() : std::string();
@@ -372,6 +424,8 @@ private:
             newWindows.close();
             nativeCloseAllowed.cancel();
             closeAllowed.close();
+            nativePermissionRequests.cancel();
+            permissionRequests.close();
             messages.close();
             loading.close();
             downloads.close();

@@ -7,8 +7,14 @@ add_executable(e2e_close_window ${CMAKE_CURRENT_LIST_DIR}/close_window.c)
 find_package(X11 REQUIRED)
 target_link_libraries(e2e_close_window PRIVATE X11::X11)
 
+# The desktop's notification service, for the tests of pages' notifications.
+pkg_check_modules(E2E_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+add_executable(e2e_fake_notifications ${CMAKE_CURRENT_LIST_DIR}/fake_notifications.c)
+target_link_libraries(e2e_fake_notifications PRIVATE PkgConfig::E2E_GIO)
+
 add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session_bus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/web_view_test.cpp
@@ -17,7 +23,8 @@ add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/shortcuts_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_recovery_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/page_requests_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/page_requests_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/permissions_test.cpp)
 pkg_check_modules(E2E_CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(e2e_tests PRIVATE GTest::gtest_main PkgConfig::E2E_CAIRO)
 target_compile_definitions(e2e_tests PRIVATE
@@ -25,11 +32,12 @@ target_compile_definitions(e2e_tests PRIVATE
   VELTRIN_E2E_SITE_DIR="${CMAKE_CURRENT_LIST_DIR}/site"
   VELTRIN_E2E_SERVER="${CMAKE_SOURCE_DIR}/demo/serve.py"
   VELTRIN_E2E_CLOSE_WINDOW="$<TARGET_FILE:e2e_close_window>"
+  VELTRIN_E2E_FAKE_NOTIFICATIONS="$<TARGET_FILE:e2e_fake_notifications>"
   VELTRIN_E2E_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/e2e-screens")
 if(VELTRIN_TEST_HOOKS)
   target_compile_definitions(e2e_tests PRIVATE VELTRIN_TEST_HOOKS=1)
 endif()
-add_dependencies(e2e_tests bundle e2e_close_window)
+add_dependencies(e2e_tests bundle e2e_close_window e2e_fake_notifications)
 # One at a time: each starts a whole desktop program, and together they would starve each other.
 gtest_discover_tests(e2e_tests PROPERTIES LABELS e2e RESOURCE_LOCK veltrin_e2e_desktop TIMEOUT 180 DISCOVERY_TIMEOUT 30)
 

@@ -46,24 +46,31 @@ inline void pressRetry(const Geometry& g) {
     click(g.x + 640, top + 10);
 }
 
-// Presses the first button of the bar right under the toolbar (a question the window asks), once
-// the bar shows: the first pixel of a button's fill along the bar's middle, from the left.
-inline void pressFirstBarButton(const Geometry& g, const std::string& name) {
+// Presses button `index` (0 is the first) of the bar right under the toolbar (a question the
+// window asks), once the bar shows: the buttons are the runs of a button's fill along a line
+// just above their labels, from the left.
+inline void pressBarButton(const Geometry& g, const std::string& name, int index) {
     int x = -1;
-    const int y = g.y + kContentTop + 28;
+    const int y = g.y + kContentTop + 28, aboveLabels = y - 12;
     std::string path;
     waitUntil(
         [&] {
             auto shot = Screenshot::take(name);
             path = shot.path();
-            for (int at = g.x; at < g.x + g.width && x < 0; ++at)
-                if (shot.rgb(at, y) == kFilledButton) x = at;
+            int seen = 0;
+            bool inside = false;
+            for (int at = g.x; at < g.x + g.width && x < 0; ++at) {
+                const bool fill = shot.rgb(at, aboveLabels) == kFilledButton;
+                if (fill && !inside && seen++ == index) x = at;
+                inside = fill;
+            }
             return x > 0;
         },
         5000ms, 200ms);
-    ASSERT_GT(x, 0) << "no button on the bar: " << path;
+    ASSERT_GT(x, 0) << "no button " << index << " on the bar: " << path;
     click(x + 20, y);
 }
+inline void pressFirstBarButton(const Geometry& g, const std::string& name) { pressBarButton(g, name, 0); }
 
 // One virtual display for the whole program; a fresh site, home and application per test.
 class EditionTest : public ::testing::Test {
@@ -134,9 +141,10 @@ protected:
     // Starts the site and the application with `path` of the site as its home, and waits until
     // the site has seen `loaded` (the page's report, or its own request); the window (window_)
     // is shown then. Check HasFailure() after it.
-    Geometry startAt(const std::string& path, const std::string& loaded) {
+    Geometry startAt(const std::string& path, const std::string& loaded,
+                     const std::map<std::string, std::string>& env = {}) {
         startSite();
-        auto window = startApp({}, path).findWindow(kStartLimit);
+        auto window = startApp(env, path).findWindow(kStartLimit);
         EXPECT_TRUE(window) << "the application's window never appeared";
         if (!window) return {};
         window_ = *window;

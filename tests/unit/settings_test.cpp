@@ -45,6 +45,36 @@ TEST(SettingsText, KeepsWhatItDoesNotKnowAcrossAWrite) {
     EXPECT_EQ(written, Json::parse(R"({"zoomFactor": 1.5, "later": {"a": [1, 2]}})"));
 }
 
+TEST(SettingsText, KeepsPermissionAnswersByOriginAndKind) {
+    using webview::PermissionKind;
+    const std::string origin = "https://erp.example.com";
+    struct Case {
+        const char* text;
+        std::optional<bool> notifications, camera;
+        bool problem;
+    };
+    const Case cases[] = {
+        {R"({"permissions": {"https://erp.example.com": {"notifications": "allow", "camera": "block"}}})", true, false,
+         false},
+        {R"({"permissions": {"https://erp.example.com": {"notifications": "allow", "camera": true}}})", true,
+         std::nullopt, true},
+        {R"({"permissions": {"https://erp.example.com": {"teleport": "allow", "camera": "block"}}})", std::nullopt,
+         false, true},
+        {R"({"permissions": {"https://erp.example.com": "allow"}})", std::nullopt, std::nullopt, true},
+        {R"({"permissions": ["https://erp.example.com"]})", std::nullopt, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        ParsedSettings parsed = parseSettings(c.text);
+        EXPECT_EQ(parsed.settings.permissionAnswer(origin, PermissionKind::notifications), c.notifications) << c.text;
+        EXPECT_EQ(parsed.settings.permissionAnswer(origin, PermissionKind::camera), c.camera) << c.text;
+        EXPECT_EQ(parsed.problem.has_value(), c.problem) << c.text;
+    }
+    // What was read is written back the same way.
+    ParsedSettings parsed = parseSettings(cases[0].text);
+    EXPECT_EQ(Json::parse(serializeSettings(parsed.settings))["permissions"],
+              Json::parse(R"({"https://erp.example.com": {"notifications": "allow", "camera": "block"}})"));
+}
+
 TEST(SettingsFolder, FollowsEachPlatformsRules) {
     using Opt = std::optional<std::string>;
     EXPECT_EQ(xdgSettingsFolder(Opt("/home/ann"), Opt("/cfg")), Opt("/cfg/veltrin-delivery"));

@@ -12,6 +12,24 @@ constexpr const char* kProfileDirectory = "veltrin-delivery";
 DownloadStartedHandler downloadHandler = nullptr;
 void* downloadHandlerData = nullptr;
 
+std::vector<std::string> notificationsAllowed, notificationsDenied;
+
+GList* securityOrigins(const std::vector<std::string>& origins) {
+    GList* list = nullptr;
+    for (const std::string& origin : origins)
+        if (WebKitSecurityOrigin* made = webkit_security_origin_new_for_uri(origin.c_str()))
+            list = g_list_prepend(list, made);
+    return list;
+}
+
+void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer) {
+    GList* allowed = securityOrigins(notificationsAllowed);
+    GList* denied = securityOrigins(notificationsDenied);
+    webkit_web_context_initialize_notification_permissions(context, allowed, denied);
+    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     if (downloadHandler)
         downloadHandler(download, downloadHandlerData);
@@ -35,9 +53,16 @@ WebKitWebContext* sharedWebContext() {
         auto made =
             GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
         g_signal_connect(made.get(), "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
+        g_signal_connect(made.get(), "initialize-notification-permissions",
+                         G_CALLBACK(&onInitializeNotificationPermissions), nullptr);
         return made;
     }());
     return context->get();
+}
+
+void setNotificationPermissions(std::vector<std::string> allowed, std::vector<std::string> denied) {
+    notificationsAllowed = std::move(allowed);
+    notificationsDenied = std::move(denied);
 }
 
 void setDownloadStartedHandler(DownloadStartedHandler handler, void* data) {

@@ -2,6 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
+#include <vector>
+
 namespace veltrin::webview {
 
 // The one web context of the process: the application's own profile (cookies, storage, cache)
@@ -12,5 +15,9 @@ WebKitWebContext* sharedWebContext();
 // Without one they are cancelled: nothing is written where the application did not decide.
 using DownloadStartedHandler = void (*)(WebKitDownload* download, void* data);
 void setDownloadStartedHandler(DownloadStartedHandler handler, void* data);
+
+// The origins whose pages may, or may never, show notifications, as the application answered
+// for good: web processes started from now on know them before their pages ask.
+void setNotificationPermissions(std::vector<std::string> allowed, std::vector<std::string> denied);
 
 }  // namespace veltrin::webview

@@ -57,6 +57,7 @@ WebViewInstance::~WebViewInstance() {
     }
     controls_.reset();
     failures_.reset();
+    permissions_.reset();
     if (view_) {
         g_signal_handlers_disconnect_by_data(view_.get(), this);
         registrar_.platformViews().removePlatformView(id_);
@@ -103,6 +104,8 @@ bool WebViewInstance::initialize(std::string* error) {
     failures_ = std::make_unique<PageFailures>(
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kLoadFailed)),
         registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kProcessFailed)));
+    permissions_ = std::make_unique<PermissionRequests>(
+        view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kPermissionRequests)));
     registrar_.platformViews().addPlatformView(id_, widget);
     return true;
 }

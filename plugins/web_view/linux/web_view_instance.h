@@ -13,6 +13,7 @@
 #include "engine/plugin_registrar.h"
 #include "web_view/linux/page_controls.h"
 #include "web_view/linux/page_failures.h"
+#include "web_view/linux/permission_requests.h"
 #include "web_view/popup_policy.h"
 #include "web_view/posted_messages.h"
 
@@ -36,7 +37,10 @@ public:
     void setBackgroundColor(std::uint32_t argb);
     void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
     // Only these origins' documents' messages are read; others are refused unread.
-    void setTrustedOrigins(const Json& origins) { senders_.set(origins); }
+    void setTrustedOrigins(const Json& origins) {
+        senders_.set(origins);
+        if (permissions_) permissions_->setTrustedOrigins(origins);
+    }
     // Runs in every frame's documents from their creation on, after the earlier ones.
     void addDocumentCreatedScript(const std::string& script);
     // False with the reason when the address is no URL.
@@ -52,6 +56,8 @@ public:
     bool takeFrameResponse(const std::string& uri);
     // Shortcut keys, zoom and printing (null before initialize).
     PageControls* controls() const { return controls_.get(); }
+    // What pages ask the user for (null before initialize).
+    PermissionRequests* permissions() const { return permissions_.get(); }
 
 private:
     static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* posted, WebKitScriptMessageReply* reply,
@@ -93,6 +99,7 @@ private:
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<PageControls> controls_;
     std::unique_ptr<PageFailures> failures_;
+    std::unique_ptr<PermissionRequests> permissions_;
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     bool navigationCancelled_ = false;
     // The last click or key of a person: in a document of which origin, when (monotonic

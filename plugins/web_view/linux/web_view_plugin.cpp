@@ -9,6 +9,7 @@
 #include "plugin_channel.h"
 #include "web_view/linux/web_view_downloads.h"
 #include "web_view/linux/web_view_instance.h"
+#include "web_view/page_permissions.h"
 #include "web_view/shortcut_chords.h"
 #include "web_view/web_view_client.h"
 #include "web_view/web_view_table.h"
@@ -94,6 +95,18 @@ public:
         if (method == methods::kPrint) return view.controls()->print(), reply.success();
         if (method == methods::kSetShortcutKeys) {
             view.controls()->setShortcutKeys(veltrin::webview::shortcutChordsFrom(arguments));
+            return reply.success();
+        }
+        if (method == methods::kAnswerPermission) {
+            const Json* id = veltrin::webview::memberOf(arguments, "requestId");
+            const Json* allow = veltrin::webview::memberOf(arguments, "allow");
+            if (!id || !id->is_number_integer() || !allow || !allow->is_boolean())
+                return reply.error("invalid-argument", "answerPermission takes a requestId and allow");
+            view.permissions()->answer(id->get<int>(), allow->get<bool>());
+            return reply.success();
+        }
+        if (method == methods::kSetPermissionStates) {
+            view.permissions()->setStates(arguments.value("states", veltrin::Json::array()));
             return reply.success();
         }
         if (method == methods::kGoBack) return view.goBack(), reply.success();
