@@ -11,12 +11,18 @@
 
 namespace veltrin::webview {
 
-// A member of a call's arguments; null when the arguments are no object or lack it.
-inline const Json* memberOf(const Json& arguments, const char* key) {
-    if (!arguments.is_object()) return nullptr;
-    auto it = arguments.find(key);
-    return it == arguments.end() ? nullptr : &*it;
+// answerPermission's arguments, {requestId: integer, allow: bool}; false when they are not that.
+inline bool permissionAnswerFrom(const Json& arguments, int* requestId, bool* allow) {
+    if (!arguments.is_object()) return false;
+    auto id = arguments.find("requestId");
+    auto answer = arguments.find("allow");
+    if (id == arguments.end() || !id->is_number_integer() || answer == arguments.end() || !answer->is_boolean())
+        return false;
+    *requestId = id->get<int>();
+    *allow = answer->get<bool>();
+    return true;
 }
+inline constexpr const char* kPermissionAnswerError = "answerPermission takes a requestId and allow";
 
 // What a page may ask the user for, named on the wire the same on every edition.
 enum class PermissionKind { notifications, geolocation, camera, microphone };

@@ -3,6 +3,8 @@
 // good; otherwise a notice says why nothing opened. The page is never touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -106,7 +108,12 @@ TEST(ShellExternalLinks, HandedOverAfterTheUserAgreesOrExplainedInANotice) {
         launcher.answer = c.launcher != Launcher::saysNo;
         if (c.launcher == Launcher::missing)
             app.engine().engine().registry().setMethodHandler("veltrin/url_launcher", nullptr);
-        const auto callsBefore = web.calls.size();
+        // Every call but the shortcut keys' (Esc goes to the question while it shows).
+        auto otherCalls = [&web] {
+            const auto methods = web.methods();
+            return web.calls.size() - std::count(methods.begin(), methods.end(), "setShortcutKeys");
+        };
+        const auto callsBefore = otherCalls();
 
         web.sendExternalLink(c.url, c.target, c.origin, c.gesture);
         settle(app);
@@ -136,7 +143,7 @@ TEST(ShellExternalLinks, HandedOverAfterTheUserAgreesOrExplainedInANotice) {
                         }).empty());
         }
         // The page stays as it was: nothing is asked of the web view.
-        EXPECT_EQ(web.calls.size(), callsBefore);
+        EXPECT_EQ(otherCalls(), callsBefore);
     }
 }
 

@@ -50,6 +50,12 @@ int count(const std::vector<std::string>& methods, const std::string& method) {
     return static_cast<int>(std::count(methods.begin(), methods.end(), method));
 }
 
+const testkit::RecordedCall* lastCall(const testkit::FakeWebView& web, const std::string& method) {
+    for (auto call = web.calls.rbegin(); call != web.calls.rend(); ++call)
+        if (call->method == method) return &*call;
+    return nullptr;
+}
+
 // A started app whose page has loaded.
 struct Running {
     TemporaryHome home;
@@ -87,7 +93,7 @@ TEST(ShellNewWindows, AWebAddressIsOfferedAndAnythingElseIsToldInANotice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Running run;
-        const auto callsBefore = run.web().calls.size();
+        const int loadsBefore = count(run.web().methods(), "loadUrl");
         run.web().sendEvent("new_windows",
                             {{"url", c.url}, {"origin", "https://erp.example.com"}, {"userGesture", true}});
         settle(run.app);
@@ -96,7 +102,7 @@ TEST(ShellNewWindows, AWebAddressIsOfferedAndAnythingElseIsToldInANotice) {
         // Either way the user is told: in the bar, or in a notice.
         EXPECT_NE(testkit::findTextStartingWith(run.app.view(), kOffer), nullptr);
         // Nothing is opened or loaded unasked.
-        EXPECT_EQ(run.web().calls.size(), callsBefore);
+        EXPECT_EQ(count(run.web().methods(), "loadUrl"), loadsBefore);
         EXPECT_TRUE(run.app.fakes().launcher.launches.empty());
     }
 }
@@ -110,9 +116,9 @@ TEST(ShellNewWindows, EachAnswerDoesWhatItSays) {
         settle(run.app);
         ASSERT_TRUE(press(run.app, "Open here"));
         settle(run.app);
-        ASSERT_FALSE(run.web().calls.empty());
-        EXPECT_EQ(run.web().calls.back().method, "loadUrl");
-        EXPECT_EQ(run.web().calls.back().arguments.at("url"), address);
+        const auto* load = lastCall(run.web(), "loadUrl");
+        ASSERT_TRUE(load);
+        EXPECT_EQ(load->arguments.at("url"), address);
         EXPECT_EQ(testkit::findText(run.app.view(), "Open here"), nullptr) << "the bar stayed after its answer";
     }
     {
@@ -136,7 +142,8 @@ TEST(ShellNewWindows, EachAnswerDoesWhatItSays) {
         EXPECT_EQ(testkit::findAll<Text>(run.app.view(), [](const Text& t) { return t.text == kOffer; }).size(), 1u);
         ASSERT_TRUE(press(run.app, "Open here"));
         settle(run.app);
-        EXPECT_EQ(run.web().calls.back().arguments.at("url"), "https://erp.example.com/b");
+        ASSERT_TRUE(lastCall(run.web(), "loadUrl"));
+        EXPECT_EQ(lastCall(run.web(), "loadUrl")->arguments.at("url"), "https://erp.example.com/b");
 
         run.web().sendEvent("new_windows", {{"url", address}});
         settle(run.app);
@@ -278,4 +285,99 @@ TEST(ShellDownloadProgress, APageDownloadInPiecesShowsItsProgressAndCancelDropsT
     EXPECT_FALSE(std::filesystem::exists(run.home.downloads() / "route.csv"));
     EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Download failed"), nullptr);
     EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Downloaded to"), nullptr);
+}
+
+namespace {
+
+const std::string kHomeOrigin = [] {
+    std::string home = VELTRIN_HOME_URL;
+    const auto path = home.find('/', home.find("//") + 2);
+    return path == std::string::npos ? home : home.substr(0, path);
+}();
+
+// The answers the web view was given, in order: request id and whether allowed.
+std::vector<std::pair<int, bool>> answers(const testkit::FakeWebView& web) {
+    std::vector<std::pair<int, bool>> out;
+    for (const auto& call : web.calls)
+        if (call.method == "answerPermission")
+            out.emplace_back(call.arguments.at("requestId").get<int>(), call.arguments.at("allow").get<bool>());
+    return out;
+}
+
+void ask(Running& run, int id, const std::string& origin, Json kinds) {
+    run.web().sendEvent("permission_requests", {{"requestId", id}, {"origin", origin}, {"kinds", std::move(kinds)}});
+    settle(run.app);
+}
+
+}  // namespace
+
+TEST(ShellPermissions, EachAnswerHoldsAsItSays) {
+    const std::string question = "Allow " + kHomeOrigin + " to use your camera and microphone?";
+    const Json both = Json::array({"camera", "microphone"});
+    {
+        SCOPED_TRACE("Allow: kept, and the next request passes unasked");
+        Running run;
+        ask(run, 3, kHomeOrigin, both);
+        ASSERT_TRUE(run.barShown(question.c_str()));
+        EXPECT_TRUE(answers(run.web()).empty()) << "answered before the user";
+        ASSERT_TRUE(press(run.app, "Allow"));
+        settle(run.app);
+        EXPECT_FALSE(run.barShown(question.c_str()));
+        ask(run, 4, kHomeOrigin, both);
+        EXPECT_FALSE(run.barShown(question.c_str()));
+        EXPECT_EQ(answers(run.web()), (std::vector<std::pair<int, bool>>{{3, true}, {4, true}}));
+        // The web view tells pages what was answered.
+        Json told;
+        for (const auto& call : run.web().calls)
+            if (call.method == "setPermissionStates") told = call.arguments.at("states");
+        EXPECT_EQ(told.size(), 2u) << told.dump();
+    }
+    {
+        SCOPED_TRACE("Block: kept, and the next request is refused unasked");
+        Running run;
+        ask(run, 5, kHomeOrigin, Json::array({"geolocation"}));
+        ASSERT_TRUE(press(run.app, "Block"));
+        settle(run.app);
+        ask(run, 6, kHomeOrigin, Json::array({"geolocation"}));
+        EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Allow "), nullptr);
+        EXPECT_EQ(answers(run.web()), (std::vector<std::pair<int, bool>>{{5, false}, {6, false}}));
+    }
+    {
+        SCOPED_TRACE("Esc: refused this time only");
+        Running run;
+        ask(run, 7, kHomeOrigin, Json::array({"notifications"}));
+        EXPECT_TRUE(escape(run.app));
+        settle(run.app);
+        ask(run, 8, kHomeOrigin, Json::array({"notifications"}));
+        EXPECT_NE(testkit::findTextStartingWith(run.app.view(), "Allow "), nullptr) << "not asked again";
+        EXPECT_EQ(answers(run.web()), (std::vector<std::pair<int, bool>>{{7, false}}));
+    }
+}
+
+TEST(ShellPermissions, OtherOriginsAndUnknownKindsAreRefusedUnasked) {
+    Running run;
+    ask(run, 1, "https://ads.example.net", Json::array({"notifications"}));
+    ask(run, 2, kHomeOrigin + ":8443", Json::array({"camera"}));
+    ask(run, 3, kHomeOrigin, Json::array({"notifications", "teleport"}));
+    ask(run, 4, kHomeOrigin, Json::array());
+    EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Allow "), nullptr);
+    EXPECT_EQ(answers(run.web()), (std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, false}, {4, false}}));
+}
+
+TEST(ShellPermissions, QuestionsWaitTheirTurnAndGoWithTheirPage) {
+    Running run;
+    ask(run, 1, kHomeOrigin, Json::array({"notifications"}));
+    ask(run, 2, kHomeOrigin, Json::array({"geolocation"}));
+    ask(run, 3, kHomeOrigin, Json::array({"notifications"}));
+    ASSERT_NE(testkit::findText(run.app.view(), "Allow " + kHomeOrigin + " to show notifications?"), nullptr);
+    ASSERT_TRUE(press(run.app, "Allow"));
+    settle(run.app);
+    // The third asked what the first's answer settled; the second is asked now.
+    EXPECT_NE(testkit::findText(run.app.view(), "Allow " + kHomeOrigin + " to know your location?"), nullptr);
+    EXPECT_EQ(answers(run.web()), (std::vector<std::pair<int, bool>>{{1, true}, {3, true}}));
+    // A new document takes the old one's place: its question goes, refused.
+    run.web().sendLoadingState("committed");
+    settle(run.app);
+    EXPECT_EQ(testkit::findTextStartingWith(run.app.view(), "Allow "), nullptr);
+    EXPECT_EQ(answers(run.web()).back(), (std::pair<int, bool>{2, false}));
 }

@@ -99,11 +99,12 @@ TEST(ShellFrames, StartSequenceRunsInOrderWithTheHomeAddress) {
     AppHarness app(VELTRIN_BUNDLE_DIR);
     app.start();
     auto& web = app.fakes().webView;
-    std::vector<std::string> expected{"create", "initialize", "setBackgroundColor", "setPopupWindowPolicy",
-                                      "addScriptToExecuteOnDocumentCreated",
-                                      // The senders whose messages are read, the window's shortcut
-                                      // keys and the saved zoom, before the page arrives.
-                                      "setTrustedOrigins", "setShortcutKeys", "setZoomFactor", "loadUrl"};
+    std::vector<std::string> expected{
+        "create", "initialize", "setBackgroundColor", "setPopupWindowPolicy", "addScriptToExecuteOnDocumentCreated",
+        // The senders whose messages are read, the window's shortcut
+        // keys, the saved zoom and permission answers, before the
+        // page arrives.
+        "setTrustedOrigins", "setShortcutKeys", "setZoomFactor", "setPermissionStates", "loadUrl"};
     EXPECT_EQ(web.methods(), expected);
     EXPECT_EQ(web.calls[2].arguments.at("argb"), 0xFFFFFFFFu);
     EXPECT_EQ(web.calls[3].arguments.at("policy"), "deny");
@@ -113,7 +114,7 @@ TEST(ShellFrames, StartSequenceRunsInOrderWithTheHomeAddress) {
     std::string home = VELTRIN_HOME_URL;
     home = home.substr(0, home.find('/', home.find("//") + 2));
     EXPECT_EQ(web.calls[5].arguments.at("origins"), Json::array({home}));
-    EXPECT_EQ(web.calls[8].arguments.at("url"), VELTRIN_HOME_URL);
+    EXPECT_EQ(web.calls[9].arguments.at("url"), VELTRIN_HOME_URL);
 }
 
 class FailedShell : public ::testing::Test {

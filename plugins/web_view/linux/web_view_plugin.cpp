@@ -98,11 +98,11 @@ public:
             return reply.success();
         }
         if (method == methods::kAnswerPermission) {
-            const Json* id = veltrin::webview::memberOf(arguments, "requestId");
-            const Json* allow = veltrin::webview::memberOf(arguments, "allow");
-            if (!id || !id->is_number_integer() || !allow || !allow->is_boolean())
-                return reply.error("invalid-argument", "answerPermission takes a requestId and allow");
-            view.permissions()->answer(id->get<int>(), allow->get<bool>());
+            int id = 0;
+            bool allow = false;
+            if (!veltrin::webview::permissionAnswerFrom(arguments, &id, &allow))
+                return reply.error("invalid-argument", veltrin::webview::kPermissionAnswerError);
+            view.permissions()->answer(id, allow);
             return reply.success();
         }
         if (method == methods::kSetPermissionStates) {

@@ -58,6 +58,8 @@ WebView2Instance::WebView2Instance(int id, PluginRegistrar& registrar, Environme
       postedMessages_(messages_),
       downloads_(std::make_unique<WebView2Downloads>(
           registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kDownloads)))),
+      permissions_(std::make_unique<WebView2Permissions>(
+          registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kPermissionRequests)))),
       self_(std::make_shared<WebView2Instance*>(this)) {}
 
 WebView2Instance::~WebView2Instance() {
@@ -209,6 +211,11 @@ void WebView2Instance::subscribe() {
             IID_ICoreWebView2ProcessFailedEventHandler, self_, &WebView2Instance::processFailed)
             .get(),
         &processFailedToken_);
+    webView_->add_PermissionRequested(
+        eventHandler<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>(
+            IID_ICoreWebView2PermissionRequestedEventHandler, self_, &WebView2Instance::permissionRequested)
+            .get(),
+        &permissionToken_);
     // Downloads arrived with a later interface of the view; a runtime without it shows its own
     // download UI, which the page bridge's downloads never need.
     if (auto webView4 = webView_.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
@@ -267,6 +274,7 @@ void WebView2Instance::unsubscribe() {
         webView_->remove_WebMessageReceived(webMessageToken_);
         webView_->remove_NewWindowRequested(newWindowToken_);
         webView_->remove_ProcessFailed(processFailedToken_);
+        webView_->remove_PermissionRequested(permissionToken_);
         if (hasDownloadEvents_)
             if (auto webView4 = webView_.query<ICoreWebView2_4>(IID_ICoreWebView2_4))
                 webView4->remove_DownloadStarting(downloadStartingToken_);

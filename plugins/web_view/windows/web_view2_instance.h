@@ -21,6 +21,7 @@
 #include "web_view/windows/web_view2_downloads.h"
 #include "web_view/windows/web_view2_loader.h"
 #include "web_view/windows/web_view2_page_controls.h"
+#include "web_view/windows/web_view2_permissions.h"
 
 namespace veltrin::webview {
 
@@ -63,6 +64,7 @@ public:
     void tryClose();
 
     WebView2Downloads* downloads() { return downloads_.get(); }
+    WebView2Permissions& permissions() { return *permissions_; }
 
     // The shortcut keys kept from the page; `done` once the page's side of them is in place.
     void setShortcutKeys(std::vector<PageControls::Chord> chords, Done done);
@@ -94,6 +96,7 @@ private:
     void webMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args);
     void newWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args);
     void processFailed(ICoreWebView2ProcessFailedEventArgs* args);
+    void permissionRequested(ICoreWebView2PermissionRequestedEventArgs* args);
     void downloadStarting(ICoreWebView2DownloadStartingEventArgs* args);
     void moveFocusRequested(ICoreWebView2MoveFocusRequestedEventArgs* args);
     void acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
@@ -140,6 +143,7 @@ private:
     PostedMessages postedMessages_;
     MessageSenders senders_;
     std::unique_ptr<WebView2Downloads> downloads_;
+    std::unique_ptr<WebView2Permissions> permissions_;
     HWND host_ = nullptr;
     HWND subclassedTopLevel_ = nullptr;
     // The top-level window is minimised: the page is hidden and keeps its size.
@@ -153,7 +157,7 @@ private:
     EventRegistrationToken navigationStartingToken_{}, frameNavigationStartingToken_{}, navigationCompletedToken_{},
         webMessageToken_{}, newWindowToken_{}, processFailedToken_{}, downloadStartingToken_{}, moveFocusToken_{},
         acceleratorKeyToken_{}, zoomFactorToken_{}, launchingToken_{}, frameNavigationCompletedToken_{},
-        contextMenuToken_{};
+        contextMenuToken_{}, permissionToken_{};
     bool hasDownloadEvents_ = false;
     bool hasLaunchEvents_ = false;
     bool hasContextMenuEvents_ = false;

@@ -270,3 +270,15 @@ void WebView2Instance::contextMenuRequested(ICoreWebView2ContextMenuRequestedEve
 }
 
 }  // namespace veltrin::webview
+
+namespace veltrin::webview {
+
+void WebView2Instance::permissionRequested(ICoreWebView2PermissionRequestedEventArgs* args) {
+    if (!args) return;
+    // The runtime names the document that asked, frames included.
+    CoTaskString uri;
+    const std::string origin = SUCCEEDED(args->get_Uri(uri.put())) ? originOf(narrow(uri.get())) : std::string();
+    permissions_->requested(args, origin);
+}
+
+}  // namespace veltrin::webview

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plugin_channel.h"
+#include "web_view/page_permissions.h"
 #include "web_view/shortcut_chords.h"
 #include "web_view/web_view_client.h"
 
@@ -79,6 +80,16 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
         auto shared = std::make_shared<MethodReply>(std::move(reply));
         return view.setShortcutKeys(std::move(chords), [shared](const std::string&) { shared->success(); });
     }
+    if (method == methods::kAnswerPermission) {
+        int id = 0;
+        bool allow = false;
+        if (!permissionAnswerFrom(arguments, &id, &allow))
+            return reply.error("invalid-argument", kPermissionAnswerError);
+        view.permissions().answer(id, allow);
+        return reply.success();
+    }
+    // The runtime keeps the answers given through its requests itself and tells pages from them.
+    if (method == methods::kSetPermissionStates) return reply.success();
     if (method == methods::kGoBack) return view.goBack(), reply.success();
     if (method == methods::kReload) return view.reload(), reply.success();
     if (method == methods::kTryClose) return view.tryClose(), reply.success();

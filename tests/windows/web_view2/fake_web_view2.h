@@ -175,6 +175,28 @@ public:
     BOOL handled = FALSE;
 };
 
+class PermissionArgs final : public StubICoreWebView2PermissionRequestedEventArgs {
+public:
+    PermissionArgs(COREWEBVIEW2_PERMISSION_KIND kind, std::wstring uri) : kind(kind), uri(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return *out = coTaskCopy(uri), S_OK; }
+    HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
+        return *out = kind, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return *out = TRUE, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* out) override { return *out = state, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override { return state = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override {
+        if (!deferral) deferral = ComPtr<Deferral>::adopt(new Deferral);
+        deferral->AddRef();
+        *out = deferral.get();
+        return S_OK;
+    }
+    COREWEBVIEW2_PERMISSION_KIND kind;
+    std::wstring uri;
+    COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+    ComPtr<Deferral> deferral;
+};
+
 class LaunchingArgs final : public StubICoreWebView2LaunchingExternalUriSchemeEventArgs {
 public:
     LaunchingArgs(std::wstring uri, std::wstring initiatingOrigin, BOOL userInitiated)
@@ -347,6 +369,7 @@ public:
     FAKE_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler)
     FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
     FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
+    FAKE_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler)
     FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
     FAKE_EVENT(LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler)
     FAKE_EVENT(FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler)

@@ -571,6 +571,77 @@ TEST_F(WebView2Module, PopUpsFollowThePolicy) {
     }
 }
 
+// A page's request for a permission waits, with the runtime's own question kept away, for the
+// application's answer; kinds the application never asks about are settled at once.
+TEST_F(WebView2Module, PermissionRequestsWaitForTheApplicationsAnswer) {
+    const int id = started();
+    auto& asked = listen(id, "permission_requests");
+    auto request = [&](COREWEBVIEW2_PERMISSION_KIND kind, const wchar_t* uri) {
+        auto args = ComPtr<fakewv2::PermissionArgs>::adopt(new fakewv2::PermissionArgs(kind, uri));
+        page().PermissionRequested.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        settle();
+        return args;
+    };
+    const struct {
+        COREWEBVIEW2_PERMISSION_KIND kind;
+        const char* name;
+        bool allow;
+    } cases[] = {
+        {COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, "notifications", true},
+        {COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION, "geolocation", false},
+        {COREWEBVIEW2_PERMISSION_KIND_CAMERA, "camera", true},
+        {COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, "microphone", false},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        auto args = request(c.kind, L"https://ERP.example:443/orders/7?x=1");
+        ASSERT_EQ(asked.size(), 1u) << c.name;
+        // The asking document's origin, as the application compares origins.
+        EXPECT_EQ(asked[0].at("origin"), "https://erp.example") << c.name;
+        EXPECT_EQ(asked[0].at("kinds"), Json::array({c.name}));
+        ASSERT_TRUE(args->deferral) << c.name;
+        EXPECT_EQ(args->deferral->completions, 0) << "answered before the application: " << c.name;
+        EXPECT_EQ(
+            call("answerPermission", {{"viewId", id}, {"requestId", asked[0].at("requestId")}, {"allow", c.allow}}),
+            "value:null");
+        EXPECT_EQ(args->state, c.allow ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY)
+            << c.name;
+        EXPECT_EQ(args->deferral->completions, 1) << c.name;
+        // A second answer to the same request changes nothing.
+        EXPECT_EQ(call("answerPermission", {{"viewId", id}, {"requestId", asked[0].at("requestId")}, {"allow", true}}),
+                  "value:null");
+        EXPECT_EQ(args->deferral->completions, 1) << c.name;
+    }
+
+    asked.clear();
+    const struct {
+        COREWEBVIEW2_PERMISSION_KIND kind;
+        COREWEBVIEW2_PERMISSION_STATE state;
+    } settled[] = {
+        {COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ, COREWEBVIEW2_PERMISSION_STATE_DENY},
+        {COREWEBVIEW2_PERMISSION_KIND_OTHER_SENSORS, COREWEBVIEW2_PERMISSION_STATE_DENY},
+        {COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION, COREWEBVIEW2_PERMISSION_STATE_DENY},
+        {COREWEBVIEW2_PERMISSION_KIND_MULTIPLE_AUTOMATIC_DOWNLOADS, COREWEBVIEW2_PERMISSION_STATE_ALLOW},
+        {COREWEBVIEW2_PERMISSION_KIND_AUTOPLAY, COREWEBVIEW2_PERMISSION_STATE_DEFAULT},
+    };
+    for (const auto& c : settled) {
+        auto args = request(c.kind, L"https://erp.example/");
+        EXPECT_EQ(args->state, c.state) << c.kind;
+        EXPECT_FALSE(args->deferral) << c.kind;
+    }
+    EXPECT_TRUE(asked.empty());
+
+    for (const Json& bad : {Json{{"viewId", id}}, Json{{"viewId", id}, {"requestId", "1"}, {"allow", true}},
+                            Json{{"viewId", id}, {"requestId", 1}, {"allow", 1}}})
+        EXPECT_EQ(call("answerPermission", bad).rfind("error:invalid-argument", 0), 0u) << bad.dump();
+
+    // A request still waiting when the view goes is refused, never left hanging.
+    auto waiting = request(COREWEBVIEW2_PERMISSION_KIND_CAMERA, L"https://erp.example/");
+    EXPECT_EQ(call("dispose", {{"viewId", id}}), "value:null");
+    EXPECT_EQ(waiting->state, COREWEBVIEW2_PERMISSION_STATE_DENY);
+    EXPECT_EQ(waiting->deferral->completions, 1);
+}
+
 // The runtime's context menu keeps editing, copying and the page's own commands; the browser's
 // entries (new windows, Save as, Inspect) and any the list does not know go, with the
 // separators they leave stray.
@@ -715,8 +786,9 @@ TEST_F(WebView2Module, DisposeRemovesEverythingAndNothingArrivesAfterwards) {
     EXPECT_EQ(keepPage->NavigationStarting.count() + keepPage->FrameNavigationStarting.count() +
                   keepPage->NavigationCompleted.count() + keepPage->WebMessageReceived.count() +
                   keepPage->NewWindowRequested.count() + keepPage->ProcessFailed.count() +
-                  keepPage->DownloadStarting.count() + keepController->MoveFocusRequested.count() +
-                  keepController->AcceleratorKeyPressed.count() + keepController->ZoomFactorChanged.count(),
+                  keepPage->PermissionRequested.count() + keepPage->DownloadStarting.count() +
+                  keepController->MoveFocusRequested.count() + keepController->AcceleratorKeyPressed.count() +
+                  keepController->ZoomFactorChanged.count(),
               0u);
     EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "https://example.com/"}}).rfind("error:unknown-view", 0), 0u);
     settle();
