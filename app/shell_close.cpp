@@ -1,6 +1,7 @@
 // Closing the window: nothing under way is dropped unasked. A download still crossing asks the
 // user first; then the page itself is asked, as a browser asks it (its beforeunload handler may
 // ask the user whether to leave), and the window closes only when the page lets it go.
+#include "download_file_names.h"
 #include "engine/engine.h"
 #include "shell.h"
 #include "window_manager/window_manager_client.h"
@@ -60,6 +61,14 @@ Task<void> WindowsErpShellState::askPageToClose() {
     if (!asked && mounted()) closeWindow();
 }
 
-void WindowsErpShellState::closeWindow() { detach(quietly(plugins::WindowManager().close())); }
+void WindowsErpShellState::closeWindow() {
+    // Closed anyway with downloads under way: they end with the window, and the notice says
+    // which (the partial files go, as a cancel's do).
+    for (const DownloadUnderWay& download : shownDownloads()) {
+        showNotice("Download cancelled: " + _safeFileName(download.name));
+        download.cancel();
+    }
+    detach(quietly(plugins::WindowManager().close()));
+}
 
 }  // namespace veltrin::app::internal

@@ -146,6 +146,7 @@ TEST_F(PageRequestTest, ClosingWhileADownloadCrossesAsksFirst) {
     auto code = app_->process().waitFor(15000ms);
     ASSERT_TRUE(code) << "Close anyway did not close the window";
     EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(waitForNotice("Download cancelled: slow-export.zip")) << testing::PrintToString(notices());
 }
 
 TEST_F(PageRequestTest, WhatTheWebViewCannotShowIsSavedAndNamedFromTheAddressThenTheType) {

@@ -204,6 +204,9 @@ TEST(ShellClosing, ADownloadUnderWayAsksFirst) {
     run.web().sendEvent("close_allowed", Json());
     settle(run.app);
     EXPECT_EQ(count(windows.methods(), "close"), 1);
+    // The download ends with the window, and the notice says so.
+    EXPECT_NE(testkit::findText(run.app.view(), "Download cancelled: orders.xlsx"), nullptr);
+    EXPECT_EQ(count(run.web().methods(), "cancelDownload"), 1);
 }
 
 TEST(ShellClosing, WithoutAPageTheWindowClosesAtOnce) {
