@@ -7,10 +7,14 @@
 
 namespace veltrin::app::internal {
 
-// The user's Downloads folder on this platform; throws FileSystemError when the user's
-// profile or home directory cannot be found. Reads the environment and, on Linux, the
-// user's directory settings: call it off the application thread.
+// Where downloads go: the administrator's policy's folder where it names one, else the user's
+// Downloads folder on this platform; throws FileSystemError when the user's profile or home
+// directory cannot be found. Reads the environment and, on Linux, the user's directory
+// settings: call it off the application thread.
 std::string downloadsFolder();
+// The user's own Downloads folder, and home folder (none when it cannot be found).
+std::string userDownloadsFolder();
+std::optional<std::string> userHomeFolder();
 
 // How this platform's paths are written and which file names it keeps for devices.
 char pathSeparator();

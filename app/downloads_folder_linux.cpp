@@ -31,7 +31,9 @@ std::optional<std::string> homeDirectory() {
 
 }  // namespace
 
-std::string downloadsFolder() { return xdgDownloadsFolder(homeDirectory(), environment("XDG_CONFIG_HOME")); }
+std::string userDownloadsFolder() { return xdgDownloadsFolder(homeDirectory(), environment("XDG_CONFIG_HOME")); }
+
+std::optional<std::string> userHomeFolder() { return homeDirectory(); }
 
 char pathSeparator() { return '/'; }
 

@@ -5,7 +5,12 @@
 
 namespace veltrin::app::internal {
 
-std::string downloadsFolder() { return windowsDownloadsFolder(win32::environmentVariable(L"USERPROFILE")); }
+std::string userDownloadsFolder() { return windowsDownloadsFolder(win32::environmentVariable(L"USERPROFILE")); }
+
+std::optional<std::string> userHomeFolder() {
+    std::optional<std::string> profile = win32::environmentVariable(L"USERPROFILE");
+    return profile && !profile->empty() ? profile : std::nullopt;
+}
 
 char pathSeparator() { return '\\'; }
 

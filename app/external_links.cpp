@@ -7,21 +7,11 @@
 #include "engine/event_loop.h"
 #include "url_launcher/url_launcher_client.h"
 
-#ifndef VELTRIN_PROGRAM_LINK_SCHEMES
-#define VELTRIN_PROGRAM_LINK_SCHEMES ""
-#endif
-
 namespace veltrin::app::internal {
 
 namespace {
 constexpr std::size_t kMaxShownOriginBytes = 200;
-constexpr const char* kBuiltProgramLinkSchemes = VELTRIN_PROGRAM_LINK_SCHEMES;
 }  // namespace
-
-std::string_view programLinkSchemes() {
-    const std::string_view built(kBuiltProgramLinkSchemes);
-    return built.find_first_not_of(" ,;") == std::string_view::npos ? plugins::kDefaultProgramLinkSchemes : built;
-}
 
 ExternalLinkStep decideExternalLink(const plugins::ExternalLink& link, const TrustedOrigins& trusted,
                                     const Settings& settings, std::string_view allowedSchemes) {

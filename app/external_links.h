@@ -11,8 +11,8 @@
 
 namespace veltrin::app::internal {
 
-// The schemes whose links may start another program: the build's list
-// (VELTRIN_PROGRAM_LINK_SCHEMES), mailto, tel and sms without one.
+// The schemes whose links may start another program (managed_settings.h): the policy's list,
+// else the build's (VELTRIN_PROGRAM_LINK_SCHEMES), mailto, tel and sms without either.
 std::string_view programLinkSchemes();
 
 // What the application does about one address a page tried to leave for.

@@ -35,9 +35,10 @@ ParsedSettings parseSettings(const std::string& text) {
     }
     if (auto zoom = value.find(kZoomKey); zoom != value.end()) {
         const bool usable = zoom->is_number() && std::isfinite(zoom->get<double>()) && zoom->get<double>() > 0;
-        if (usable)
+        if (usable) {
             parsed.settings.zoomFactor = clampZoom(zoom->get<double>());
-        else
+            parsed.settings.zoomChosen = true;
+        } else
             parsed.problem = std::string("its ") + kZoomKey + " is not a positive number";
         value.erase(zoom);
     }
@@ -91,7 +92,7 @@ ParsedSettings parseSettings(const std::string& text) {
 
 std::string serializeSettings(const Settings& settings) {
     Json value = settings.other.is_object() ? settings.other : Json::object();
-    value[kZoomKey] = settings.zoomFactor;
+    if (settings.zoomChosen) value[kZoomKey] = settings.zoomFactor;
     if (!settings.programLinksAllowed.empty()) {
         Json links = Json::object();
         for (const auto& [origin, schemes] : settings.programLinksAllowed) links[origin] = Json(schemes);

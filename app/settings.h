@@ -16,6 +16,8 @@ namespace veltrin::app::internal {
 // Whatever else the file holds is written back as it was.
 struct Settings {
     double zoomFactor = 1.0;
+    // Whether the user chose the zoom (the file holds one); else the default zoom applies.
+    bool zoomChosen = false;
     std::map<std::string, std::set<std::string>> programLinksAllowed;
     std::map<std::string, std::map<webview::PermissionKind, bool>> permissionAnswers;
     Json other = Json::object();

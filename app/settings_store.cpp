@@ -5,6 +5,7 @@
 
 #include "engine/event_loop.h"
 #include "engine/worker_pool.h"
+#include "managed_settings.h"
 
 namespace veltrin::app::internal {
 
@@ -43,6 +44,8 @@ Task<void> SettingsStore::load() {
         Loaded loaded = co_await reading;
         path_ = std::move(loaded.path);
         settings_ = std::move(loaded.settings);
+        // A zoom the user never chose is the one the administrator set, if any.
+        if (!settings_.zoomChosen) settings_.zoomFactor = defaultZoom();
     } catch (...) {
         std::cerr << "Veltrin Delivery: cannot read the settings: " << describeError(std::current_exception()) << "\n";
     }
@@ -51,8 +54,9 @@ Task<void> SettingsStore::load() {
 }
 
 void SettingsStore::setZoomFactor(double zoom) {
-    if (settings_.zoomFactor == zoom) return;
+    if (settings_.zoomFactor == zoom && settings_.zoomChosen) return;
     settings_.zoomFactor = zoom;
+    settings_.zoomChosen = true;
     detach(save());
 }
 

@@ -12,6 +12,7 @@
 #include "error_view.h"
 #include "external_links.h"
 #include "home_address.h"
+#include "managed_settings.h"
 #include "new_window_offer.h"
 #include "page_bar.h"
 #include "program_link_prompt.h"
@@ -133,6 +134,16 @@ Task<void> WindowsErpShellState::_initialize() {
         escapeHeld_ = false;
     }
     const std::shared_ptr<plugins::WebViewController> controller = _controller;
+    // An unusable policy loads nothing, and falls back to nothing: the window says what is wrong.
+    if (std::optional<std::string> unusable = policyError()) {
+        _running = false;
+        if (mounted())
+            setState([&] {
+                _errorText = std::move(*unusable);
+                _isLoading = false;
+            });
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         co_await controller->initialize();
@@ -182,7 +193,7 @@ Task<void> WindowsErpShellState::_initialize() {
         listenToPage(*controller);
         auto applying = applyPageSettings(*controller);
         co_await applying;
-        auto loading = controller->loadUrl(kHomeAddress);
+        auto loading = controller->loadUrl(homeAddress());
         co_await loading;
     } catch (...) {
         failure = std::current_exception();
@@ -201,8 +212,8 @@ Task<void> WindowsErpShellState::_initialize() {
 }
 
 Task<void> WindowsErpShellState::_openExternal() {
-    parseUri(kHomeAddress);  // an address that is not one fails here, before the launcher
-    auto launching = plugins::launchUrl(kHomeAddress, plugins::LaunchMode::externalApplication);
+    parseUri(homeAddress());  // an address that is not one fails here, before the launcher
+    auto launching = plugins::launchUrl(homeAddress(), plugins::LaunchMode::externalApplication);
     co_await launching;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/material/material.h"
 #include "external_links.h"
 #include "home_address.h"
+#include "managed_settings.h"
 #include "new_window_offer.h"
 #include "page_failure_text.h"
 #include "permission_questions.h"
@@ -66,6 +67,11 @@ Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& c
     co_await zooming;
     auto permitting = quietly(controller.setPermissionStates(permissionStates(settings_->current())));
     co_await permitting;
+    // The developer tools only where the administrator says; the web view's default otherwise.
+    if (machinePolicy().policy.devToolsEnabled) {
+        auto tools = quietly(controller.setDevToolsEnabled(devToolsEnabled()));
+        co_await tools;
+    }
 }
 
 void WindowsErpShellState::forgetPage() {
@@ -151,14 +157,14 @@ void WindowsErpShellState::runShortcut(ShortcutAction action) {
         case ShortcutAction::back:
             return detach(_controller->goBack());
         case ShortcutAction::home:
-            if (_controller->isInitialized()) detach(quietly(_controller->loadUrl(kHomeAddress)));
+            if (_controller->isInitialized()) detach(quietly(_controller->loadUrl(homeAddress())));
             return;
         case ShortcutAction::zoomIn:
             return setZoom(zoomedIn(zoom));
         case ShortcutAction::zoomOut:
             return setZoom(zoomedOut(zoom));
         case ShortcutAction::zoomReset:
-            return setZoom(kDefaultZoom);
+            return setZoom(defaultZoom());
         case ShortcutAction::print:
             return detach(quietly(_controller->print()));
     }

@@ -4,11 +4,8 @@
 #include <stdexcept>
 
 #include "home_address.h"
+#include "managed_settings.h"
 #include "uri.h"
-
-#ifndef VELTRIN_TRUSTED_ORIGINS
-#define VELTRIN_TRUSTED_ORIGINS ""
-#endif
 
 namespace veltrin::app::internal {
 
@@ -27,7 +24,7 @@ TrustedOrigins::TrustedOrigins(const std::string& homeAddress, std::string_view 
 }
 
 const TrustedOrigins& TrustedOrigins::application() {
-    static const TrustedOrigins origins(kHomeAddress, VELTRIN_TRUSTED_ORIGINS);
+    static const TrustedOrigins origins(homeAddress(), trustedOriginsList());
     return origins;
 }
 

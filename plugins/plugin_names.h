@@ -69,6 +69,7 @@ inline constexpr const char* kSetShortcutKeys = "setShortcutKeys";
 inline constexpr const char* kTryClose = "tryClose";
 inline constexpr const char* kAnswerPermission = "answerPermission";
 inline constexpr const char* kSetPermissionStates = "setPermissionStates";
+inline constexpr const char* kSetDevToolsEnabled = "setDevToolsEnabled";
 }  // namespace web_view_methods
 
 // The event channels of one web view, each under webViewEventChannel(viewId, name).

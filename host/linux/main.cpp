@@ -2,7 +2,11 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 #include "command_line.h"
 #include "engine_host_window.h"
@@ -10,12 +14,28 @@
 
 namespace {
 constexpr const char* kProgramName = "veltrin-delivery";
+
+// --show-policy: the application library prints the settings in effect and where each came from;
+// no window, no display needed.
+int ShowPolicy(const std::string& applicationLibrary) {
+    void* library = dlopen(applicationLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* show = library ? reinterpret_cast<int (*)()>(dlsym(library, "veltrin_app_show_policy")) : nullptr;
+    if (!show) {
+        std::fprintf(stderr, "Veltrin Delivery: cannot read the settings from %s: %s\n", applicationLibrary.c_str(),
+                     dlerror());
+        return 1;
+    }
+    return show();
 }
+}  // namespace
 
 int main(int argc, char** argv) {
     // Arguments are taken as given: GTK is not asked to read options out of them, so every one
     // reaches the application.
     std::vector<std::string> arguments = CollectCommandLineArguments(argc, argv);
+    const std::string dataDirectory = ExecutableDirectory() + "/data";
+    if (std::find(arguments.begin(), arguments.end(), "--show-policy") != arguments.end())
+        return ShowPolicy(dataDirectory + "/app.so");
     // One program name however the executable is started (the /usr/bin link or the bundle):
     // it becomes the window's WM_CLASS (and the Wayland application id), which the installed
     // desktop entry names as its StartupWMClass.
@@ -39,7 +59,6 @@ int main(int argc, char** argv) {
         });
     if (role == SingleInstance::Role::second) return 0;
 
-    const std::string dataDirectory = ExecutableDirectory() + "/data";
     EngineHostWindow window(BuildEngineProject(dataDirectory, std::move(arguments)));
     window.SetIconPath(dataDirectory + "/" + veltrin::kAssetsDirectoryName + "/assets/icons/desktop_logo.png");
     if (!window.Create("Veltrin Delivery", Point{10, 10}, Size{1280, 720})) return 1;

@@ -234,6 +234,11 @@ public:
 
     Task<void> loadUrl(std::string url) { return call(web_view_methods::kLoadUrl, Json{{"url", url}}); }
 
+    // Whether the web view's developer tools may open (the administrator's choice; off in a
+    // product otherwise).
+    Task<void> setDevToolsEnabled(bool enabled) {
+        return call(web_view_methods::kSetDevToolsEnabled, Json{{"enabled", enabled}});
+    }
     // The page's zoom (1 = 100 %).
     Task<void> setZoomFactor(double factor) { return call(web_view_methods::kSetZoomFactor, Json{{"factor", factor}}); }
     // Opens the platform's print dialog for the page; completes once it is open or has closed.

@@ -24,7 +24,8 @@ add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/focus_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_recovery_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_requests_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/permissions_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/permissions_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/policy_test.cpp)
 pkg_check_modules(E2E_CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(e2e_tests PRIVATE GTest::gtest_main PkgConfig::E2E_CAIRO)
 target_compile_definitions(e2e_tests PRIVATE

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "edition_fixture.h"
+#include "session_bus.h"
 
 namespace e2e {
 namespace {
@@ -62,6 +63,26 @@ TEST_F(WindowTest, CannotBeMadeSmallerThanItsMinimumSize) {
         },
         5000ms, 100ms);
     EXPECT_TRUE(settled) << "after shrinking to 600 x 400 the window is " << g.width << " x " << g.height;
+}
+
+TEST_F(WindowTest, ASecondStartOfTheSameProfileShowsTheFirstWindowAndEnds) {
+    SessionBus bus(work_);
+    const std::map<std::string, std::string> env{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
+    startSite();
+    auto window = startApp(env).findWindow(kStartLimit);
+    ASSERT_TRUE(window);
+    window_ = *window;
+    shownWindow(window_);
+    waitForHome();
+    // Started again: the second start hands over and ends at once, with no second window or page
+    // load. (Bringing the first window forward needs a window manager, which this display lacks.)
+    App second(work_, siteAddress() + "/", env);
+    auto code = second.process().waitFor(20000ms);
+    ASSERT_TRUE(code) << "the second start did not end";
+    EXPECT_EQ(*code, 0);
+    EXPECT_TRUE(app_->process().running());
+    EXPECT_EQ(run("xdotool search --name '^Veltrin Delivery$' | wc -l"), "1\n");
+    EXPECT_EQ(site_->count("GET /beacon?loaded=home"), 1);
 }
 
 TEST_F(WindowTest, ClosingEndsWithExitCodeZeroAndLeavesNoWebProcess) {

@@ -38,6 +38,15 @@ TEST(SettingsText, GivesTheZoomOrTheDefaultsWithTheReason) {
     }
 }
 
+TEST(SettingsText, AZoomTheUserNeverChoseIsNotWritten) {
+    // So that the default zoom (the administrator's, where one is set) keeps applying.
+    Settings settings;
+    settings.permissionAnswers["https://erp.example.com"][webview::PermissionKind::camera] = true;
+    EXPECT_FALSE(Json::parse(serializeSettings(settings)).contains("zoomFactor"));
+    settings.zoomChosen = true;
+    EXPECT_EQ(Json::parse(serializeSettings(settings)).at("zoomFactor"), 1.0);
+}
+
 TEST(SettingsText, KeepsWhatItDoesNotKnowAcrossAWrite) {
     ParsedSettings parsed = parseSettings(R"({"zoomFactor": 0.9, "later": {"a": [1, 2]}})");
     parsed.settings.zoomFactor = 1.5;
@@ -149,6 +158,7 @@ TEST_F(SettingsFile, AFolderInPlaceOfTheFileIsIgnoredWithAMessage) {
 TEST_F(SettingsFile, SavingMakesTheFolderReplacesTheFileAndLeavesNoTemporaryFile) {
     Settings settings;
     settings.zoomFactor = 1.75;
+    settings.zoomChosen = true;
     saveSettings(path_.string(), settings);
     EXPECT_DOUBLE_EQ(loadSettings(path_.string()).zoomFactor, 1.75);
 
@@ -166,6 +176,7 @@ TEST_F(SettingsFile, AFailedSaveLeavesWhatWasThereAndNoTemporaryFile) {
     std::ofstream(path_ / "keep") << "kept";
     Settings settings;
     settings.zoomFactor = 2.0;
+    settings.zoomChosen = true;
     try {
         saveSettings(path_.string(), settings);
         ADD_FAILURE() << "the save did not fail";

@@ -55,10 +55,10 @@ target_link_libraries(plugin_tests PRIVATE gtest windows_test_support veltrin::e
 add_dependencies(plugin_tests bundle)
 veltrin_wine_test(plugin_tests plugin_tests)
 
-# The application's download receiver as built for Windows.
+# The application's download receiver and policy reader as built for Windows.
 add_executable(download_receiver_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/download_receiver_test.cpp)
-target_link_libraries(download_receiver_tests PRIVATE gtest windows_test_support veltrin_app_core user32)
+               ${CMAKE_CURRENT_LIST_DIR}/download_receiver_test.cpp ${CMAKE_CURRENT_LIST_DIR}/policy_registry_test.cpp)
+target_link_libraries(download_receiver_tests PRIVATE gtest windows_test_support veltrin_app_core user32 advapi32)
 add_dependencies(download_receiver_tests bundle)
 veltrin_wine_test(download_receiver_tests download_receiver_tests)
 

@@ -109,6 +109,11 @@ public:
             view.permissions()->setStates(arguments.value("states", veltrin::Json::array()));
             return reply.success();
         }
+        if (method == methods::kSetDevToolsEnabled) {
+            webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view.nativeView()),
+                                                        arguments.value("enabled", false));
+            return reply.success();
+        }
         if (method == methods::kGoBack) return view.goBack(), reply.success();
         if (method == methods::kReload) return view.reload(), reply.success();
         if (method == methods::kTryClose) return view.tryClose(), reply.success();

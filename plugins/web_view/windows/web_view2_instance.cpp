@@ -172,6 +172,12 @@ void WebView2Instance::controllerReady(HRESULT result, ICoreWebView2Controller* 
     finishStart({});
 }
 
+bool WebView2Instance::setDevToolsEnabled(bool enabled) {
+    ComPtr<ICoreWebView2Settings> settings;
+    if (!webView_ || FAILED(webView_->get_Settings(settings.put())) || !settings) return false;
+    return SUCCEEDED(settings->put_AreDevToolsEnabled(enabled ? TRUE : FALSE));
+}
+
 void WebView2Instance::finishStart(const std::string& error) {
     if (!error.empty()) {
         // Nothing of a failed start stays: a retry starts from the beginning.

@@ -71,6 +71,8 @@ public:
     PageControls& controls() { return controls_; }
     // The page's zoom (1 = 100 %); false when the runtime refuses it.
     bool setZoomFactor(double factor);
+    // Whether the runtime's developer tools may open; false when its settings cannot be reached.
+    bool setDevToolsEnabled(bool enabled);
     // Opens the runtime's own print dialog for the page.
     void print();
 

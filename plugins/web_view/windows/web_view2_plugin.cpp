@@ -90,6 +90,11 @@ void WebView2Plugin::handle(const std::string& method, const Json& arguments, Me
     }
     // The runtime keeps the answers given through its requests itself and tells pages from them.
     if (method == methods::kSetPermissionStates) return reply.success();
+    if (method == methods::kSetDevToolsEnabled) {
+        if (!view.setDevToolsEnabled(arguments.value("enabled", false)))
+            return reply.error("not-implemented", "The runtime's settings cannot be changed");
+        return reply.success();
+    }
     if (method == methods::kGoBack) return view.goBack(), reply.success();
     if (method == methods::kReload) return view.reload(), reply.success();
     if (method == methods::kTryClose) return view.tryClose(), reply.success();
