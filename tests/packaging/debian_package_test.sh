@@ -9,8 +9,9 @@ out=$2
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrin-deb.XXXXXX")
-xvfb_pid="" app_pid=""
+xvfb_pid="" app_pid="" made_policy=""
 cleanup() {
+  [ -n "$made_policy" ] && rm -rf "$made_policy"
   for pid in $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -66,6 +67,29 @@ desktop-file-validate "$desktop" || fail "desktop-file-validate"
 [ "$(identify -format %wx%h "$root/usr/share/icons/hicolor/48x48/apps/veltrin-delivery.png")" = 48x48 ] || fail "icon size"
 file -L "$lib/veltrin_delivery_app" | grep -q "stripped" && ! file -L "$lib/veltrin_delivery_app" | grep -q "not stripped" \
   || fail "the executable is not stripped"
+
+# The installed program takes the administrator's policy from /etc without being rebuilt. Only
+# where the test may write there (root) and no real policy is in place, which it never touches.
+policy_dir=/etc/veltrin-delivery
+if [ "$(id -u)" -eq 0 ] && [ ! -e "$policy_dir" ]; then
+  mkdir -m 755 "$policy_dir"
+  made_policy=$policy_dir
+  printf '{"HomeUrl": "https://erp-test.example.com/start", "DefaultZoom": 1.25}\n' >"$policy_dir/policy.json"
+  chmod 644 "$policy_dir/policy.json"
+  shown=$("$root/usr/bin/veltrin-delivery" --show-policy 2>&1) || { rm -rf "$policy_dir"; fail "--show-policy: $shown"; }
+  # The same file made writable by others is refused.
+  chmod 666 "$policy_dir/policy.json"
+  refused=$("$root/usr/bin/veltrin-delivery" --show-policy 2>&1) && { rm -rf "$policy_dir"; fail "a policy writable by others was used"; }
+  rm -rf "$policy_dir"
+  made_policy=""
+  echo "$shown"
+  grep -qxF "HomeUrl: https://erp-test.example.com/start (/etc/veltrin-delivery/policy.json)" <<<"$shown" \
+    || fail "the policy's home address is not in effect"
+  grep -qxF "DefaultZoom: 1.25 (/etc/veltrin-delivery/policy.json)" <<<"$shown" || fail "the policy's zoom is not in effect"
+  grep -qF "can be changed by users other than the administrator" <<<"$refused" || fail "no refusal: $refused"
+else
+  echo "SKIP: the policy check needs root and no /etc/veltrin-delivery"
+fi
 
 # Started by its command under Xvfb: the window comes up and carries the desktop entry's class.
 # Xvfb picks a free display itself (-displayfd), so tests started at the same time never share one.
