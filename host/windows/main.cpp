@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <string>
 
 #include "engine/project.h"
 #include "engine_host_window.h"
+#include "single_instance.h"
 #include "utils.h"
 
 namespace {
@@ -33,6 +36,16 @@ veltrin::EngineProject ProjectFrom(const std::wstring& directory) {
     return project;
 }
 
+// The user's profile: where the web view keeps this user's data.
+std::wstring ProfileFolder() {
+    PWSTR local = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) && local)
+        folder = std::wstring(local) + L"\\Veltrin Delivery";
+    CoTaskMemFree(local);
+    return folder;
+}
+
 }  // namespace
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
@@ -40,12 +53,17 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
 
     ComApartment apartment;
 
+    // A second start of the same profile brings the first window forward and ends.
+    const SingleInstance instance(ProfileFolder());
+    if (!instance.IsFirst()) return 0;
+
     veltrin::EngineProject project = ProjectFrom(L"data");
     project.entrypointArguments = CollectCommandLineArguments();
 
     EngineHostWindow window(project);
     if (!window.Create(L"Veltrin Delivery", {10, 10}, {1280, 720})) return 1;
     window.SetQuitWhenDestroyed(true);
+    instance.Adopt(window.GetHandle());
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0)) {

@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 
 #include "engine/host_api.h"
+#include "single_instance.h"
 
 namespace {
 
@@ -143,6 +144,11 @@ bool Win32Window::OnCreate() { return true; }
 void Win32Window::OnDestroy() {}
 
 LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A later start of the program asks this window to show itself.
+    if (message == SingleInstance::ShowMessage()) {
+        SingleInstance::ShowWindowAgain(hwnd);
+        return 0;
+    }
     switch (message) {
         case WM_DESTROY:
             windowHandle = nullptr;

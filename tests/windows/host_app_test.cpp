@@ -30,6 +30,23 @@ TEST(HostProcess, ClosingTheWindowEndsWithExitCodeZero) {
     EXPECT_EQ(app.close(), 0u);
 }
 
+TEST(HostProcess, ASecondStartOfTheSameProfileShowsTheFirstWindowAndEnds) {
+    AppProcess first(testBundle(L"recording"), L"");
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitUntil([&] { return first.shownWindow() != nullptr; }));
+    HWND window = first.shownWindow();
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(waitUntil([&] { return IsIconic(window) != FALSE; }, std::chrono::seconds(10)));
+
+    AppProcess second(testBundle(L"recording"), L"");
+    ASSERT_TRUE(second.started());
+    EXPECT_EQ(second.exitCode(std::chrono::seconds(30)), 0u) << "the second start did not hand over";
+    EXPECT_TRUE(waitUntil([&] { return IsIconic(window) == FALSE; }, std::chrono::seconds(10)))
+        << "the first window was not restored";
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(first.close(), 0u);
+}
+
 TEST(HostProcess, AnEngineViewThatCannotBeCreatedEndsWithExitCodeOneAndShowsNothing) {
     AppProcess app(testBundle(L"broken"), L"");
     ASSERT_TRUE(app.started());

@@ -8,6 +8,7 @@ add_executable(host_window_tests
   ${CMAKE_CURRENT_LIST_DIR}/engine_host_window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/utils_test.cpp
   ${_host}/win32_window.cpp
+  ${_host}/single_instance.cpp
   ${_host}/engine_host_window.cpp
   ${_host}/native_plugins.cpp
   ${_host}/utils.cpp)
