@@ -7,6 +7,8 @@
 #include "downloads_folder.h"
 #include "external_links.h"
 #include "file_system_error.h"
+#include "home_address.h"
+#include "trusted_origins.h"
 #include "web_view/navigation_targets.h"
 #include "zoom_levels.h"
 
@@ -54,6 +56,12 @@ std::optional<std::string> policyError() { return machinePolicy().error; }
 const std::string& homeAddress() {
     static const std::string address = machinePolicy().policy.homeUrl.value_or(builtHomeAddress());
     return address;
+}
+
+// The application's own origins, in effect for this run (trusted_origins.h).
+const TrustedOrigins& TrustedOrigins::application() {
+    static const TrustedOrigins origins(homeAddress(), trustedOriginsList());
+    return origins;
 }
 
 std::string_view programLinkSchemes() {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "home_address.h"
-#include "managed_settings.h"
 #include "uri.h"
 
 namespace veltrin::app::internal {
@@ -21,11 +19,6 @@ TrustedOrigins::TrustedOrigins(const std::string& homeAddress, std::string_view 
         if (std::find(origins_.begin(), origins_.end(), origin) == origins_.end()) origins_.push_back(origin);
         extraList.remove_prefix(end);
     }
-}
-
-const TrustedOrigins& TrustedOrigins::application() {
-    static const TrustedOrigins origins(homeAddress(), trustedOriginsList());
-    return origins;
 }
 
 bool TrustedOrigins::contains(const std::string& reportedOrigin) const {

@@ -12,7 +12,7 @@ using namespace veltrin::app::internal;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const TrustedOrigins& trusted = TrustedOrigins::application();
+    static const TrustedOrigins trusted(VELTRIN_HOME_URL, VELTRIN_TRUSTED_ORIGINS);
     try {
         const Uri uri = parseUri(text);
         const std::string origin = uri.origin();

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool trusted = how % 5 < 2;
     Json message = (how & 0x80) ? Json(rest) : Json::parse(rest, nullptr, false);
     if (message.is_discarded()) message = Json(rest);
-    const PageMessageDecision decision = decidePageMessage(std::move(message), origin, TrustedOrigins::application());
+    static const TrustedOrigins application(VELTRIN_HOME_URL, VELTRIN_TRUSTED_ORIGINS);
+    const PageMessageDecision decision = decidePageMessage(std::move(message), origin, application);
     using Action = PageMessageDecision::Action;
     if (decision.action == Action::save) {
         if (!trusted || !decision.download.is_object() || decision.download.value("type", "") != "download")

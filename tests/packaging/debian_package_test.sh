@@ -9,10 +9,10 @@ out=$2
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrin-deb.XXXXXX")
-xvfb_pid="" app_pid="" made_policy=""
+xvfb_pid="" app_pid="" made_policy="" site_pid=""
 cleanup() {
   [ -n "$made_policy" ] && rm -rf "$made_policy"
-  for pid in $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $app_pid $xvfb_pid $site_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -68,25 +68,27 @@ desktop-file-validate "$desktop" || fail "desktop-file-validate"
 file -L "$lib/veltrin_delivery_app" | grep -q "stripped" && ! file -L "$lib/veltrin_delivery_app" | grep -q "not stripped" \
   || fail "the executable is not stripped"
 
-# The installed program takes the administrator's policy from /etc without being rebuilt. Only
-# where the test may write there (root) and no real policy is in place, which it never touches.
+# The installed program takes the administrator's policy from /etc without being rebuilt: its
+# home address becomes a page of a loopback server here. Only where the test may write there
+# (root) and no real policy is in place, which it never touches.
 policy_dir=/etc/veltrin-delivery
+policy_home=""
 if [ "$(id -u)" -eq 0 ] && [ ! -e "$policy_dir" ]; then
+  mkdir -p "$work/site"
+  echo '<!doctype html><title>Policy home</title>' >"$work/site/policy-home.html"
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >"$out/site.log" 2>&1 &
+  site_pid=$!
+  policy_home="http://127.0.0.1:$port/policy-home.html"
   mkdir -m 755 "$policy_dir"
   made_policy=$policy_dir
-  printf '{"HomeUrl": "https://erp-test.example.com/start", "DefaultZoom": 1.25}\n' >"$policy_dir/policy.json"
+  printf '{"HomeUrl": "%s", "DefaultZoom": 1.25}\n' "$policy_home" >"$policy_dir/policy.json"
   chmod 644 "$policy_dir/policy.json"
-  shown=$("$root/usr/bin/veltrin-delivery" --show-policy 2>&1) || { rm -rf "$policy_dir"; fail "--show-policy: $shown"; }
-  # The same file made writable by others is refused.
-  chmod 666 "$policy_dir/policy.json"
-  refused=$("$root/usr/bin/veltrin-delivery" --show-policy 2>&1) && { rm -rf "$policy_dir"; fail "a policy writable by others was used"; }
-  rm -rf "$policy_dir"
-  made_policy=""
+  shown=$("$root/usr/bin/veltrin-delivery" --show-policy 2>&1) || fail "--show-policy: $shown"
   echo "$shown"
-  grep -qxF "HomeUrl: https://erp-test.example.com/start (/etc/veltrin-delivery/policy.json)" <<<"$shown" \
+  grep -qxF "HomeUrl: $policy_home (/etc/veltrin-delivery/policy.json)" <<<"$shown" \
     || fail "the policy's home address is not in effect"
   grep -qxF "DefaultZoom: 1.25 (/etc/veltrin-delivery/policy.json)" <<<"$shown" || fail "the policy's zoom is not in effect"
-  grep -qF "can be changed by users other than the administrator" <<<"$refused" || fail "no refusal: $refused"
 else
   echo "SKIP: the policy check needs root and no /etc/veltrin-delivery"
 fi
@@ -125,6 +127,9 @@ for _ in $(seq 600); do
 done
 [ -n "$window" ] || { cat "$out/app.log"; fail "no window"; }
 sleep 2
+if [ -n "$policy_home" ]; then
+  for _ in $(seq 200); do grep -q "GET /policy-home.html" "$out/site.log" && break; sleep 0.1; done
+fi
 import -window root "$out/installed-window.png"
 wm_class=$(xprop -id "$window" WM_CLASS)
 echo "$wm_class"
@@ -135,6 +140,16 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status after closing"
+
+if [ -n "$policy_home" ]; then
+  grep -q "GET /policy-home.html" "$out/site.log" || { cat "$out/site.log"; fail "the policy's home address was not loaded"; }
+  # The same file made writable by others is refused.
+  chmod 666 "$policy_dir/policy.json"
+  refused=$("$root/usr/bin/veltrin-delivery" --show-policy 2>&1) && fail "a policy writable by others was used"
+  grep -qF "can be changed by users other than the administrator" <<<"$refused" || fail "no refusal: $refused"
+  rm -rf "$policy_dir"
+  made_policy=""
+fi
 
 # Removed: nothing of it left but dpkg's own database and what the test put there.
 dpkg_root --purge veltrin-delivery >"$out/remove.log" 2>&1 || { cat "$out/remove.log"; fail "dpkg --purge"; }

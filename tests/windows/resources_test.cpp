@@ -45,6 +45,8 @@ TEST_F(ExecutableResources, ManifestAsksForNoElevationPerMonitorDpiAndWindows10)
     EXPECT_NE(manifest.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos);
     EXPECT_NE(manifest.find(">PerMonitorV2</dpiAwareness>"), std::string::npos);
     EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+    // The web view's window subclassing comes from Common Controls 6.
+    EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
 }
 
 TEST_F(ExecutableResources, IconGroup101HoldsOne256PixelImageOf32Bits) {

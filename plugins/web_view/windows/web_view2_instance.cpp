@@ -460,6 +460,13 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
     if (success) return arrived();
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     args->get_WebErrorStatus(&status);
+    // A newer navigation took this one's place (the runtime tells of its start before this
+    // one's cancelled end): the newest decides what shows, and it is still loading.
+    if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED && !navigations_.empty() &&
+        navigations_.rbegin()->first > navigation) {
+        navigationDownloaded_ = downloaded;
+        return;
+    }
     int httpStatus = 0;
     if (auto args2 =
             ComPtr<ICoreWebView2NavigationCompletedEventArgs>::retain(args)

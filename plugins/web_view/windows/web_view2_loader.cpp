@@ -33,9 +33,8 @@ std::wstring ownFolder() {
 
 class LoaderStarter final : public EnvironmentStarter {
 public:
-    ~LoaderStarter() override {
-        if (module_) FreeLibrary(module_);
-    }
+    // The loader stays loaded for the life of the process: a start may still be pending in it
+    // (its completion calls back into the loader's code) when the plug-in goes.
 
     HRESULT start(const std::wstring& dataFolder,
                   ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) override {

@@ -446,6 +446,17 @@ TEST_F(WebView2Module, TheRealLoaderWithoutARuntimeSaysToInstallIt) {
     real->shutDown();
 }
 
+TEST(WebView2Loader, StaysLoadedForTheLifeOfTheProcess) {
+    ScopedEnvironment noRuntimeFolder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+    noRuntimeFolder.unset();
+    {
+        auto starter = makeLoaderStarter();
+        starter->start(L"", nullptr);
+        ASSERT_NE(GetModuleHandleW(L"WebView2Loader.dll"), nullptr);
+    }
+    EXPECT_NE(GetModuleHandleW(L"WebView2Loader.dll"), nullptr) << "freed while a start could still be pending";
+}
+
 // --- Events -------------------------------------------------------------------------------
 
 enum class Step { start, done, failed, cancelled };
@@ -483,6 +494,39 @@ TEST_F(WebView2Module, NavigationEventsBecomeLoadingStates) {
         for (const auto& e : states) got.push_back(e.get<std::string>());
         EXPECT_EQ(got, expected);
     }
+}
+
+// The runtime starts a new navigation before it ends the one it replaces (cancelled): the
+// progress goes on for the newer one.
+TEST_F(WebView2Module, AReplacedNavigationsEndLeavesTheNewerOneLoading) {
+    const int id = started();
+    auto& states = listen(id, "loading_state");
+    auto start = [&](UINT64 navigation) {
+        auto args = ComPtr<fakewv2::NavigationStartingArgs>::adopt(
+            new fakewv2::NavigationStartingArgs(L"https://erp.veltrin-delivery.com/", navigation));
+        page().NavigationStarting.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+    };
+    auto end = [&](UINT64 navigation, BOOL ok, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+        auto args = ComPtr<fakewv2::NavigationCompletedArgs>::adopt(
+            new fakewv2::NavigationCompletedArgs(ok, status, 0, navigation));
+        page().NavigationCompleted.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+    };
+    start(11);
+    start(12);
+    end(11, FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    settle();
+    std::vector<std::string> got;
+    for (const auto& e : states) got.push_back(e.get<std::string>());
+    EXPECT_EQ(got, (std::vector<std::string>{"loading", "loading"}));
+    end(12, TRUE, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    // The newest one cancelled (Esc, window.stop()) ends the progress.
+    start(13);
+    end(13, FALSE, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    settle();
+    got.clear();
+    for (const auto& e : states) got.push_back(e.get<std::string>());
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"loading", "loading", "committed", "navigationCompleted", "loading", "none"}));
 }
 
 TEST_F(WebView2Module, WebMessagesCarryTheirValueAndTheSendersOrigin) {
