@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Flags the two coroutine shapes GCC 12 miscompiles (README, "Writing coroutines").
+"""Flags the two coroutine shapes GCC 12 miscompiles (CONTRIBUTING.md, "Writing coroutines").
 
 1. A co_await inside a condition or a larger expression. Allowed are only the statement forms
        co_await E;        T name = co_await E;        name = co_await E;
@@ -161,7 +161,7 @@ def main(paths):
             print(f"{path}:{line}: {message}")
             count += 1
     if count:
-        print(f"coroutine shapes: {count} finding(s); see README, 'Writing coroutines (GCC 12)'.", file=sys.stderr)
+        print(f"coroutine shapes: {count} finding(s); see CONTRIBUTING.md, 'Writing coroutines (GCC 12)'.", file=sys.stderr)
         return 1
     return 0
 
