@@ -14,8 +14,10 @@ const PolicyReading& machinePolicy();
 // Why the window must show the error view in place of any page: the policy is unusable.
 std::optional<std::string> policyError();
 
-// The settings in effect, each the policy's where it sets one, else the build's (the schemes of
-// links to other programs: programLinkSchemes() in external_links.h).
+// The settings in effect below, each the policy's where it sets one, else the build's; so are
+// homeAddress() (home_address.h), TrustedOrigins::application() and programLinkSchemes()
+// (external_links.h).
+
 // Extra trusted origins beside the home address's, as a list a TrustedOrigins takes.
 std::string trustedOriginsList();
 // The folder downloads go to in place of the user's Downloads folder; none to keep that.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "uri.h"
+#include "web_view/navigation_targets.h"
 #include "zoom_levels.h"
 
 namespace veltrin::app::internal {
@@ -36,15 +37,8 @@ std::optional<std::vector<std::string>> entriesOf(const Json& value) {
         return entries;
     }
     if (!value.is_string()) return std::nullopt;
-    std::string entry;
-    for (char c : value.get<std::string>() + " ") {
-        if (c == ' ' || c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n') {
-            if (!entry.empty()) entries.push_back(entry);
-            entry.clear();
-        } else {
-            entry += c;
-        }
-    }
+    for (std::string_view entry : plugins::listEntries(value.get_ref<const std::string&>()))
+        entries.emplace_back(entry);
     return entries;
 }
 

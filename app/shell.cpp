@@ -76,6 +76,10 @@ void WindowsErpShellState::initState() {
     detach(_initialize());
 }
 
+bool WindowsErpShellState::questionShown() const {
+    return linkQuestion_ || newWindowOffer_ || !permissionQuestions_.empty() || closeQuestion_;
+}
+
 bool WindowsErpShellState::dismissQuestion() {
     // The question about a program first, then the others in the order they show.
     if (linkQuestion_) {
@@ -446,7 +450,7 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
             make<PageBar>(kCloseWhileDownloading,
                           std::vector<PageBar::Action>{{"Close", [this] { answerCloseQuestion(true); }},
                                                        {"Keep open", [this] { answerCloseQuestion(false); }}}));
-    holdEscapeFromPage(linkQuestion_ || newWindowOffer_ || !permissionQuestions_.empty() || closeQuestion_);
+    holdEscapeFromPage(questionShown());
     // Below the questions, which wait for an answer: what is under way only reports.
     if (std::vector<DownloadUnderWay> downloads = shownDownloads(); !downloads.empty())
         rows.push_back(make<DownloadProgressBar>(std::move(downloads)));

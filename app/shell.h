@@ -108,6 +108,8 @@ private:
     void watchCloseRequests();
     Task<void> askPageToClose();
     void closeWindow();
+    // Whether a bar asks the user something.
+    bool questionShown() const;
     // Esc: answers the question that shows as its way out; false when none shows.
     bool dismissQuestion();
     void holdEscapeFromPage(bool asking);

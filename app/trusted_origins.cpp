@@ -4,20 +4,15 @@
 #include <stdexcept>
 
 #include "uri.h"
+#include "web_view/navigation_targets.h"
 
 namespace veltrin::app::internal {
 
 TrustedOrigins::TrustedOrigins(const std::string& homeAddress, std::string_view extraList) {
     origins_.push_back(parseUri(homeAddress).origin());
-    constexpr std::string_view kSeparators = ";, \t\r\n";
-    while (!extraList.empty()) {
-        const std::size_t start = extraList.find_first_not_of(kSeparators);
-        if (start == std::string_view::npos) break;
-        extraList.remove_prefix(start);
-        const std::size_t end = std::min(extraList.find_first_of(kSeparators), extraList.size());
-        std::string origin = parseUri(std::string(extraList.substr(0, end))).origin();
+    for (std::string_view entry : plugins::listEntries(extraList)) {
+        std::string origin = parseUri(std::string(entry)).origin();
         if (std::find(origins_.begin(), origins_.end(), origin) == origins_.end()) origins_.push_back(origin);
-        extraList.remove_prefix(end);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Which addresses a web view shows itself and which belong to other programs. Both native web
 // view plug-ins ask this before any navigation (of the main frame, of a frame, or for a new
@@ -63,24 +64,33 @@ inline NavigationTarget navigationTargetFor(std::string_view address) {
 // programs that open or run what the address names.
 inline constexpr std::string_view kDefaultProgramLinkSchemes = "mailto tel sms";
 
-// Whether `scheme` (lower case) is in a list of schemes separated by spaces, commas or
-// semicolons (compared without regard to case).
-inline bool schemeListed(std::string_view list, std::string_view scheme) {
-    using namespace navigation_detail;
-    if (scheme.empty()) return false;
+// The entries of a list written with spaces, commas or semicolons between them (the build's
+// and the administrator's lists of schemes and origins); empty entries are left out.
+inline std::vector<std::string_view> listEntries(std::string_view list) {
     constexpr std::string_view kSeparators = " ,;\t\r\n";
+    std::vector<std::string_view> entries;
     while (!list.empty()) {
         const std::size_t start = list.find_first_not_of(kSeparators);
         if (start == std::string_view::npos) break;
         list.remove_prefix(start);
         std::size_t end = list.find_first_of(kSeparators);
         if (end == std::string_view::npos) end = list.size();
-        std::string_view entry = list.substr(0, end);
+        entries.push_back(list.substr(0, end));
+        list.remove_prefix(end);
+    }
+    return entries;
+}
+
+// Whether `scheme` (lower case) is in a list of schemes separated by spaces, commas or
+// semicolons (compared without regard to case).
+inline bool schemeListed(std::string_view list, std::string_view scheme) {
+    using namespace navigation_detail;
+    if (scheme.empty()) return false;
+    for (std::string_view entry : listEntries(list)) {
         if (entry.ends_with(':')) entry.remove_suffix(1);
         bool same = entry.size() == scheme.size();
         for (std::size_t i = 0; same && i < entry.size(); ++i) same = lower(entry[i]) == scheme[i];
         if (same) return true;
-        list.remove_prefix(end);
     }
     return false;
 }

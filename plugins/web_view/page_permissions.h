@@ -2,7 +2,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +46,9 @@ inline std::optional<PermissionKind> permissionKindNamed(std::string_view name) 
 
 // The answers the application gave for good, by origin and kind, with which the web view answers
 // a page's questions about its permissions (permissions.query, Notification.permission) without
-// asking anyone: a document of an origin the application does not trust is denied everything,
-// one it trusts has what was answered, or is yet to be asked.
+// asking anyone: a document of an origin the application does not trust (the origins whose
+// messages it reads) is denied everything, one it trusts has what was answered, or is yet to be
+// asked.
 class PermissionStates {
 public:
     enum class State { granted, denied, prompt };
@@ -69,16 +69,8 @@ public:
             answers_[{origin, *kind}] = state == "granted";
         }
     }
-    void setTrusted(const Json& origins) {
-        trusted_.clear();
-        if (origins.is_array())
-            for (const Json& origin : origins)
-                if (origin.is_string()) trusted_.insert(origin.get<std::string>());
-        trustNamed_ = true;
-    }
-
-    State stateOf(const std::string& origin, PermissionKind kind) const {
-        if (trustNamed_ && trusted_.count(origin) == 0) return State::denied;
+    State stateOf(const std::string& origin, PermissionKind kind, bool trusted) const {
+        if (!trusted) return State::denied;
         auto found = answers_.find({origin, kind});
         if (found == answers_.end()) return State::prompt;
         return found->second ? State::granted : State::denied;
@@ -94,8 +86,6 @@ public:
 
 private:
     std::map<std::pair<std::string, PermissionKind>, bool> answers_;
-    std::set<std::string> trusted_;
-    bool trustNamed_ = false;
 };
 
 }  // namespace veltrin::webview

@@ -126,15 +126,21 @@ protected:
             3000ms, 20ms);
         return shot;
     }
+    // Starts the application (the site must be up) with `homePath` of the site as its home, and
+    // returns its window (window_) once shown; check HasFailure() after it.
+    Geometry openApp(const std::map<std::string, std::string>& env = {}, const std::string& homePath = "/") {
+        auto window = startApp(env, homePath).findWindow(kStartLimit);
+        EXPECT_TRUE(window) << "the application's window never appeared";
+        if (!window) return {};
+        window_ = *window;
+        return shownWindow(window_);
+    }
     // Starts the site and the application and waits until the home page has loaded in the shown
     // window (window_); the window's place on the screen. Check HasFailure() after it.
     Geometry startAtHome() {
         startSite();
-        auto window = startApp().findWindow(kStartLimit);
-        EXPECT_TRUE(window) << "the application's window never appeared";
-        if (!window) return {};
-        window_ = *window;
-        Geometry g = shownWindow(window_);
+        Geometry g = openApp();
+        if (HasFailure()) return {};
         waitForHome();
         return g;
     }
@@ -144,11 +150,8 @@ protected:
     Geometry startAt(const std::string& path, const std::string& loaded,
                      const std::map<std::string, std::string>& env = {}) {
         startSite();
-        auto window = startApp(env, path).findWindow(kStartLimit);
-        EXPECT_TRUE(window) << "the application's window never appeared";
-        if (!window) return {};
-        window_ = *window;
-        Geometry g = shownWindow(window_);
+        Geometry g = openApp(env, path);
+        if (HasFailure()) return {};
         EXPECT_TRUE(site_->waitFor(loaded, 1, 20000ms)) << path << " did not load";
         return g;
     }

@@ -81,10 +81,8 @@ TEST_F(PermissionTest, TheApplicationsPagesAreAskedOnceAndTheAnswerHolds) {
 
     // After a restart the page knows at once, and nothing is asked again.
     app_.reset();
-    auto window = startApp(env, "/permissions.html").findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    window_ = *window;
-    g = shownWindow(window_);
+    g = openApp(env, "/permissions.html");
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(site.waitFor("GET /beacon?loaded=granted%2Cgranted%2Cprompt", 1, 20000ms));
     clickInPage(g, kNotifyY);
     ASSERT_TRUE(site.waitFor("GET /beacon?notify=granted", 2, 10000ms));

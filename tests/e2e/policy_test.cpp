@@ -22,23 +22,18 @@ protected:
     }
     Geometry start(const std::map<std::string, std::string>& env) {
         startSite();
-        auto window = startApp(env).findWindow(kStartLimit);
-        EXPECT_TRUE(window) << "the application's window never appeared";
-        if (!window) return {};
-        window_ = *window;
-        return shownWindow(window_);
+        return openApp(env);
     }
 };
 
-TEST_F(PolicyTest, ThePolicysHomeAddressIsLoadedAndTrusted) {
+TEST_F(PolicyTest, ThePolicysHomeAddressIsLoadedInPlaceOfTheBuilds) {
     // The build's home (the site's root, on 127.0.0.1) gives way to the policy's, on another origin.
     const std::string home = siteAddress("localhost") + "/downloads.html";
-    Geometry g = start(policy(R"({"HomeUrl": ")" + home + R"(", "DefaultZoom": 1.25})"));
+    start(policy(R"({"HomeUrl": ")" + home + R"("})"));
     ASSERT_FALSE(HasFailure());
     auto& site = *site_;
     ASSERT_TRUE(site.waitFor("GET /downloads.html", 1, 20000ms)) << "the policy's home address was not loaded";
     EXPECT_EQ(site.count("GET / "), 0) << "the build's home address was loaded";
-    (void)g;
 }
 
 TEST_F(PolicyTest, AnUnusablePolicyLoadsNothingAndSaysWhy) {

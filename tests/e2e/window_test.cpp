@@ -69,10 +69,8 @@ TEST_F(WindowTest, ASecondStartOfTheSameProfileShowsTheFirstWindowAndEnds) {
     SessionBus bus(work_);
     const std::map<std::string, std::string> env{{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
     startSite();
-    auto window = startApp(env).findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    window_ = *window;
-    shownWindow(window_);
+    openApp(env);
+    ASSERT_FALSE(HasFailure());
     waitForHome();
     // Started again: the second start hands over and ends at once, with no second window or page
     // load. (Bringing the first window forward needs a window manager, which this display lacks.)

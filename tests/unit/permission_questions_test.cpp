@@ -82,14 +82,14 @@ TEST(PermissionStates, PagesAreToldWhatWasAnsweredAndOtherOriginsDenied) {
         {"kind": "microphone", "state": "granted"},
         "junk"
     ])"));
-    // Before the trusted origins are known, nothing is denied for its origin alone.
-    EXPECT_EQ(states.stateOf("https://ads.example.net", PermissionKind::notifications), State::prompt);
-    states.setTrusted(Json::parse(R"(["https://erp.example.com"])"));
-    EXPECT_EQ(states.stateOf("https://erp.example.com", PermissionKind::notifications), State::granted);
-    EXPECT_EQ(states.stateOf("https://erp.example.com", PermissionKind::geolocation), State::denied);
-    EXPECT_EQ(states.stateOf("https://erp.example.com", PermissionKind::camera), State::prompt);
-    EXPECT_EQ(states.stateOf("https://erp.example.com", PermissionKind::microphone), State::prompt);
-    EXPECT_EQ(states.stateOf("https://ads.example.net", PermissionKind::notifications), State::denied);
+    const std::string erp = "https://erp.example.com";
+    EXPECT_EQ(states.stateOf(erp, PermissionKind::notifications, true), State::granted);
+    EXPECT_EQ(states.stateOf(erp, PermissionKind::geolocation, true), State::denied);
+    EXPECT_EQ(states.stateOf(erp, PermissionKind::camera, true), State::prompt);
+    EXPECT_EQ(states.stateOf(erp, PermissionKind::microphone, true), State::prompt);
+    // An origin the application does not trust is denied whatever was answered for it.
+    EXPECT_EQ(states.stateOf(erp, PermissionKind::notifications, false), State::denied);
+    EXPECT_EQ(states.stateOf("https://ads.example.net", PermissionKind::notifications, false), State::denied);
     EXPECT_EQ(states.originsAnswered(PermissionKind::notifications, true),
               std::vector<std::string>{"https://erp.example.com"});
     EXPECT_TRUE(states.originsAnswered(PermissionKind::notifications, false).empty());

@@ -24,8 +24,9 @@ std::vector<PermissionKind> permissionKindsOf(WebKitPermissionRequest* request) 
     return {};
 }
 
-PermissionRequests::PermissionRequests(WebKitWebView* view, std::shared_ptr<EventSink> requests)
-    : view_(GObjectPtr<WebKitWebView>::retain(view)), requests_(std::move(requests)) {
+PermissionRequests::PermissionRequests(WebKitWebView* view, std::shared_ptr<EventSink> requests,
+                                       const MessageSenders& trusted)
+    : view_(GObjectPtr<WebKitWebView>::retain(view)), requests_(std::move(requests)), trusted_(trusted) {
     g_signal_connect(view, "permission-request", G_CALLBACK(&PermissionRequests::onPermissionRequest), this);
     g_signal_connect(view, "query-permission-state", G_CALLBACK(&PermissionRequests::onQueryPermissionState), this);
     g_signal_connect(view, "show-notification", G_CALLBACK(&PermissionRequests::onShowNotification), this);
@@ -85,7 +86,8 @@ gboolean PermissionRequests::onQueryPermissionState(WebKitWebView*, WebKitPermis
     // WebKit itself tells a page "prompt" where the location was denied, so that pages cannot
     // tell a refusal from a question that was never asked.
     using State = PermissionStates::State;
-    const State state = self->states_.stateOf(origin ? originOf(origin.get()) : std::string(), *kind);
+    const std::string asking = origin ? originOf(origin.get()) : std::string();
+    const State state = self->states_.stateOf(asking, *kind, self->trusted_.taken(asking));
     webkit_permission_state_query_finish(query, state == State::granted  ? WEBKIT_PERMISSION_STATE_GRANTED
                                                 : state == State::denied ? WEBKIT_PERMISSION_STATE_DENIED
                                                                          : WEBKIT_PERMISSION_STATE_PROMPT);

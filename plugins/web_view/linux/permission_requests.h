@@ -9,6 +9,7 @@
 #include "engine/channels.h"
 #include "engine/linux/glib_ptr.h"
 #include "web_view/page_permissions.h"
+#include "web_view/posted_messages.h"
 
 namespace veltrin::webview {
 
@@ -18,7 +19,9 @@ namespace veltrin::webview {
 // for good; and a page's notifications become the desktop's.
 class PermissionRequests {
 public:
-    PermissionRequests(WebKitWebView* view, std::shared_ptr<EventSink> requests);
+    // `trusted`: the origins the application trusts (the view's message senders), which outlive
+    // this.
+    PermissionRequests(WebKitWebView* view, std::shared_ptr<EventSink> requests, const MessageSenders& trusted);
     // Whatever still waits is refused: a page is never left without an answer.
     ~PermissionRequests();
     PermissionRequests(const PermissionRequests&) = delete;
@@ -27,7 +30,6 @@ public:
     // False when no request of that id waits (answered, or never made).
     bool answer(int requestId, bool allow);
     void setStates(const Json& states);
-    void setTrustedOrigins(const Json& origins) { states_.setTrusted(origins); }
 
 private:
     static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
@@ -36,6 +38,7 @@ private:
 
     GObjectPtr<WebKitWebView> view_;
     std::shared_ptr<EventSink> requests_;
+    const MessageSenders& trusted_;
     PermissionStates states_;
     std::map<int, GObjectPtr<WebKitPermissionRequest>> waiting_;
     int nextId_ = 1;

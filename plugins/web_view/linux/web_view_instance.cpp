@@ -105,7 +105,8 @@ bool WebViewInstance::initialize(std::string* error) {
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kLoadFailed)),
         registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kProcessFailed)));
     permissions_ = std::make_unique<PermissionRequests>(
-        view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kPermissionRequests)));
+        view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kPermissionRequests)),
+        senders_);
     registrar_.platformViews().addPlatformView(id_, widget);
     return true;
 }

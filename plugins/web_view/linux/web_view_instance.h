@@ -37,10 +37,7 @@ public:
     void setBackgroundColor(std::uint32_t argb);
     void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
     // Only these origins' documents' messages are read; others are refused unread.
-    void setTrustedOrigins(const Json& origins) {
-        senders_.set(origins);
-        if (permissions_) permissions_->setTrustedOrigins(origins);
-    }
+    void setTrustedOrigins(const Json& origins) { senders_.set(origins); }
     // Runs in every frame's documents from their creation on, after the earlier ones.
     void addDocumentCreatedScript(const std::string& script);
     // False with the reason when the address is no URL.
