@@ -1,19 +1,10 @@
 #pragma once
 
-#include <string>
-
-#include "engine/channels.h"
+#include "web_view/web_view_wire.h"
 
 namespace veltrin::webview {
 
 // What a web view does with a page's request for a new window.
-enum class PopupPolicy { allow, deny, sameWindow };
-
-// The policy a setPopupWindowPolicy call names; anything unknown allows pop-ups, as a web view
-// does by default.
-inline PopupPolicy popupPolicyFrom(const Json& arguments) {
-    const std::string policy = arguments.value("policy", std::string("allow"));
-    return policy == "deny" ? PopupPolicy::deny : policy == "sameWindow" ? PopupPolicy::sameWindow : PopupPolicy::allow;
-}
+using PopupPolicy = plugins::PopupWindowPolicy;
 
 }  // namespace veltrin::webview

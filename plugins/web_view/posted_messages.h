@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/channels.h"
 
@@ -45,11 +46,8 @@ private:
 // names any, every sender's are taken and the application decides after reading them.
 class MessageSenders {
 public:
-    void set(const Json& origins) {
-        origins_.clear();
-        if (origins.is_array())
-            for (const Json& origin : origins)
-                if (origin.is_string()) origins_.insert(origin.get<std::string>());
+    void set(const std::vector<std::string>& origins) {
+        origins_ = std::set<std::string>(origins.begin(), origins.end());
         named_ = true;
     }
     bool taken(const std::string& origin) const { return !named_ || origins_.count(origin) > 0; }

@@ -11,12 +11,23 @@
 #include "plugin_names.h"
 #include "web_view/navigation_targets.h"
 #include "web_view/page_permissions.h"
+#include "web_view/web_view_wire.h"
 
 namespace veltrin::plugins {
 
-// `committed`: the main frame has a new document (the one before it is gone) and it still loads.
-enum class LoadingState { none, loading, committed, navigationCompleted };
-enum class PopupWindowPolicy { allow, deny, sameWindow };
+namespace event_fields {
+// A field of an event: its text, or "" when it is missing or no text; its truth, or false.
+inline std::string textOf(const Json& e, const char* key) {
+    if (!e.is_object()) return {};
+    auto it = e.find(key);
+    return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+inline bool flagOf(const Json& e, const char* key) {
+    if (!e.is_object()) return false;
+    auto it = e.find(key);
+    return it != e.end() && it->is_boolean() && it->get<bool>();
+}
+}  // namespace event_fields
 
 // One message a page posted to the host: its value, decoded from JSON, and the origin of the
 // document that posted it, as the web view itself reports it; its address too where the web
@@ -31,7 +42,7 @@ struct WebMessage {
 // destination, written in full, or given up. An event of a kind this client does not know is
 // `other`, for the application to pass over.
 struct DownloadEvent {
-    enum class Kind { started, progress, finished, failed, other };
+    using Kind = DownloadEventKind;
     Kind kind = Kind::other;
     int downloadId = -1;
     // started: the name the server or page suggests, the download's address, and the origin and
@@ -47,12 +58,7 @@ struct DownloadEvent {
     static DownloadEvent fromJson(const Json& e) {
         DownloadEvent event;
         if (!e.is_object()) return event;
-        const std::string kind = e.value("kind", std::string());
-        event.kind = kind == "started"    ? Kind::started
-                     : kind == "progress" ? Kind::progress
-                     : kind == "finished" ? Kind::finished
-                     : kind == "failed"   ? Kind::failed
-                                          : Kind::other;
+        event.kind = wireValue<Kind>(event_fields::textOf(e, "kind")).value_or(Kind::other);
         event.downloadId = e.value("downloadId", -1);
         event.suggestedName = e.value("suggestedName", std::string());
         event.url = e.value("url", std::string());
@@ -120,16 +126,11 @@ struct PageKey {
     bool shift = false;
 };
 
-// Why the main frame's page could not be loaded; the kinds every web view can tell apart.
-enum class LoadFailureKind { nameNotResolved, connectionRefused, timeout, disconnected, certificate, other };
 struct LoadFailure {
     std::string url;
     LoadFailureKind kind = LoadFailureKind::other;
     std::string message;  // the web view's own description
 };
-
-// Why the page's process ended.
-enum class ProcessFailure { crashed, memory, other };
 
 // The application's side of one embedded web view. Created uninitialised; `initialize` makes
 // the native view. After `dispose` every operation does nothing and completes at once; going
@@ -171,10 +172,7 @@ public:
     }
 
     Task<void> setPopupWindowPolicy(PopupWindowPolicy policy) {
-        const char* name = policy == PopupWindowPolicy::deny    ? "deny"
-                           : policy == PopupWindowPolicy::allow ? "allow"
-                                                                : "sameWindow";
-        return call(web_view_methods::kSetPopupWindowPolicy, Json{{"policy", name}});
+        return call(web_view_methods::kSetPopupWindowPolicy, Json{{"policy", wireName(policy)}});
     }
 
     // Only documents of these origins may post messages; the web view refuses others' unread,
@@ -305,15 +303,8 @@ private:
         Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
             nativeProcessFailures, nativeStopped, nativeExternalLinks, nativeNewWindows, nativeCloseAllowed;
 
-        // A field of an event: its text, or "" when it is missing or no text; its truth, or false.
-        static std::string textOf(const Json& e, const char* key) {
-            auto it = e.find(key);
-            return it != e.end() && it->is_string() ? it->get<std::string>() : std::string();
-        }
-        static bool flagOf(const Json& e, const char* key) {
-            auto it = e.find(key);
-            return it != e.end() && it->is_boolean() && it->get<bool>();
-        }
+        static std::string textOf(const Json& e, const char* key) { return event_fields::textOf(e, key); }
+        static bool flagOf(const Json& e, const char* key) { return event_fields::flagOf(e, key); }
 
         Json args(Json extra = Json::object()) const {
             extra["viewId"] = *viewId;
@@ -340,30 +331,22 @@ private:
                                  keys.add(PageKey{e.value("key", std::string()), e.value("control", false),
                                                   e.value("alt", false), e.value("shift", false)});
                              });
-            nativeLoadFailures = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadFailed))
-                                     .listen([this](const Json& e) {
-                                         if (!e.is_object()) return;
-                                         const std::string kind = e.value("kind", std::string());
-                                         LoadFailure failure;
-                                         failure.url = e.value("url", std::string());
-                                         failure.message = e.value("message", std::string());
-                                         failure.kind = kind == "nameNotResolved" ? LoadFailureKind::nameNotResolved
-                                                        : kind == "connectionRefused"
-                                                            ? LoadFailureKind::connectionRefused
-                                                        : kind == "timeout"      ? LoadFailureKind::timeout
-                                                        : kind == "disconnected" ? LoadFailureKind::disconnected
-                                                        : kind == "certificate"  ? LoadFailureKind::certificate
-                                                                                 : LoadFailureKind::other;
-                                         loadFailures.add(std::move(failure));
-                                     });
-            nativeProcessFailures = registry.events(webViewEventChannel(*viewId, web_view_events::kProcessFailed))
-                                        .listen([this](const Json& e) {
-                                            const std::string reason =
-                                                e.is_object() ? e.value("reason", std::string()) : std::string();
-                                            processFailures.add(reason == "crashed"  ? ProcessFailure::crashed
-                                                                : reason == "memory" ? ProcessFailure::memory
-                                                                                     : ProcessFailure::other);
-                                        });
+            nativeLoadFailures =
+                registry.events(webViewEventChannel(*viewId, web_view_events::kLoadFailed))
+                    .listen([this](const Json& e) {
+                        if (!e.is_object()) return;
+                        LoadFailure failure;
+                        failure.url = textOf(e, "url");
+                        failure.message = textOf(e, "message");
+                        failure.kind = wireValue<LoadFailureKind>(textOf(e, "kind")).value_or(LoadFailureKind::other);
+                        loadFailures.add(std::move(failure));
+                    });
+            nativeProcessFailures =
+                registry.events(webViewEventChannel(*viewId, web_view_events::kProcessFailed))
+                    .listen([this](const Json& e) {
+                        processFailures.add(
+                            wireValue<ProcessFailure>(textOf(e, "reason")).value_or(ProcessFailure::other));
+                    });
             nativeStopped =
                 registry.events(webViewEventChannel(*viewId, web_view_events::kStopped)).listen([this](const Json& e) {
                     stopped.add(e.is_object() ? e.value("message", std::string("The web view stopped"))
@@ -405,11 +388,8 @@ private:
                     });
             nativeLoading = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadingState))
                                 .listen([this](const Json& e) {
-                                    const std::string s = e.is_string() ? e.get<std::string>() : std::string();
-                                    loading.add(s == "loading"               ? LoadingState::loading
-                                                : s == "committed"           ? LoadingState::committed
-                                                : s == "navigationCompleted" ? LoadingState::navigationCompleted
-                                                                             : LoadingState::none);
+                                    loading.add(wireValue<LoadingState>(e.is_string() ? e.get<std::string>() : "")
+                                                    .value_or(LoadingState::none));
                                 });
         }
         void disconnectStreams() {

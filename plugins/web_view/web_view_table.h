@@ -7,24 +7,10 @@
 #include "engine/channels.h"
 #include "plugin_names.h"
 
-// What both web view plug-ins do alike with the calls on their channel before a platform's view
-// is needed: hand out view ids, let views go, find the view a call names, and answer the
-// download calls, which only need the platform's downloads.
 namespace veltrin::webview {
 
-// Answers setDownloadDestination and cancelDownload with the platform's downloads, which know a
-// download by its id (false from either call: no download waits with that id).
-template <typename Downloads>
-void answerDownloadCall(const std::string& method, const Json& arguments, Downloads& downloads, MethodReply reply) {
-    const int download = arguments.value("downloadId", -1);
-    const bool known = method == plugins::web_view_methods::kCancelDownload
-                           ? downloads.cancel(download)
-                           : downloads.setDestination(download, arguments.value("path", std::string()));
-    if (!known) return reply.error("unknown-download", "No download waits with the id " + std::to_string(download));
-    reply.success();
-}
-
-// The plug-in's views of the platform's kind View, by id.
+// The web view channel's views of the kind View, by id: it hands out the ids, lets views go, and
+// finds the view a call names.
 template <typename View>
 class WebViewTable {
 public:
@@ -39,7 +25,15 @@ public:
             reply.success(Json{{"viewId", id}});
             return nullptr;
         }
-        const int id = arguments.is_object() ? arguments.value("viewId", -1) : -1;
+        int id = -1;
+        if (arguments.is_object()) {
+            auto named = arguments.find("viewId");
+            if (named != arguments.end() && !named->is_number_integer()) {
+                reply.error("invalid-argument", "A view id is a whole number, not " + named->dump());
+                return nullptr;
+            }
+            if (named != arguments.end()) id = named->template get<int>();
+        }
         auto it = views_.find(id);
         if (method == methods::kDispose) {
             // Disposing twice, or a view that never was, is nothing to fail over.
@@ -59,7 +53,6 @@ public:
         auto it = views_.find(id);
         return it == views_.end() ? nullptr : it->second.get();
     }
-    const std::map<int, std::unique_ptr<View>>& views() const { return views_; }
     void clear() { views_.clear(); }
 
 private:

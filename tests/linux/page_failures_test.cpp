@@ -36,7 +36,8 @@ TEST(PageFailures, CancelledNavigationsAreNoFailureAndTheRestGetTheirKind) {
         GError* error = g_error_new_literal(c.domain, c.code, "failure");
         EXPECT_EQ(PageFailures::worthReporting(error), c.reported) << g_quark_to_string(c.domain) << " " << c.code;
         if (c.kind) {
-            EXPECT_STREQ(PageFailures::kindOf(error), c.kind) << g_quark_to_string(c.domain) << " " << c.code;
+            EXPECT_STREQ(veltrin::plugins::wireName(PageFailures::kindOf(error)), c.kind)
+                << g_quark_to_string(c.domain) << " " << c.code;
         }
         g_error_free(error);
     }

@@ -24,32 +24,33 @@ bool PageFailures::worthReporting(const GError* error) {
            !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
 
-const char* PageFailures::kindOf(const GError* error) {
-    if (error->domain == G_RESOLVER_ERROR) return "nameNotResolved";
-    if (error->domain == G_TLS_ERROR) return "certificate";
+plugins::LoadFailureKind PageFailures::kindOf(const GError* error) {
+    using Kind = plugins::LoadFailureKind;
+    if (error->domain == G_RESOLVER_ERROR) return Kind::nameNotResolved;
+    if (error->domain == G_TLS_ERROR) return Kind::certificate;
     if (error->domain == G_IO_ERROR) {
         switch (error->code) {
             case G_IO_ERROR_CONNECTION_REFUSED:
-                return "connectionRefused";
+                return Kind::connectionRefused;
             case G_IO_ERROR_TIMED_OUT:
-                return "timeout";
+                return Kind::timeout;
             case G_IO_ERROR_NETWORK_UNREACHABLE:
             case G_IO_ERROR_HOST_UNREACHABLE:
             case G_IO_ERROR_NOT_CONNECTED:
             case G_IO_ERROR_CONNECTION_CLOSED:
-                return "disconnected";
+                return Kind::disconnected;
             default:
                 break;
         }
     }
-    return "other";
+    return Kind::other;
 }
 
 gboolean PageFailures::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* self = static_cast<PageFailures*>(data);
     if (!worthReporting(error)) return FALSE;
     self->loadFailures_->success(Json{{"url", uri ? uri : ""},
-                                      {"kind", kindOf(error)},
+                                      {"kind", plugins::wireName(kindOf(error))},
                                       {"message", error->message ? error->message : ""},
                                       {"domain", g_quark_to_string(error->domain)},
                                       {"code", error->code}});
@@ -59,11 +60,11 @@ gboolean PageFailures::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
 
 void PageFailures::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<PageFailures*>(data);
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
-                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory"
-                                                                           : nullptr;
     // Ending it by API is ours to ask for, not a failure.
-    if (why) self->processFailures_->success(Json{{"reason", why}});
+    if (reason == WEBKIT_WEB_PROCESS_CRASHED)
+        self->processFailures_->success(Json{{"reason", plugins::wireName(plugins::ProcessFailure::crashed)}});
+    else if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+        self->processFailures_->success(Json{{"reason", plugins::wireName(plugins::ProcessFailure::memory)}});
 }
 
 }  // namespace veltrin::webview

@@ -6,6 +6,7 @@
 
 #include "engine/channels.h"
 #include "engine/linux/glib_ptr.h"
+#include "web_view/web_view_wire.h"
 
 namespace veltrin::webview {
 
@@ -23,7 +24,7 @@ public:
     // page or a download cancelled.
     static bool worthReporting(const GError* error);
     // The portable kind of a failure (see the web view's channel).
-    static const char* kindOf(const GError* error);
+    static plugins::LoadFailureKind kindOf(const GError* error);
 
 private:
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);

@@ -49,8 +49,8 @@ bool PermissionRequests::answer(int requestId, bool allow) {
     return true;
 }
 
-void PermissionRequests::setStates(const Json& states) {
-    states_.set(states);
+void PermissionRequests::setStates(const PermissionStates& states) {
+    states_ = states;
     // Pages check Notification.permission without asking; a web process started from now on
     // knows the answers given for good.
     setNotificationPermissions(states_.originsAnswered(PermissionKind::notifications, true),

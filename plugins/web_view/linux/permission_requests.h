@@ -29,7 +29,7 @@ public:
 
     // False when no request of that id waits (answered, or never made).
     bool answer(int requestId, bool allow);
-    void setStates(const Json& states);
+    void setStates(const PermissionStates& states);
 
 private:
     static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);

@@ -2,6 +2,7 @@
 
 #include "plugin_names.h"
 #include "web_view/linux/web_context.h"
+#include "web_view/web_view_wire.h"
 
 namespace events = veltrin::plugins::web_view_events;
 
@@ -84,7 +85,7 @@ gboolean DownloadBroker::onDecideDestination(WebKitDownload* download, gchar* su
     // which the frame's next document would have been. A link of the page, or the page's own
     // navigation, stays the page's.
     const bool frame = uri && view && d->broker->fromFrame_ && d->broker->fromFrame_(view, uri);
-    Json event{{"kind", "started"},
+    Json event{{"kind", plugins::wireName(plugins::DownloadEventKind::started)},
                {"downloadId", d->id},
                {"suggestedName", suggested ? suggested : ""},
                {"url", uri ? uri : ""},
@@ -105,7 +106,7 @@ void DownloadBroker::onReceivedData(WebKitDownload* download, guint64, gpointer 
     d->lastProgress = now;
     WebKitURIResponse* response = webkit_download_get_response(download);
     const guint64 total = response ? webkit_uri_response_get_content_length(response) : 0;
-    Json event{{"kind", "progress"},
+    Json event{{"kind", plugins::wireName(plugins::DownloadEventKind::progress)},
                {"downloadId", d->id},
                {"receivedBytes", static_cast<std::uint64_t>(webkit_download_get_received_data_length(download))}};
     if (total > 0) event["totalBytes"] = static_cast<std::uint64_t>(total);
@@ -116,7 +117,7 @@ void DownloadBroker::onFailed(WebKitDownload*, GError* error, gpointer data) {
     auto* d = static_cast<Download*>(data);
     if (d->ended) return;
     d->ended = true;
-    d->broker->send(*d, Json{{"kind", "failed"},
+    d->broker->send(*d, Json{{"kind", plugins::wireName(plugins::DownloadEventKind::failed)},
                              {"downloadId", d->id},
                              {"message", error && error->message ? error->message : "The download failed"}});
     // "finished" follows every failure; the download is forgotten there.
@@ -128,7 +129,7 @@ void DownloadBroker::onFinished(WebKitDownload*, gpointer data) {
     const int id = d->id;
     if (!d->ended) {
         d->ended = true;
-        broker->send(*d, Json{{"kind", "finished"}, {"downloadId", id}});
+        broker->send(*d, Json{{"kind", plugins::wireName(plugins::DownloadEventKind::finished)}, {"downloadId", id}});
     }
     broker->forget(id);
 }
@@ -142,16 +143,16 @@ void DownloadBroker::forget(int downloadId) {
     downloads_.erase(it);
 }
 
-bool DownloadBroker::setDestination(int downloadId, const std::string& path) {
+bool DownloadBroker::setDestination(int viewId, int downloadId, const std::string& path) {
     auto it = downloads_.find(downloadId);
-    if (it == downloads_.end() || it->second->ended) return false;
+    if (it == downloads_.end() || it->second->ended || it->second->viewId != viewId) return false;
     webkit_download_set_destination(it->second->download.get(), path.c_str());
     return true;
 }
 
-bool DownloadBroker::cancel(int downloadId) {
+bool DownloadBroker::cancel(int viewId, int downloadId) {
     auto it = downloads_.find(downloadId);
-    if (it == downloads_.end() || it->second->ended) return false;
+    if (it == downloads_.end() || it->second->ended || it->second->viewId != viewId) return false;
     webkit_download_cancel(it->second->download.get());
     return true;
 }

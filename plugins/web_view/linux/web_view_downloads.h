@@ -27,9 +27,9 @@ public:
     DownloadBroker(const DownloadBroker&) = delete;
     DownloadBroker& operator=(const DownloadBroker&) = delete;
 
-    // False when no such download waits for its destination.
-    bool setDestination(int downloadId, const std::string& path);
-    bool cancel(int downloadId);
+    // False when no such download of the view `viewId` waits for its destination.
+    bool setDestination(int viewId, int downloadId, const std::string& path);
+    bool cancel(int viewId, int downloadId);
 
 private:
     struct Download;

@@ -1,5 +1,6 @@
 #include "web_view/linux/web_view_instance.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -39,11 +40,33 @@ GtkWidget* openPopupWindow(WebKitWebView* parent) {
     return popup;
 }
 
+// The key under which a WebKit view names the instance that shows it.
+constexpr const char* kInstanceKey = "veltrin-web-view-instance";
+
+#ifdef VELTRIN_TEST_HOOKS
+// Test builds only: VELTRIN_TEST_FAIL_WEB_VIEW_INITS=<n> makes the first n initialisations of
+// the process fail, as when the web view cannot start.
+bool failInitializationForTests() {
+    static int remaining = [] {
+        const char* value = std::getenv("VELTRIN_TEST_FAIL_WEB_VIEW_INITS");
+        return value ? std::atoi(value) : 0;
+    }();
+    if (remaining <= 0) return false;
+    --remaining;
+    return true;
+}
+#else
+bool failInitializationForTests() { return false; }
+#endif
+
+Failure initializeFailed(const std::string& why) { return {"initialize-failed", why}; }
+
 }  // namespace
 
-WebViewInstance::WebViewInstance(int id, PluginRegistrar& registrar)
+WebViewInstance::WebViewInstance(int id, PluginRegistrar& registrar, DownloadBroker& downloads)
     : id_(id),
       registrar_(registrar),
+      downloads_(downloads),
       messages_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kMessages))),
       loadingStates_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kLoadingState))),
       postedMessages_(messages_) {}
@@ -59,6 +82,7 @@ WebViewInstance::~WebViewInstance() {
     failures_.reset();
     permissions_.reset();
     if (view_) {
+        g_object_set_data(G_OBJECT(view_.get()), kInstanceKey, nullptr);
         g_signal_handlers_disconnect_by_data(view_.get(), this);
         registrar_.platformViews().removePlatformView(id_);
         // Ends the page (and lets its web process go) now, not whenever the last reference goes.
@@ -66,8 +90,14 @@ WebViewInstance::~WebViewInstance() {
     }
 }
 
-bool WebViewInstance::initialize(std::string* error) {
-    if (view_) return true;
+WebViewInstance* WebViewInstance::of(WebKitWebView* view) {
+    return view ? static_cast<WebViewInstance*>(g_object_get_data(G_OBJECT(view), kInstanceKey)) : nullptr;
+}
+
+void WebViewInstance::initialize(Done done) {
+    if (view_) return done({});
+    if (failInitializationForTests())
+        return done(initializeFailed("The web view could not be created: WebKitGTK did not start (test failure knob)"));
     content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     // With a reply: the page learns when its message was taken, so a long download waits for the
     // application instead of piling its pieces up in the application's main loop.
@@ -75,8 +105,8 @@ bool WebViewInstance::initialize(std::string* error) {
                      G_CALLBACK(&WebViewInstance::onScriptMessage), this);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kMessageHandler,
                                                                                 kIsolatedWorld)) {
-        if (error) *error = "The web view's message channel could not be set up";
-        return false;
+        content_.reset();
+        return done(initializeFailed("The web view's message channel could not be set up"));
     }
     addScript(content_.get(), isolatedWorldScript(), kIsolatedWorld);
     addScript(content_.get(), pageWorldScript(), nullptr);
@@ -86,10 +116,11 @@ bool WebViewInstance::initialize(std::string* error) {
     GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sharedWebContext(),
                                                 "user-content-manager", content_.get(), nullptr));
     if (!widget) {
-        if (error) *error = "The web view could not be created";
-        return false;
+        content_.reset();
+        return done(initializeFailed("The web view could not be created"));
     }
     view_ = GObjectPtr<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+    g_object_set_data(G_OBJECT(widget), kInstanceKey, this);
     g_signal_connect(widget, "load-changed", G_CALLBACK(&WebViewInstance::onLoadChanged), this);
     g_signal_connect(widget, "load-failed", G_CALLBACK(&WebViewInstance::onLoadFailed), this);
     g_signal_connect(widget, "create", G_CALLBACK(&WebViewInstance::onCreate), this);
@@ -108,7 +139,7 @@ bool WebViewInstance::initialize(std::string* error) {
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kPermissionRequests)),
         senders_);
     registrar_.platformViews().addPlatformView(id_, widget);
-    return true;
+    done({});
 }
 
 void WebViewInstance::setBackgroundColor(std::uint32_t argb) {
@@ -118,21 +149,30 @@ void WebViewInstance::setBackgroundColor(std::uint32_t argb) {
     webkit_web_view_set_background_color(view_.get(), &color);
 }
 
-void WebViewInstance::addDocumentCreatedScript(const std::string& script) {
+void WebViewInstance::addDocumentCreatedScript(const std::string& script, Done done) {
     if (content_) addScript(content_.get(), script.c_str(), nullptr);
+    done({});
 }
 
-bool WebViewInstance::loadUrl(const std::string& url, std::string* error) {
-    if (!view_) {
-        if (error) *error = "The web view is not initialised";
-        return false;
-    }
-    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-        if (error) *error = "Invalid URL: " + url;
-        return false;
-    }
+Status WebViewInstance::loadUrl(const std::string& url) {
+    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return Failure{"load-failed", "Invalid URL: " + url};
     webkit_web_view_load_uri(view_.get(), url.c_str());
-    return true;
+    return {};
+}
+
+Status WebViewInstance::setZoomFactor(double factor) {
+    controls_->setZoomFactor(factor);
+    return {};
+}
+
+void WebViewInstance::setShortcutKeys(std::vector<ShortcutChord> chords, Done done) {
+    controls_->setShortcutKeys(std::move(chords));
+    done({});
+}
+
+Status WebViewInstance::setDevToolsEnabled(bool enabled) {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_.get()), enabled ? TRUE : FALSE);
+    return {};
 }
 
 void WebViewInstance::goBack() {
@@ -248,19 +288,22 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
     messages.add({std::move(jsonText), length}, std::move(aside), originText.get(), urlText ? urlText.get() : "");
 }
 
-void WebViewInstance::sendLoadingState(const char* state) { loadingStates_->success(state); }
+void WebViewInstance::sendLoadingState(plugins::LoadingState state) {
+    loadingStates_->success(plugins::wireName(state));
+}
 
 void WebViewInstance::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<WebViewInstance*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
         self->navigationCancelled_ = false;
-        self->sendLoadingState("loading");
+        self->sendLoadingState(plugins::LoadingState::loading);
     } else if (event == WEBKIT_LOAD_COMMITTED) {
-        self->sendLoadingState("committed");
+        self->sendLoadingState(plugins::LoadingState::committed);
     } else if (event == WEBKIT_LOAD_FINISHED) {
         // A navigation that ended without a page (stopped, or turned into a download) leaves
         // the view as it was.
-        self->sendLoadingState(self->navigationCancelled_ ? "none" : "navigationCompleted");
+        self->sendLoadingState(self->navigationCancelled_ ? plugins::LoadingState::none
+                                                          : plugins::LoadingState::navigationCompleted);
     }
 }
 

@@ -14,47 +14,57 @@
 #include "web_view/linux/page_controls.h"
 #include "web_view/linux/page_failures.h"
 #include "web_view/linux/permission_requests.h"
+#include "web_view/linux/web_view_downloads.h"
 #include "web_view/popup_policy.h"
 #include "web_view/posted_messages.h"
+#include "web_view/web_view_backend.h"
 
 namespace veltrin::webview {
 
 // One embedded WebKitWebView and what the application set on it. The native view exists from
 // initialize until the instance goes; the engine's view holds it as platform view `id`.
-class WebViewInstance {
+class WebViewInstance final : public WebViewBackend {
 public:
-    WebViewInstance(int id, PluginRegistrar& registrar);
-    ~WebViewInstance();
+    // `downloads`: the plug-in's, which outlive its views.
+    WebViewInstance(int id, PluginRegistrar& registrar, DownloadBroker& downloads);
+    ~WebViewInstance() override;
     WebViewInstance(const WebViewInstance&) = delete;
     WebViewInstance& operator=(const WebViewInstance&) = delete;
 
-    // Makes the native view; false with the reason when it cannot be made.
-    bool initialize(std::string* error);
-    bool initialized() const { return static_cast<bool>(view_); }
+    // The instance showing this WebKit view, or null (a pop-up's own window, a view gone).
+    static WebViewInstance* of(WebKitWebView* view);
+
+    void initialize(Done done) override;
+    bool initialized() const override { return static_cast<bool>(view_); }
     int id() const { return id_; }
     WebKitWebView* nativeView() const { return view_.get(); }
 
-    void setBackgroundColor(std::uint32_t argb);
-    void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
-    // Only these origins' documents' messages are read; others are refused unread.
-    void setTrustedOrigins(const Json& origins) { senders_.set(origins); }
+    void setBackgroundColor(std::uint32_t argb) override;
+    void setPopupPolicy(PopupPolicy policy) override { popupPolicy_ = policy; }
+    void setTrustedOrigins(const std::vector<std::string>& origins) override { senders_.set(origins); }
     // Runs in every frame's documents from their creation on, after the earlier ones.
-    void addDocumentCreatedScript(const std::string& script);
-    // False with the reason when the address is no URL.
-    bool loadUrl(const std::string& url, std::string* error);
-    void goBack();
-    void reload();
+    void addDocumentCreatedScript(const std::string& script, Done done) override;
+    Status loadUrl(const std::string& url) override;
+    void goBack() override;
+    void reload() override;
     // Asks the page whether it may go (its beforeunload handler, which may ask the user): when it
     // lets go, close_allowed follows; when the user stays, nothing. A page that does not answer
     // in a few seconds, and shows no question, is let go as well.
-    void tryClose();
+    void tryClose() override;
+    Status setZoomFactor(double factor) override;
+    void print() override { controls_->print(); }
+    void setShortcutKeys(std::vector<ShortcutChord> chords, Done done) override;
+    Status setDevToolsEnabled(bool enabled) override;
+    void answerPermission(int requestId, bool allow) override { permissions_->answer(requestId, allow); }
+    void setPermissionStates(const PermissionStates& states) override { permissions_->setStates(states); }
+    bool setDownloadDestination(int downloadId, const std::string& path) override {
+        return downloads_.setDestination(id_, downloadId, path);
+    }
+    bool cancelDownload(int downloadId) override { return downloads_.cancel(id_, downloadId); }
+
     // Whether a download of this address began as a frame's response (not the main frame's);
     // each noted response is taken once.
     bool takeFrameResponse(const std::string& uri);
-    // Shortcut keys, zoom and printing (null before initialize).
-    PageControls* controls() const { return controls_.get(); }
-    // What pages ask the user for (null before initialize).
-    PermissionRequests* permissions() const { return permissions_.get(); }
 
 private:
     static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* posted, WebKitScriptMessageReply* reply,
@@ -85,10 +95,11 @@ private:
                                   gpointer self);
     void noteFrameResponse(const std::string& uri);
 
-    void sendLoadingState(const char* state);
+    void sendLoadingState(plugins::LoadingState state);
 
     int id_;
     PluginRegistrar& registrar_;
+    DownloadBroker& downloads_;
     std::shared_ptr<EventSink> messages_, loadingStates_;
     PostedMessages postedMessages_;
     MessageSenders senders_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "web_view/web_view_wire.h"
 #include "web_view/windows/com_callback.h"
 #include "web_view/windows/web_view2_texts.h"
 
@@ -88,7 +89,7 @@ HRESULT WebView2Downloads::started(ICoreWebView2DownloadStartingEventArgs* args,
         });
     d.operation->add_BytesReceivedChanged(onBytes.get(), &d.bytesToken);
     downloads_.emplace(id, std::move(d));
-    Json event{{"kind", "started"},
+    Json event{{"kind", plugins::wireName(plugins::DownloadEventKind::started)},
                {"downloadId", id},
                {"suggestedName", suggestedName(proposed.get())},
                {"url", narrow(uri.get())},
@@ -107,7 +108,9 @@ bool WebView2Downloads::setDestination(int downloadId, const std::string& path) 
     if (FAILED(set)) d.args->put_Cancel(TRUE);
     d.deferral->Complete();
     if (FAILED(set))
-        end(downloadId, Json{{"kind", "failed"}, {"downloadId", downloadId}, {"message", describeStartFailure(set)}});
+        end(downloadId, Json{{"kind", plugins::wireName(plugins::DownloadEventKind::failed)},
+                             {"downloadId", downloadId},
+                             {"message", describeStartFailure(set)}});
     return true;
 }
 
@@ -119,8 +122,9 @@ bool WebView2Downloads::cancel(int downloadId) {
         d.waiting = false;
         d.args->put_Cancel(TRUE);
         d.deferral->Complete();
-        end(downloadId,
-            Json{{"kind", "failed"}, {"downloadId", downloadId}, {"message", "The download was cancelled"}});
+        end(downloadId, Json{{"kind", plugins::wireName(plugins::DownloadEventKind::failed)},
+                             {"downloadId", downloadId},
+                             {"message", "The download was cancelled"}});
     } else {
         // The runtime reports the interruption through StateChanged.
         d.operation->Cancel();
@@ -134,11 +138,14 @@ void WebView2Downloads::stateChanged(int downloadId) {
     COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     it->second.operation->get_State(&state);
     if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
-        end(downloadId, Json{{"kind", "finished"}, {"downloadId", downloadId}});
+        end(downloadId,
+            Json{{"kind", plugins::wireName(plugins::DownloadEventKind::finished)}, {"downloadId", downloadId}});
     } else if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
         COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
         it->second.operation->get_InterruptReason(&reason);
-        end(downloadId, Json{{"kind", "failed"}, {"downloadId", downloadId}, {"message", interruptText(reason)}});
+        end(downloadId, Json{{"kind", plugins::wireName(plugins::DownloadEventKind::failed)},
+                             {"downloadId", downloadId},
+                             {"message", interruptText(reason)}});
     }
 }
 
@@ -152,7 +159,9 @@ void WebView2Downloads::bytesReceived(int downloadId) {
     INT64 received = 0, total = 0;
     it->second.operation->get_BytesReceived(&received);
     it->second.operation->get_TotalBytesToReceive(&total);  // 0 when the server did not say
-    Json event{{"kind", "progress"}, {"downloadId", downloadId}, {"receivedBytes", std::max<INT64>(received, 0)}};
+    Json event{{"kind", plugins::wireName(plugins::DownloadEventKind::progress)},
+               {"downloadId", downloadId},
+               {"receivedBytes", std::max<INT64>(received, 0)}};
     if (total > 0) event["totalBytes"] = total;
     sink_->success(std::move(event));
 }

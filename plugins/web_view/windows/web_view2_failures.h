@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "web_view/web_view_wire.h"
+
 namespace veltrin::webview {
 
 // How the runtime's failures read on the web view's channel, the same kinds the other edition
@@ -14,7 +16,7 @@ namespace veltrin::webview {
 
 // A main-frame navigation that ended without its page.
 struct LoadFailureReport {
-    const char* kind;     // "nameNotResolved", "connectionRefused", ... "other"
+    plugins::LoadFailureKind kind;
     std::string message;  // what went wrong, in words (the runtime has no text of its own)
 };
 
@@ -26,7 +28,7 @@ std::optional<LoadFailureReport> loadFailureFor(COREWEBVIEW2_WEB_ERROR_STATUS st
 // The `reason` of a process_failed event for a failure of the page's own process; nothing for
 // the runtime's helper processes, which it brings back by itself, and for the browser process,
 // whose end stops the web view for good.
-std::optional<const char*> pageProcessFailureFor(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
-                                                 std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason);
+std::optional<plugins::ProcessFailure> pageProcessFailureFor(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                                             std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason);
 
 }  // namespace veltrin::webview

@@ -9,6 +9,7 @@
 #include "engine/windows/platform_view_focus.h"
 #include "plugin_names.h"
 #include "web_view/windows/com_callback.h"
+#include "web_view/windows/event_revoker.h"
 #include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_failures.h"
 #include "web_view/windows/web_view2_texts.h"
@@ -29,6 +30,22 @@ void registerHostClass() {
     wc.lpszClassName = kHostClass;
     RegisterClassW(&wc);  // already registered by an earlier view: fine
 }
+
+Failure startFailed(const std::string& why) { return {"initialize-failed", why}; }
+
+// The handler interface an add_ method takes, and the event arguments its Invoke is given.
+template <class Add>
+struct HandlerOf;
+template <class Source, class H>
+struct HandlerOf<HRESULT (STDMETHODCALLTYPE Source::*)(H*, EventRegistrationToken*)> {
+    using Handler = H;
+};
+template <class Invoke>
+struct ArgsOf;
+template <class H, class Sender, class A>
+struct ArgsOf<HRESULT (STDMETHODCALLTYPE H::*)(Sender*, A*)> {
+    using Args = A;
+};
 
 template <class Interface, class Args, class Member>
 ComPtr<Interface> eventHandler(const IID& iid, const std::shared_ptr<WebView2Instance*>& self, Member member) {
@@ -65,7 +82,7 @@ WebView2Instance::WebView2Instance(int id, PluginRegistrar& registrar, Environme
 WebView2Instance::~WebView2Instance() {
     *self_ = nullptr;
     downloads_.reset();
-    unsubscribe();
+    subscriptions_.clear();
     if (controller_) controller_->Close();
     webView_.reset();
     controller_.reset();
@@ -78,7 +95,8 @@ WebView2Instance::~WebView2Instance() {
         DestroyWindow(host_);
     }
     // A start still under way ends here: the view it was for is gone.
-    if (pendingStart_) std::exchange(pendingStart_, nullptr)("The web view was disposed while it was starting");
+    if (pendingStart_)
+        std::exchange(pendingStart_, nullptr)(startFailed("The web view was disposed while it was starting"));
 }
 
 bool WebView2Instance::createHostWindow() {
@@ -103,13 +121,14 @@ bool WebView2Instance::createHostWindow() {
 
 void WebView2Instance::initialize(Done done) {
     if (webView_) return done({});
-    if (pendingStart_) return done("The web view is already starting");
-    if (!createHostWindow()) return done("The web view could not be created: the application's window is missing");
+    if (pendingStart_) return done(startFailed("The web view is already starting"));
+    if (!createHostWindow())
+        return done(startFailed("The web view could not be created: the application's window is missing"));
     const std::wstring dataFolder = dataFolder_ ? dataFolder_() : std::wstring();
     if (dataFolder.empty())
         return done(
-            "The web view could not be created: its data folder in the local application data could "
-            "not be made");
+            startFailed("The web view could not be created: its data folder in the local application data could "
+                        "not be made"));
     pendingStart_ = std::move(done);
     std::weak_ptr<WebView2Instance*> weak = self_;
     auto handler = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -172,10 +191,12 @@ void WebView2Instance::controllerReady(HRESULT result, ICoreWebView2Controller* 
     finishStart({});
 }
 
-bool WebView2Instance::setDevToolsEnabled(bool enabled) {
+Status WebView2Instance::setDevToolsEnabled(bool enabled) {
     ComPtr<ICoreWebView2Settings> settings;
-    if (!webView_ || FAILED(webView_->get_Settings(settings.put())) || !settings) return false;
-    return SUCCEEDED(settings->put_AreDevToolsEnabled(enabled ? TRUE : FALSE));
+    if (!webView_ || FAILED(webView_->get_Settings(settings.put())) || !settings ||
+        FAILED(settings->put_AreDevToolsEnabled(enabled ? TRUE : FALSE)))
+        return Failure{"not-implemented", "The runtime's settings cannot be changed"};
+    return {};
 }
 
 void WebView2Instance::finishStart(const std::string& error) {
@@ -183,120 +204,58 @@ void WebView2Instance::finishStart(const std::string& error) {
         // Nothing of a failed start stays: a retry starts from the beginning.
         environment_.reset();
     }
-    if (pendingStart_) std::exchange(pendingStart_, nullptr)(error);
+    if (pendingStart_) std::exchange(pendingStart_, nullptr)(error.empty() ? Status() : startFailed(error));
 }
 
 void WebView2Instance::subscribe() {
-    webView_->add_NavigationStarting(
-        eventHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
-            IID_ICoreWebView2NavigationStartingEventHandler, self_, &WebView2Instance::navigationStarting)
-            .get(),
-        &navigationStartingToken_);
-    webView_->add_FrameNavigationStarting(
-        eventHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2NavigationStartingEventArgs>(
-            IID_ICoreWebView2NavigationStartingEventHandler, self_, &WebView2Instance::frameNavigationStarting)
-            .get(),
-        &frameNavigationStartingToken_);
-    webView_->add_NavigationCompleted(
-        eventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
-            IID_ICoreWebView2NavigationCompletedEventHandler, self_, &WebView2Instance::navigationCompleted)
-            .get(),
-        &navigationCompletedToken_);
-    webView_->add_WebMessageReceived(
-        eventHandler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2WebMessageReceivedEventArgs>(
-            IID_ICoreWebView2WebMessageReceivedEventHandler, self_, &WebView2Instance::webMessageReceived)
-            .get(),
-        &webMessageToken_);
-    webView_->add_NewWindowRequested(
-        eventHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2NewWindowRequestedEventArgs>(
-            IID_ICoreWebView2NewWindowRequestedEventHandler, self_, &WebView2Instance::newWindowRequested)
-            .get(),
-        &newWindowToken_);
-    webView_->add_ProcessFailed(
-        eventHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2ProcessFailedEventArgs>(
-            IID_ICoreWebView2ProcessFailedEventHandler, self_, &WebView2Instance::processFailed)
-            .get(),
-        &processFailedToken_);
-    webView_->add_PermissionRequested(
-        eventHandler<ICoreWebView2PermissionRequestedEventHandler, ICoreWebView2PermissionRequestedEventArgs>(
-            IID_ICoreWebView2PermissionRequestedEventHandler, self_, &WebView2Instance::permissionRequested)
-            .get(),
-        &permissionToken_);
+    // One event of `source`, handled by `member` while the instance lives; its revoker is kept.
+    auto on = [this](const auto& source, auto add, auto remove, const IID& iid, auto member) {
+        using Handler = typename HandlerOf<decltype(add)>::Handler;
+        using Args = typename ArgsOf<decltype(&Handler::Invoke)>::Args;
+        subscriptions_.push_back(
+            EventRevoker::subscribe(source, add, remove, eventHandler<Handler, Args>(iid, self_, member)));
+        return static_cast<bool>(subscriptions_.back());
+    };
+    on(webView_, &ICoreWebView2::add_NavigationStarting, &ICoreWebView2::remove_NavigationStarting,
+       IID_ICoreWebView2NavigationStartingEventHandler, &WebView2Instance::navigationStarting);
+    on(webView_, &ICoreWebView2::add_FrameNavigationStarting, &ICoreWebView2::remove_FrameNavigationStarting,
+       IID_ICoreWebView2NavigationStartingEventHandler, &WebView2Instance::frameNavigationStarting);
+    on(webView_, &ICoreWebView2::add_NavigationCompleted, &ICoreWebView2::remove_NavigationCompleted,
+       IID_ICoreWebView2NavigationCompletedEventHandler, &WebView2Instance::navigationCompleted);
+    on(webView_, &ICoreWebView2::add_FrameNavigationCompleted, &ICoreWebView2::remove_FrameNavigationCompleted,
+       IID_ICoreWebView2NavigationCompletedEventHandler, &WebView2Instance::frameNavigationCompleted);
+    on(webView_, &ICoreWebView2::add_WebMessageReceived, &ICoreWebView2::remove_WebMessageReceived,
+       IID_ICoreWebView2WebMessageReceivedEventHandler, &WebView2Instance::webMessageReceived);
+    on(webView_, &ICoreWebView2::add_NewWindowRequested, &ICoreWebView2::remove_NewWindowRequested,
+       IID_ICoreWebView2NewWindowRequestedEventHandler, &WebView2Instance::newWindowRequested);
+    on(webView_, &ICoreWebView2::add_ProcessFailed, &ICoreWebView2::remove_ProcessFailed,
+       IID_ICoreWebView2ProcessFailedEventHandler, &WebView2Instance::processFailed);
+    on(webView_, &ICoreWebView2::add_PermissionRequested, &ICoreWebView2::remove_PermissionRequested,
+       IID_ICoreWebView2PermissionRequestedEventHandler, &WebView2Instance::permissionRequested);
     // Downloads arrived with a later interface of the view; a runtime without it shows its own
     // download UI, which the page bridge's downloads never need.
-    if (auto webView4 = webView_.query<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
-        hasDownloadEvents_ = SUCCEEDED(webView4->add_DownloadStarting(
-            eventHandler<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2DownloadStartingEventArgs>(
-                IID_ICoreWebView2DownloadStartingEventHandler, self_, &WebView2Instance::downloadStarting)
-                .get(),
-            &downloadStartingToken_));
-    }
+    if (auto webView4 = webView_.query<ICoreWebView2_4>(IID_ICoreWebView2_4))
+        on(webView4, &ICoreWebView2_4::add_DownloadStarting, &ICoreWebView2_4::remove_DownloadStarting,
+           IID_ICoreWebView2DownloadStartingEventHandler, &WebView2Instance::downloadStarting);
     // The runtime's own launch of other programs (from 1.0.1823): decided there, with the
     // origin of the document that asked, frames included, and the runtime's word on the gesture.
-    if (auto webView18 = webView_.query<ICoreWebView2_18>(IID_ICoreWebView2_18)) {
-        hasLaunchEvents_ = SUCCEEDED(
-            webView18->add_LaunchingExternalUriScheme(eventHandler<ICoreWebView2LaunchingExternalUriSchemeEventHandler,
-                                                                   ICoreWebView2LaunchingExternalUriSchemeEventArgs>(
-                                                          IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler,
-                                                          self_, &WebView2Instance::launchingExternalUriScheme)
-                                                          .get(),
-                                                      &launchingToken_));
-    }
+    if (auto webView18 = webView_.query<ICoreWebView2_18>(IID_ICoreWebView2_18))
+        hasLaunchEvents_ =
+            on(webView18, &ICoreWebView2_18::add_LaunchingExternalUriScheme,
+               &ICoreWebView2_18::remove_LaunchingExternalUriScheme,
+               IID_ICoreWebView2LaunchingExternalUriSchemeEventHandler, &WebView2Instance::launchingExternalUriScheme);
     // The context menu's own event (from 1.0.1189); an older runtime keeps its whole menu.
-    if (auto webView11 = webView_.query<ICoreWebView2_11>(IID_ICoreWebView2_11)) {
-        hasContextMenuEvents_ = SUCCEEDED(webView11->add_ContextMenuRequested(
-            eventHandler<ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2ContextMenuRequestedEventArgs>(
-                IID_ICoreWebView2ContextMenuRequestedEventHandler, self_, &WebView2Instance::contextMenuRequested)
-                .get(),
-            &contextMenuToken_));
-    }
-    webView_->add_FrameNavigationCompleted(
-        eventHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2NavigationCompletedEventArgs>(
-            IID_ICoreWebView2NavigationCompletedEventHandler, self_, &WebView2Instance::frameNavigationCompleted)
-            .get(),
-        &frameNavigationCompletedToken_);
-    controller_->add_MoveFocusRequested(
-        eventHandler<ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2MoveFocusRequestedEventArgs>(
-            IID_ICoreWebView2MoveFocusRequestedEventHandler, self_, &WebView2Instance::moveFocusRequested)
-            .get(),
-        &moveFocusToken_);
-    controller_->add_AcceleratorKeyPressed(
-        eventHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2AcceleratorKeyPressedEventArgs>(
-            IID_ICoreWebView2AcceleratorKeyPressedEventHandler, self_, &WebView2Instance::acceleratorKeyPressed)
-            .get(),
-        &acceleratorKeyToken_);
-    controller_->add_ZoomFactorChanged(
-        eventHandler<ICoreWebView2ZoomFactorChangedEventHandler, IUnknown>(
-            IID_ICoreWebView2ZoomFactorChangedEventHandler, self_, &WebView2Instance::zoomFactorChanged)
-            .get(),
-        &zoomFactorToken_);
-}
-
-void WebView2Instance::unsubscribe() {
-    if (webView_) {
-        webView_->remove_NavigationStarting(navigationStartingToken_);
-        webView_->remove_FrameNavigationStarting(frameNavigationStartingToken_);
-        webView_->remove_NavigationCompleted(navigationCompletedToken_);
-        webView_->remove_WebMessageReceived(webMessageToken_);
-        webView_->remove_NewWindowRequested(newWindowToken_);
-        webView_->remove_ProcessFailed(processFailedToken_);
-        webView_->remove_PermissionRequested(permissionToken_);
-        if (hasDownloadEvents_)
-            if (auto webView4 = webView_.query<ICoreWebView2_4>(IID_ICoreWebView2_4))
-                webView4->remove_DownloadStarting(downloadStartingToken_);
-        if (hasLaunchEvents_)
-            if (auto webView18 = webView_.query<ICoreWebView2_18>(IID_ICoreWebView2_18))
-                webView18->remove_LaunchingExternalUriScheme(launchingToken_);
-        webView_->remove_FrameNavigationCompleted(frameNavigationCompletedToken_);
-        if (hasContextMenuEvents_)
-            if (auto webView11 = webView_.query<ICoreWebView2_11>(IID_ICoreWebView2_11))
-                webView11->remove_ContextMenuRequested(contextMenuToken_);
-    }
-    if (controller_) {
-        controller_->remove_MoveFocusRequested(moveFocusToken_);
-        controller_->remove_AcceleratorKeyPressed(acceleratorKeyToken_);
-        controller_->remove_ZoomFactorChanged(zoomFactorToken_);
-    }
+    if (auto webView11 = webView_.query<ICoreWebView2_11>(IID_ICoreWebView2_11))
+        on(webView11, &ICoreWebView2_11::add_ContextMenuRequested, &ICoreWebView2_11::remove_ContextMenuRequested,
+           IID_ICoreWebView2ContextMenuRequestedEventHandler, &WebView2Instance::contextMenuRequested);
+    on(controller_, &ICoreWebView2Controller::add_MoveFocusRequested,
+       &ICoreWebView2Controller::remove_MoveFocusRequested, IID_ICoreWebView2MoveFocusRequestedEventHandler,
+       &WebView2Instance::moveFocusRequested);
+    on(controller_, &ICoreWebView2Controller::add_AcceleratorKeyPressed,
+       &ICoreWebView2Controller::remove_AcceleratorKeyPressed, IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+       &WebView2Instance::acceleratorKeyPressed);
+    on(controller_, &ICoreWebView2Controller::add_ZoomFactorChanged, &ICoreWebView2Controller::remove_ZoomFactorChanged,
+       IID_ICoreWebView2ZoomFactorChangedEventHandler, &WebView2Instance::zoomFactorChanged);
 }
 
 void WebView2Instance::fitToHost() {
@@ -376,36 +335,26 @@ void WebView2Instance::setBackgroundColor(std::uint32_t argb) {
 }
 
 void WebView2Instance::addDocumentCreatedScript(const std::string& script, Done done) {
-    if (!webView_) return done("The web view is not initialised");
+    auto scriptFailed = [](HRESULT result) {
+        return Failure{"script-failed", "The page script could not be added: " + describeStartFailure(result)};
+    };
     auto shared = std::make_shared<Done>(std::move(done));
     auto handler = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, [shared](HRESULT result, LPCWSTR) {
-            if (*shared)
-                std::exchange(*shared, nullptr)(SUCCEEDED(result) ? std::string()
-                                                                  : "The page script could not be added: " +
-                                                                        describeStartFailure(result));
+        IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+        [shared, scriptFailed](HRESULT result, LPCWSTR) {
+            if (*shared) std::exchange(*shared, nullptr)(SUCCEEDED(result) ? Status() : scriptFailed(result));
             return S_OK;
         });
     const HRESULT adding = webView_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), handler.get());
-    if (FAILED(adding) && *shared)
-        std::exchange(*shared, nullptr)("The page script could not be added: " + describeStartFailure(adding));
+    if (FAILED(adding) && *shared) std::exchange(*shared, nullptr)(scriptFailed(adding));
 }
 
-bool WebView2Instance::loadUrl(const std::string& url, std::string* error) {
-    if (!webView_) {
-        if (error) *error = "The web view is not initialised";
-        return false;
-    }
-    if (originOf(url).empty()) {
-        if (error) *error = "Invalid URL: " + url;
-        return false;
-    }
+Status WebView2Instance::loadUrl(const std::string& url) {
+    if (originOf(url).empty()) return Failure{"load-failed", "Invalid URL: " + url};
     const HRESULT navigating = webView_->Navigate(widen(url).c_str());
-    if (FAILED(navigating)) {
-        if (error) *error = "The web view could not open " + url + ": " + describeStartFailure(navigating);
-        return false;
-    }
-    return true;
+    if (FAILED(navigating))
+        return Failure{"load-failed", "The web view could not open " + url + ": " + describeStartFailure(navigating)};
+    return {};
 }
 
 void WebView2Instance::goBack() {
@@ -454,8 +403,8 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
     // The runtime tells of the new document only with the completion: the one before it is gone
     // by then, and what it was still sending with it.
     auto arrived = [this] {
-        loadingStates_->success("committed");
-        loadingStates_->success("navigationCompleted");
+        loadingStates_->success(plugins::wireName(plugins::LoadingState::committed));
+        loadingStates_->success(plugins::wireName(plugins::LoadingState::navigationCompleted));
     };
     if (success) return arrived();
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
@@ -478,16 +427,18 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
         // error status: that page is the site's own.
         const bool pageArrived = !downloaded && status != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
         if (pageArrived) return arrived();
-        return loadingStates_->success("none");
+        return loadingStates_->success(plugins::wireName(plugins::LoadingState::none));
     }
     if (url.empty()) {
         CoTaskString source;
         if (webView_ && SUCCEEDED(webView_->get_Source(source.put()))) url = narrow(source.get());
     }
-    loadFailures_->success(Json{
-        {"url", url}, {"kind", failure->kind}, {"message", failure->message}, {"status", static_cast<int>(status)}});
+    loadFailures_->success(Json{{"url", url},
+                                {"kind", plugins::wireName(failure->kind)},
+                                {"message", failure->message},
+                                {"status", static_cast<int>(status)}});
     // The application shows its error view in place of a page that never came.
-    loadingStates_->success("none");
+    loadingStates_->success(plugins::wireName(plugins::LoadingState::none));
 }
 
 void WebView2Instance::webMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -545,7 +496,8 @@ void WebView2Instance::processFailed(ICoreWebView2ProcessFailedEventArgs* args) 
         if (SUCCEEDED(args2->get_Reason(&told))) reason = told;
     }
     // The page's process: the application decides whether to load the page again.
-    if (auto why = pageProcessFailureFor(kind, reason)) processFailures_->success(Json{{"reason", *why}});
+    if (auto why = pageProcessFailureFor(kind, reason))
+        processFailures_->success(Json{{"reason", plugins::wireName(*why)}});
 }
 
 void WebView2Instance::downloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
@@ -585,7 +537,7 @@ void WebView2Instance::acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedE
     controls_.acceleratorKeyPressed(args);
 }
 
-void WebView2Instance::setShortcutKeys(std::vector<PageControls::Chord> chords, Done done) {
+void WebView2Instance::setShortcutKeys(std::vector<ShortcutChord> chords, Done done) {
     controls_.setShortcutKeys(std::move(chords));
     if (!webView_) return done({});
     if (!controls_.wantsWheel()) {
@@ -630,17 +582,16 @@ void WebView2Instance::setRuntimeZoomControl(bool enabled) {
         settings->put_IsZoomControlEnabled(enabled ? TRUE : FALSE);
 }
 
-bool WebView2Instance::setZoomFactor(double factor) {
-    if (!controller_) return false;
+Status WebView2Instance::setZoomFactor(double factor) {
     // Known before the runtime reports the change, so that the report is not taken for a drop.
     const std::optional<double> before = std::exchange(zoomFactor_, factor);
     if (FAILED(controller_->put_ZoomFactor(factor))) {
         zoomFactor_ = before;
-        return false;
+        return Failure{"invalid-argument", "The web view refused the zoom factor " + std::to_string(factor)};
     }
     double taken = factor;
     if (SUCCEEDED(controller_->get_ZoomFactor(&taken))) zoomFactor_ = taken;
-    return true;
+    return {};
 }
 
 void WebView2Instance::zoomFactorChanged(IUnknown*) {

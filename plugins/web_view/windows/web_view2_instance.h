@@ -17,7 +17,9 @@
 #include "engine/plugin_registrar.h"
 #include "web_view/popup_policy.h"
 #include "web_view/posted_messages.h"
+#include "web_view/web_view_backend.h"
 #include "web_view/windows/com_ptr.h"
+#include "web_view/windows/event_revoker.h"
 #include "web_view/windows/web_view2_downloads.h"
 #include "web_view/windows/web_view2_loader.h"
 #include "web_view/windows/web_view2_page_controls.h"
@@ -29,52 +31,53 @@ namespace veltrin::webview {
 // engine keeps fitted to the platform view's rectangle (in physical pixels): the controller's
 // bounds follow that window's client area. Everything runs on the application thread, where
 // the runtime also calls back. After the instance goes, nothing reaches the application.
-class WebView2Instance {
+class WebView2Instance final : public WebViewBackend {
 public:
-    using Done = std::function<void(std::string error)>;  // empty text: success
-
     // `dataFolder` names (and makes) the user-data folder, asked at each start.
     WebView2Instance(int id, PluginRegistrar& registrar, EnvironmentStarter& starter,
                      std::function<std::wstring()> dataFolder);
-    ~WebView2Instance();
+    ~WebView2Instance() override;
     WebView2Instance(const WebView2Instance&) = delete;
     WebView2Instance& operator=(const WebView2Instance&) = delete;
 
-    // Starts the native view; `done` is called exactly once, now or later.
-    void initialize(Done done);
-    bool initialized() const { return static_cast<bool>(webView_); }
+    // Starts the native view; a start still under way when the instance goes fails.
+    void initialize(Done done) override;
+    bool initialized() const override { return static_cast<bool>(webView_); }
     int id() const { return id_; }
     HWND hostWindow() const { return host_; }
 
-    void setBackgroundColor(std::uint32_t argb);
-    void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
-    // Only these origins' documents' messages are read; others are refused unread.
-    void setTrustedOrigins(const Json& origins) { senders_.set(origins); }
+    void setBackgroundColor(std::uint32_t argb) override;
+    void setPopupPolicy(PopupPolicy policy) override { popupPolicy_ = policy; }
+    void setTrustedOrigins(const std::vector<std::string>& origins) override { senders_.set(origins); }
     // `done` once the runtime has taken the script, which runs in every new document from then on.
-    void addDocumentCreatedScript(const std::string& script, Done done);
-    // False with the reason when the runtime refuses the address.
-    bool loadUrl(const std::string& url, std::string* error);
-    void goBack();
-    void reload();
+    void addDocumentCreatedScript(const std::string& script, Done done) override;
+    Status loadUrl(const std::string& url) override;
+    void goBack() override;
+    void reload() override;
     // Asks the page whether it may go: the runtime runs beforeunload (and its question to the
     // user) only when the page is left, so the page is left for a blank one, and that navigation
     // is stopped as it starts, which is the page's (and the user's) yes: close_allowed follows.
     // "Stay" sends nothing. Asked again after a while without an answer (a page that hangs),
     // the page is let go.
-    void tryClose();
+    void tryClose() override;
 
-    WebView2Downloads* downloads() { return downloads_.get(); }
-    WebView2Permissions& permissions() { return *permissions_; }
+    bool setDownloadDestination(int downloadId, const std::string& path) override {
+        return downloads_->setDestination(downloadId, path);
+    }
+    bool cancelDownload(int downloadId) override { return downloads_->cancel(downloadId); }
+    void answerPermission(int requestId, bool allow) override { permissions_->answer(requestId, allow); }
+    // The runtime keeps the answers given through its requests itself and tells pages from them.
+    void setPermissionStates(const PermissionStates&) override {}
 
     // The shortcut keys kept from the page; `done` once the page's side of them is in place.
-    void setShortcutKeys(std::vector<PageControls::Chord> chords, Done done);
+    void setShortcutKeys(std::vector<ShortcutChord> chords, Done done) override;
     PageControls& controls() { return controls_; }
-    // The page's zoom (1 = 100 %); false when the runtime refuses it.
-    bool setZoomFactor(double factor);
-    // Whether the runtime's developer tools may open; false when its settings cannot be reached.
-    bool setDevToolsEnabled(bool enabled);
+    // The page's zoom (1 = 100 %); a failure when the runtime refuses it.
+    Status setZoomFactor(double factor) override;
+    // A failure when the runtime's settings cannot be reached.
+    Status setDevToolsEnabled(bool enabled) override;
     // Opens the runtime's own print dialog for the page.
-    void print();
+    void print() override;
 
     // Run in every document from the start: reports the links to local files that the runtime
     // stops without a word (web_view2_navigation.cpp).
@@ -88,7 +91,6 @@ private:
     void controllerReady(HRESULT result, ICoreWebView2Controller* controller);
     void finishStart(const std::string& error);
     void subscribe();
-    void unsubscribe();
     void fitToHost();
 
     // The runtime's events, each in one place.
@@ -156,13 +158,9 @@ private:
     ComPtr<ICoreWebView2> webView_;
     std::optional<std::uint32_t> background_;
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
-    EventRegistrationToken navigationStartingToken_{}, frameNavigationStartingToken_{}, navigationCompletedToken_{},
-        webMessageToken_{}, newWindowToken_{}, processFailedToken_{}, downloadStartingToken_{}, moveFocusToken_{},
-        acceleratorKeyToken_{}, zoomFactorToken_{}, launchingToken_{}, frameNavigationCompletedToken_{},
-        contextMenuToken_{}, permissionToken_{};
-    bool hasDownloadEvents_ = false;
+    // The runtime's events this instance handles; each handler is removed as its revoker goes.
+    std::vector<EventRevoker> subscriptions_;
     bool hasLaunchEvents_ = false;
-    bool hasContextMenuEvents_ = false;
     // Navigations to other programs' addresses left to the launch event, by navigation id.
     struct ExternalNavigation {
         std::string uri, origin;

@@ -174,7 +174,7 @@ void WebView2Instance::navigationStarting(ICoreWebView2NavigationStartingEventAr
         if (navigations_.size() > 64) navigations_.clear();
         navigations_[navigation] = uri;
     }
-    loadingStates_->success("loading");
+    loadingStates_->success(plugins::wireName(plugins::LoadingState::loading));
 }
 
 void WebView2Instance::frameNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {

@@ -6,7 +6,7 @@
 
 #include "engine/channels.h"
 #include "engine/plugin_registrar.h"
-#include "web_view/web_view_table.h"
+#include "web_view/web_view_channel.h"
 #include "web_view/windows/web_view2_instance.h"
 #include "web_view/windows/web_view2_loader.h"
 
@@ -17,21 +17,21 @@ class WebView2Plugin {
 public:
     using DataFolder = std::function<std::wstring()>;
     WebView2Plugin(PluginRegistrar& registrar, std::unique_ptr<EnvironmentStarter> starter, DataFolder dataFolder);
-    ~WebView2Plugin();
+    ~WebView2Plugin() { channel_.shutDown(); }
     WebView2Plugin(const WebView2Plugin&) = delete;
     WebView2Plugin& operator=(const WebView2Plugin&) = delete;
 
-    void handle(const std::string& method, const Json& arguments, MethodReply reply);
-    void shutDown() { views_.clear(); }
+    void handle(const std::string& method, const Json& arguments, MethodReply reply) {
+        channel_.handle(method, arguments, std::move(reply));
+    }
+    void shutDown() { channel_.shutDown(); }
     // The instance behind a view id, or null.
-    WebView2Instance* instance(int id) const;
+    WebView2Instance* instance(int id) const { return static_cast<WebView2Instance*>(channel_.find(id)); }
 
 private:
-    PluginRegistrar& registrar_;
     std::unique_ptr<EnvironmentStarter> starter_;
     DataFolder dataFolder_;
-    WebViewTable<WebView2Instance> views_;
-    int scriptIds_ = 1;
+    WebViewChannel channel_;
 };
 
 // Answers the channel with `plugin` until the engine shuts down.

@@ -14,6 +14,7 @@
 #include "plugin_names.h"
 #include "test_environment.h"
 #include "web_view/linux/web_view_plugin.h"
+#include "web_view_contract.h"
 
 using veltrin::ChannelError;
 using veltrin::Json;
@@ -234,6 +235,22 @@ TEST_F(WebViewChannel, EachViewsEventsArriveOnItsOwnChannels) {
 
 // What the calls carry reaches the native view: the zoom factor and the background colour
 // (ARGB); a zoom factor that is no positive number is refused and changes nothing.
+// The calls every edition answers alike (web_view_contract.h), here with WebKitGTK views.
+TEST_F(WebViewChannel, AnswersEachCallAsEveryEditionDoes) {
+    auto run = [this](const std::vector<veltrin::testkit::WebViewContractCase>& cases, int id) {
+        veltrin::testkit::runWebViewContract(
+            cases, id,
+            [this](const std::string& method, Json arguments) { return callView(method.c_str(), arguments); },
+            [](const std::string& what, const std::string& outcome, const std::string& expected) {
+                ADD_FAILURE() << what << ": " << outcome << ", not " << expected;
+            });
+    };
+    const int created = value(names::kWebViewChannel, methods::kCreate)["viewId"].get<int>();
+    run(veltrin::testkit::webViewContractBeforeTheStart(), created);
+    run(veltrin::testkit::webViewContractOnAStartedView(), started());
+    run(veltrin::testkit::webViewContractWithoutAView(), 999);
+}
+
 TEST_F(WebViewChannel, ZoomAndBackgroundReachTheNativeView) {
     const int id = started();
     WebKitWebView* view = nativeView(id);
@@ -242,11 +259,8 @@ TEST_F(WebViewChannel, ZoomAndBackgroundReachTheNativeView) {
         EXPECT_EQ(callView(methods::kSetZoomFactor, {{"viewId", id}, {"factor", factor}}), "value:null");
         EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), factor);
     }
-    for (const Json& factor : {Json(0), Json(-1.5), Json("1.5"), Json(nullptr)}) {
-        SCOPED_TRACE(factor.dump());
-        EXPECT_EQ(callView(methods::kSetZoomFactor, {{"viewId", id}, {"factor", factor}}), "error:invalid-argument");
-    }
-    EXPECT_EQ(callView(methods::kSetZoomFactor, {{"viewId", id}}), "error:invalid-argument");
+    // Refused zooms leave the page as it was.
+    EXPECT_EQ(callView(methods::kSetZoomFactor, {{"viewId", id}, {"factor", std::nan("")}}), "error:invalid-argument");
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(view), 2.0);
 
     struct Colour {

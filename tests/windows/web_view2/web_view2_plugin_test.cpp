@@ -21,6 +21,7 @@
 #include "web_view/windows/uri_origin.h"
 #include "web_view/windows/web_view2_plugin.h"
 #include "web_view/windows/web_view2_texts.h"
+#include "web_view_contract.h"
 #include "windows_test_environment.h"
 
 namespace {
@@ -413,6 +414,20 @@ TEST_F(WebView2Module, TheScriptIsAddedOnceTheRuntimeSaysSo) {
     page().completeScripts(E_ACCESSDENIED);
     settle();
     EXPECT_EQ(failed, "script-failed");
+}
+
+// The calls every edition answers alike (web_view_contract.h), here with the runtime's fakes.
+TEST_F(WebView2Module, AnswersEachCallAsEveryEditionDoes) {
+    auto run = [this](const std::vector<veltrin::testkit::WebViewContractCase>& cases, int id) {
+        veltrin::testkit::runWebViewContract(
+            cases, id, [this](const std::string& method, Json arguments) { return call(method, std::move(arguments)); },
+            [](const std::string& what, const std::string& outcome, const std::string& expected) {
+                ADD_FAILURE() << what << ": " << outcome << ", not " << expected;
+            });
+    };
+    run(veltrin::testkit::webViewContractBeforeTheStart(), create());
+    run(veltrin::testkit::webViewContractOnAStartedView(), started());
+    run(veltrin::testkit::webViewContractWithoutAView(), 999);
 }
 
 TEST_F(WebView2Module, LoadsAddressesAndRefusesWhatIsNone) {
@@ -824,16 +839,28 @@ TEST_F(WebView2Module, DisposeRemovesEverythingAndNothingArrivesAfterwards) {
     auto keepPage = ComPtr<fakewv2::FakeWebView>::retain(&page());
     auto keepController = ComPtr<fakewv2::FakeController>::retain(&controller());
     auto& states = listen(id, "loading_state");
+    // Every event the instance handles, by the handlers the fakes hold for it.
+    auto handlers = [&] {
+        return std::vector<std::size_t>{keepPage->NavigationStarting.count(),
+                                        keepPage->FrameNavigationStarting.count(),
+                                        keepPage->NavigationCompleted.count(),
+                                        keepPage->FrameNavigationCompleted.count(),
+                                        keepPage->WebMessageReceived.count(),
+                                        keepPage->NewWindowRequested.count(),
+                                        keepPage->ProcessFailed.count(),
+                                        keepPage->PermissionRequested.count(),
+                                        keepPage->DownloadStarting.count(),
+                                        keepPage->LaunchingExternalUriScheme.count(),
+                                        keepPage->ContextMenuRequested.count(),
+                                        keepController->MoveFocusRequested.count(),
+                                        keepController->AcceleratorKeyPressed.count(),
+                                        keepController->ZoomFactorChanged.count()};
+    };
+    EXPECT_EQ(handlers(), std::vector<std::size_t>(14, 1));
     EXPECT_EQ(call("dispose", {{"viewId", id}}), "value:null");
     EXPECT_TRUE(keepController->closed);
     EXPECT_EQ(registrar_->views.removed, std::vector<int>{id});
-    EXPECT_EQ(keepPage->NavigationStarting.count() + keepPage->FrameNavigationStarting.count() +
-                  keepPage->NavigationCompleted.count() + keepPage->WebMessageReceived.count() +
-                  keepPage->NewWindowRequested.count() + keepPage->ProcessFailed.count() +
-                  keepPage->PermissionRequested.count() + keepPage->DownloadStarting.count() +
-                  keepController->MoveFocusRequested.count() + keepController->AcceleratorKeyPressed.count() +
-                  keepController->ZoomFactorChanged.count(),
-              0u);
+    EXPECT_EQ(handlers(), std::vector<std::size_t>(14, 0));
     EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "https://example.com/"}}).rfind("error:unknown-view", 0), 0u);
     settle();
     EXPECT_TRUE(states.empty());
