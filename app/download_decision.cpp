@@ -11,7 +11,6 @@ namespace veltrin::app::internal {
 namespace {
 
 constexpr std::size_t kMaxReasonBytes = 300;
-constexpr std::size_t kMaxShownNameBytes = 120;
 
 std::string textOf(const Json& map, const char* key) {
     auto entry = map.find(key);

@@ -31,5 +31,7 @@ std::string refusedNotice(const std::string& origin);
 // The text of a notice made from what a page wrote: control and invisible format characters
 // become spaces or go, and it is cut at `maxBytes` (on a character boundary, with an ellipsis).
 std::string noticeSafeText(const std::string& text, std::size_t maxBytes);
+// How much of a file name a notice shows.
+inline constexpr std::size_t kMaxShownNameBytes = 120;
 
 }  // namespace veltrin::app::internal

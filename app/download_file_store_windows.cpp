@@ -7,6 +7,7 @@
 #include "download_file_store.h"
 #include "downloads_folder.h"
 #include "file_system_error.h"
+#include "windows_files.h"
 
 namespace veltrin::app::internal {
 
@@ -23,24 +24,7 @@ std::string pathFromWide(const std::wstring& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::error_code lastWindowsError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
-
 bool isNameTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    HANDLE get() const { return handle_; }
-    BOOL close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)); }
-
-private:
-    HANDLE handle_;
-};
 
 // Deletes the temporary file when a save gives up; once moved to its name there is nothing left.
 class RemoveUnlessMoved {

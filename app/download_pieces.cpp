@@ -13,8 +13,6 @@ namespace veltrin::app::internal {
 
 namespace {
 
-constexpr std::size_t kMaxShownNameBytes = 120;
-
 std::string typeOf(const Json& message) {
     auto type = message.find("type");
     return type != message.end() && type->is_string() ? type->get<std::string>() : std::string();

@@ -5,19 +5,15 @@
 #include <vector>
 
 #include "downloads_folder.h"
+#include "environment_value.h"
 
 namespace veltrin::app::internal {
 
 namespace {
 
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
 // A process started without HOME (from a service manager, say) still has a home directory.
 std::optional<std::string> homeDirectory() {
-    auto home = environment("HOME");
+    auto home = environmentValue("HOME");
     if (home && !home->empty()) return home;
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -31,7 +27,7 @@ std::optional<std::string> homeDirectory() {
 
 }  // namespace
 
-std::string userDownloadsFolder() { return xdgDownloadsFolder(homeDirectory(), environment("XDG_CONFIG_HOME")); }
+std::string userDownloadsFolder() { return xdgDownloadsFolder(homeDirectory(), environmentValue("XDG_CONFIG_HOME")); }
 
 std::optional<std::string> userHomeFolder() { return homeDirectory(); }
 

@@ -6,17 +6,13 @@
 #include <random>
 
 #include "downloads_folder.h"
+#include "environment_value.h"
 #include "file_system_error.h"
 #include "settings.h"
 
 namespace veltrin::app::internal {
 
 namespace {
-
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
 
 void writeAll(int fd, const std::string& content, const std::string& path) {
     std::size_t written = 0;
@@ -31,7 +27,7 @@ void writeAll(int fd, const std::string& content, const std::string& path) {
 }  // namespace
 
 std::optional<std::string> settingsFolder() {
-    return xdgSettingsFolder(environment("HOME"), environment("XDG_CONFIG_HOME"));
+    return xdgSettingsFolder(environmentValue("HOME"), environmentValue("XDG_CONFIG_HOME"));
 }
 
 void replaceFile(const std::string& path, const std::string& content) {

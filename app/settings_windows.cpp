@@ -8,21 +8,9 @@
 #include "engine/windows/text.h"
 #include "file_system_error.h"
 #include "settings.h"
+#include "windows_files.h"
 
 namespace veltrin::app::internal {
-
-namespace {
-
-std::error_code lastWindowsError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
-
-struct FileHandle {
-    HANDLE handle;
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
-
-}  // namespace
 
 std::optional<std::string> settingsFolder() {
     return windowsSettingsFolder(win32::environmentVariable(L"APPDATA"), win32::environmentVariable(L"USERPROFILE"));
@@ -35,15 +23,14 @@ void replaceFile(const std::string& path, const std::string& content) {
     {
         FileHandle file{
             CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (file.handle == INVALID_HANDLE_VALUE)
+        if (file.get() == INVALID_HANDLE_VALUE)
             throw FileSystemError("Cannot write the settings", path, lastWindowsError());
         DWORD written = 0;
-        const bool ok = WriteFile(file.handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
-                        written == content.size() && FlushFileBuffers(file.handle);
+        const bool ok = WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+                        written == content.size() && FlushFileBuffers(file.get());
         if (!ok) {
             auto error = lastWindowsError();
-            CloseHandle(file.handle);
-            file.handle = INVALID_HANDLE_VALUE;
+            file.close();
             DeleteFileW(temporary.c_str());
             throw FileSystemError("Cannot write the settings", path, error);
         }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "edition_fixture.h"
@@ -20,26 +21,34 @@ std::vector<pid_t> webProcesses(App& app) {
     return pids;
 }
 
-TEST_F(PageRecoveryTest, HomeServerDownAtTheStartShowsTheErrorViewAndRetryBringsThePage) {
-    auto window = startApp().findWindow(kStartLimit);
-    ASSERT_TRUE(window);
-    Geometry g = shownWindow(*window);
-    ASSERT_TRUE(waitUntil([&] { return errorViewShown(g, "server_down"); }, 20000ms, 250ms))
-        << "no error view while the home server is down";
+// The home server is down at the start: the error view shows, and once the server is up either
+// way back (the error view's Retry, the toolbar's Refresh) loads the page, the error view gone.
+// Nothing is pressed while the server is still down: a load the server never sees leaves no trace
+// outside the window, so only the page's arrival shows that the button did anything.
+TEST_F(PageRecoveryTest, HomeServerDownAtTheStartShowsTheErrorViewAndRetryOrRefreshBringsThePage) {
+    const struct {
+        const char* way;
+        std::function<void(const Geometry&)> press;
+    } ways[] = {
+        {"retry", [](const Geometry& g) { pressRetry(g); }},
+        {"refresh", [](const Geometry& g) { click(g.x + kRefreshX, g.y + kToolbarMiddle); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        app_.reset();
+        site_.reset();
+        auto window = startApp().findWindow(kStartLimit);
+        ASSERT_TRUE(window);
+        Geometry g = shownWindow(*window);
+        ASSERT_TRUE(waitUntil([&] { return errorViewShown(g, std::string("server_down_") + way.way); }, 20000ms, 250ms))
+            << "no error view while the home server is down";
 
-    // Refresh while still down keeps the error view. The only pause left in these tests: a
-    // load the server never sees ends without a trace outside the window (no request, no
-    // notice, and the view looks the same before and after), so the failed load is given the
-    // time a refused connection takes.
-    click(g.x + kRefreshX, g.y + kToolbarMiddle);
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(errorViewShown(g, "still_down"));
-
-    startSite();
-    pressRetry(g);
-    waitForHome();
-    EXPECT_TRUE(waitUntil([&] { return !errorViewShown(g, "server_up"); }, 5000ms, 200ms))
-        << "the error view stayed after a successful retry";
+        startSite();
+        way.press(g);
+        waitForHome();
+        EXPECT_TRUE(waitUntil([&] { return !errorViewShown(g, std::string("server_up_") + way.way); }, 5000ms, 200ms))
+            << "the error view stayed after the page came";
+    }
 }
 
 TEST_F(PageRecoveryTest, AKilledWebProcessIsReplacedOnceThenTheErrorViewOffersRetry) {

@@ -31,15 +31,6 @@ struct ErrorRecorder {
 using testkit::readFile;
 using testkit::TemporaryHome;
 
-std::string homeOrigin() { return testkit::homeOrigin(VELTRIN_HOME_URL); }
-
-void tap(AppHarness& app, Offset at) {
-    app.view().handlePointer({PointerEvent::Kind::move, at});
-    app.view().handlePointer({PointerEvent::Kind::down, at});
-    app.view().handlePointer({PointerEvent::Kind::up, at});
-    app.engine().pump();
-}
-
 Offset buttonCentre(AppHarness& app, int index) {
     auto buttons = testkit::findAll<material::IconButton>(app.view());
     return buttons.at(index)->globalRect().center();
@@ -167,8 +158,8 @@ TEST_F(ShellAfterALoadFailure, MessagesReachTheReceiverOnceAfterARetry) {
     ASSERT_TRUE(app.fakes().webView.viewsCreated == 2);
     // A message from the old web view is not delivered any more; one from the new one is,
     // exactly once.
-    web.sendMessage(download("old.txt", "x"), homeOrigin(), 1);
-    web.sendMessage(download("new.txt", "y"), homeOrigin(), 2);
+    web.sendMessage(download("old.txt", "x"), testkit::homeOrigin(VELTRIN_HOME_URL), 1);
+    web.sendMessage(download("new.txt", "y"), testkit::homeOrigin(VELTRIN_HOME_URL), 2);
     ASSERT_TRUE(app.engine().runUntil([&] { return std::filesystem::exists(home.downloads() / "new.txt"); }));
     app.engine().pump();
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "old.txt"));
@@ -227,8 +218,9 @@ protected:
 
 TEST_F(ShellDownloads, TwoMessagesAreHandedOverWithoutWaiting) {
     auto& web = app.fakes().webView;
-    web.sendMessage(download("first.csv", "a,b\n"), homeOrigin());
-    web.sendMessage(Json(download("second.txt", "two").dump()), homeOrigin());  // JSON text works too
+    web.sendMessage(download("first.csv", "a,b\n"), testkit::homeOrigin(VELTRIN_HOME_URL));
+    web.sendMessage(Json(download("second.txt", "two").dump()),
+                    testkit::homeOrigin(VELTRIN_HOME_URL));  // JSON text works too
     ASSERT_TRUE(app.engine().runUntil([&] {
         return std::filesystem::exists(home.downloads() / "first.csv") &&
                std::filesystem::exists(home.downloads() / "second.txt");
@@ -258,7 +250,7 @@ TEST_F(ShellDownloads, FailuresThatWaitAreCountedAndTheQueueIsBounded) {
         web.sendMessage({{"type", "downloadFailed"},
                          {"fileName", "export-" + std::to_string(i) + ".csv"},
                          {"reason", "The export was cancelled."}},
-                        homeOrigin());
+                        testkit::homeOrigin(VELTRIN_HOME_URL));
     app.engine().pump();
     auto* scaffold = testkit::findState<material::ScaffoldState>(app.view());
     ASSERT_NE(scaffold, nullptr);
@@ -287,7 +279,7 @@ TEST_F(ShellDownloads, PiecesSurviveANavigationThatLeavesThePageAndEndWithANewDo
     auto piece = [&](const std::string& id, const Json& message) {
         Json m = message;
         m["id"] = id;
-        web.sendMessage(m, homeOrigin());
+        web.sendMessage(m, testkit::homeOrigin(VELTRIN_HOME_URL));
         app.engine().pump();
     };
     const Json begin{{"type", "downloadBegin"},
@@ -334,7 +326,7 @@ TEST_F(ShellDownloads, AMessageRefusedForItsSizeOrItsSenderIsSaidOnce) {
     ASSERT_TRUE(scaffold->currentNotice());
     EXPECT_EQ(*scaffold->currentNotice(), "Download refused: https://ads.example.net is not a Veltrin Delivery page.");
     EXPECT_EQ(scaffold->queuedNotices(), 0u);
-    web.sendEventError("messages", "message-too-large", homeOrigin());
+    web.sendEventError("messages", "message-too-large", testkit::homeOrigin(VELTRIN_HOME_URL));
     app.engine().pump();
     EXPECT_EQ(scaffold->queuedNotices(), 1u);
     app.engine().advance(material::ScaffoldState::kNoticeDuration + Milliseconds(10));
@@ -343,7 +335,7 @@ TEST_F(ShellDownloads, AMessageRefusedForItsSizeOrItsSenderIsSaidOnce) {
 
 TEST_F(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
     app.fakes().webView.sendLoadingState("navigationCompleted");
-    app.fakes().webView.sendMessage(download("report.pdf", "%PDF"), homeOrigin());
+    app.fakes().webView.sendMessage(download("report.pdf", "%PDF"), testkit::homeOrigin(VELTRIN_HOME_URL));
     ASSERT_TRUE(
         app.engine().runUntil([&] { return testkit::findTextStartingWith(app.view(), "Downloaded to ") != nullptr; }));
     Element* notice = testkit::findTextStartingWith(app.view(), "Downloaded to ");
@@ -361,7 +353,7 @@ TEST_F(ShellDownloads, NoticeShowsAtTheBottomAndClosesByItself) {
 TEST_F(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
     auto& web = app.fakes().webView;
     // Not a download at all: ignored silently.
-    web.sendMessage(Json{{"type", "Download"}, {"fileName", "a.txt"}}, homeOrigin());
+    web.sendMessage(Json{{"type", "Download"}, {"fileName", "a.txt"}}, testkit::homeOrigin(VELTRIN_HOME_URL));
     app.engine().pump();
     EXPECT_EQ(testkit::findTextStartingWith(app.view(), "Download"), nullptr);
     // Another site's page: nothing is written, and the user learns why.
@@ -374,14 +366,14 @@ TEST_F(ShellDownloads, FailuresShowANoticeAndForeignPagesAreRefused) {
     app.engine().advance(material::ScaffoldState::kNoticeDuration + Milliseconds(1000));
     // Malformed Base64 from the home site: a failure notice.
     web.sendMessage(Json{{"type", "download"}, {"fileName", "b.bin"}, {"encoding", "base64"}, {"content", "abc"}},
-                    homeOrigin());
+                    testkit::homeOrigin(VELTRIN_HOME_URL));
     ASSERT_TRUE(app.engine().runUntil(
         [&] { return testkit::findTextStartingWith(app.view(), "Download failed: ") != nullptr; }));
     EXPECT_FALSE(std::filesystem::exists(home.downloads() / "b.bin"));
 }
 
 TEST_F(ShellDownloads, ScreenRemovedWhileSavingWritesTheFileWithoutNotice) {
-    app.fakes().webView.sendMessage(download("late.txt", "still saved"), homeOrigin());
+    app.fakes().webView.sendMessage(download("late.txt", "still saved"), testkit::homeOrigin(VELTRIN_HOME_URL));
     app.engine().loop().runUntilIdle();  // the message is in hand, its save under way
     app.view().clear();
     ASSERT_TRUE(app.engine().runUntil([&] { return std::filesystem::exists(home.downloads() / "late.txt"); }));
@@ -406,7 +398,7 @@ protected:
         web.sendDownloadEvent({{"kind", "started"},
                                {"downloadId", id},
                                {"suggestedName", name},
-                               {"url", homeOrigin() + "/export"},
+                               {"url", testkit::homeOrigin(VELTRIN_HOME_URL) + "/export"},
                                {"origin", origin}});
         app.engine().runUntil([&] {
             for (std::size_t i = before; i < web.calls.size(); ++i)
@@ -431,7 +423,7 @@ protected:
 };
 
 TEST_F(WebViewDownloads, FinishedDownloadGetsItsSafeNameAndANotice) {
-    const std::string destination = start(7, "../Q3 report.pdf", homeOrigin());
+    const std::string destination = start(7, "../Q3 report.pdf", testkit::homeOrigin(VELTRIN_HOME_URL));
     ASSERT_FALSE(destination.empty());
     EXPECT_EQ(std::filesystem::path(destination).parent_path(), home.downloads());
     EXPECT_EQ(std::filesystem::path(destination).filename().string().rfind(".veltrin-download-", 0), 0u)
@@ -445,7 +437,7 @@ TEST_F(WebViewDownloads, FinishedDownloadGetsItsSafeNameAndANotice) {
 TEST_F(WebViewDownloads, ATakenNameGetsATimeStampAndNothingIsReplaced) {
     std::filesystem::create_directories(home.downloads());
     std::ofstream(home.downloads() / "orders.csv") << "older";
-    const std::string saved = finish(1, start(1, "orders.csv", homeOrigin()), "newer");
+    const std::string saved = finish(1, start(1, "orders.csv", testkit::homeOrigin(VELTRIN_HOME_URL)), "newer");
     EXPECT_EQ(readFile(home.downloads() / "orders.csv"), "older");
     ASSERT_EQ(std::filesystem::path(saved).filename().string().rfind("orders_", 0), 0u) << saved;
     EXPECT_EQ(std::filesystem::path(saved).extension(), ".csv");
@@ -463,7 +455,7 @@ TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
     }));
     app.engine().advance(material::ScaffoldState::kNoticeDuration + Milliseconds(1000));
 
-    const std::string destination = start(3, "big.zip", homeOrigin());
+    const std::string destination = start(3, "big.zip", testkit::homeOrigin(VELTRIN_HOME_URL));
     std::ofstream(destination) << "partial";
     app.fakes().webView.sendDownloadEvent(
         {{"kind", "failed"}, {"downloadId", 3}, {"message", "The connection was reset"}});
@@ -476,7 +468,7 @@ TEST_F(WebViewDownloads, ForeignPagesCannotDownloadAndFailuresAreReported) {
 TEST_F(ShellDownloads, APageThatCouldNotReadItsFileSaysSo) {
     app.fakes().webView.sendMessage(
         Json{{"type", "downloadFailed"}, {"fileName", "orders.csv"}, {"reason", "The blob was revoked."}},
-        homeOrigin());
+        testkit::homeOrigin(VELTRIN_HOME_URL));
     app.engine().pump();
     EXPECT_NE(testkit::findText(app.view(), "Download failed: orders.csv: The blob was revoked."), nullptr);
     EXPECT_FALSE(std::filesystem::exists(home.downloads()));
@@ -491,8 +483,8 @@ TEST_F(ShellAfterALoadFailure, ADownloadUnderWayDuringARetryNeverReachesTheNewWe
     web.sendDownloadEvent({{"kind", "started"},
                            {"downloadId", 5},
                            {"suggestedName", "late.csv"},
-                           {"url", homeOrigin() + "/late.csv"},
-                           {"origin", homeOrigin()}},
+                           {"url", testkit::homeOrigin(VELTRIN_HOME_URL) + "/late.csv"},
+                           {"origin", testkit::homeOrigin(VELTRIN_HOME_URL)}},
                           1);
     app.engine().loop().runUntilIdle();
     web.loadFailure.reset();

@@ -65,13 +65,6 @@ const Case kCases[] = {
      "This link cannot be opened here."},
 };
 
-void tap(AppHarness& app, Offset at) {
-    app.view().handlePointer({PointerEvent::Kind::move, at});
-    app.view().handlePointer({PointerEvent::Kind::down, at});
-    app.view().handlePointer({PointerEvent::Kind::up, at});
-    app.engine().pump();
-}
-
 Element* question(AppHarness& app) { return testkit::findTextStartingWith(app.view(), "Open the program for "); }
 
 bool answer(AppHarness& app, const std::string& label) {
@@ -82,11 +75,6 @@ bool answer(AppHarness& app, const std::string& label) {
 }
 
 // Lets the settings load: the shell decides on links only with them at hand.
-void settle(AppHarness& app) {
-    WorkerPool::shared().waitUntilIdle();
-    app.engine().pump();
-}
-
 Json savedSettings(const TemporaryConfig& config) {
     std::ifstream in(config.settingsFile());
     std::stringstream s;

@@ -19,13 +19,6 @@ constexpr const char* kOffer = "This page wanted to open a new window.";
 constexpr const char* kCloseRequests = "veltrin/window_manager/close_requests";
 constexpr const char* kCloseQuestion = "A download is still in progress. Close anyway?";
 
-void tap(AppHarness& app, Offset at) {
-    app.view().handlePointer({PointerEvent::Kind::move, at});
-    app.view().handlePointer({PointerEvent::Kind::down, at});
-    app.view().handlePointer({PointerEvent::Kind::up, at});
-    app.engine().pump();
-}
-
 bool press(AppHarness& app, const std::string& label) {
     Element* button = testkit::findText(app.view(), label);
     if (!button) return false;
@@ -41,12 +34,7 @@ bool escape(AppHarness& app) {
     return handled;
 }
 
-void settle(AppHarness& app) {
-    WorkerPool::shared().waitUntilIdle();
-    app.engine().pump();
-}
-
-int count(const std::vector<std::string>& methods, const std::string& method) {
+int callsNamed(const std::vector<std::string>& methods, const std::string& method) {
     return static_cast<int>(std::count(methods.begin(), methods.end(), method));
 }
 
@@ -93,7 +81,7 @@ TEST(ShellNewWindows, AWebAddressIsOfferedAndAnythingElseIsToldInANotice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Running run;
-        const int loadsBefore = count(run.web().methods(), "loadUrl");
+        const int loadsBefore = callsNamed(run.web().methods(), "loadUrl");
         run.web().sendEvent("new_windows",
                             {{"url", c.url}, {"origin", "https://erp.example.com"}, {"userGesture", true}});
         settle(run.app);
@@ -102,7 +90,7 @@ TEST(ShellNewWindows, AWebAddressIsOfferedAndAnythingElseIsToldInANotice) {
         // Either way the user is told: in the bar, or in a notice.
         EXPECT_NE(testkit::findTextStartingWith(run.app.view(), kOffer), nullptr);
         // Nothing is opened or loaded unasked.
-        EXPECT_EQ(count(run.web().methods(), "loadUrl"), loadsBefore);
+        EXPECT_EQ(callsNamed(run.web().methods(), "loadUrl"), loadsBefore);
         EXPECT_TRUE(run.app.fakes().launcher.launches.empty());
     }
 }
@@ -131,7 +119,7 @@ TEST(ShellNewWindows, EachAnswerDoesWhatItSays) {
         ASSERT_EQ(run.app.fakes().launcher.launches.size(), 1u);
         EXPECT_EQ(run.app.fakes().launcher.launches[0].at("url"), address);
         EXPECT_EQ(run.app.fakes().launcher.launches[0].at("mode"), "externalApplication");
-        EXPECT_EQ(count(run.web().methods(), "loadUrl"), 1) << "only the home page was loaded";
+        EXPECT_EQ(callsNamed(run.web().methods(), "loadUrl"), 1) << "only the home page was loaded";
     }
     {
         SCOPED_TRACE("Esc, and the newest request replaces an older one");
@@ -157,20 +145,20 @@ TEST(ShellNewWindows, EachAnswerDoesWhatItSays) {
 TEST(ShellClosing, ThePageIsAskedAndTheWindowClosesOnlyWhenItLetsGo) {
     Running run;
     auto& windows = run.app.fakes().windows;
-    EXPECT_EQ(count(windows.methods(), "setPreventClose"), 1) << "the window's close is not held for the shell";
+    EXPECT_EQ(callsNamed(windows.methods(), "setPreventClose"), 1) << "the window's close is not held for the shell";
 
     run.askToClose();
-    EXPECT_EQ(count(run.web().methods(), "tryClose"), 1) << "the page was not asked";
-    EXPECT_EQ(count(windows.methods(), "close"), 0) << "closed before the page answered";
+    EXPECT_EQ(callsNamed(run.web().methods(), "tryClose"), 1) << "the page was not asked";
+    EXPECT_EQ(callsNamed(windows.methods(), "close"), 0) << "closed before the page answered";
 
     // The user chose to stay: nothing comes back, and a second close asks again.
     run.askToClose();
-    EXPECT_EQ(count(run.web().methods(), "tryClose"), 2);
-    EXPECT_EQ(count(windows.methods(), "close"), 0);
+    EXPECT_EQ(callsNamed(run.web().methods(), "tryClose"), 2);
+    EXPECT_EQ(callsNamed(windows.methods(), "close"), 0);
 
     run.web().sendEvent("close_allowed", Json());
     settle(run.app);
-    EXPECT_EQ(count(windows.methods(), "close"), 1);
+    EXPECT_EQ(callsNamed(windows.methods(), "close"), 1);
 }
 
 TEST(ShellClosing, ADownloadUnderWayAsksFirst) {
@@ -183,30 +171,30 @@ TEST(ShellClosing, ADownloadUnderWayAsksFirst) {
                                  {"origin", testkit::homeOrigin(VELTRIN_HOME_URL)}});
     ASSERT_TRUE(run.app.engine().runUntil([&] {
         settle(run.app);
-        return count(run.web().methods(), "setDownloadDestination") == 1;
+        return callsNamed(run.web().methods(), "setDownloadDestination") == 1;
     }));
 
     run.askToClose();
     EXPECT_TRUE(run.barShown(kCloseQuestion));
-    EXPECT_EQ(count(run.web().methods(), "tryClose"), 0) << "the page was asked before the user";
+    EXPECT_EQ(callsNamed(run.web().methods(), "tryClose"), 0) << "the page was asked before the user";
     ASSERT_TRUE(press(run.app, "Keep open"));
     EXPECT_FALSE(run.barShown(kCloseQuestion));
 
     run.askToClose();
     EXPECT_TRUE(escape(run.app)) << "Esc keeps the window open too";
     EXPECT_FALSE(run.barShown(kCloseQuestion));
-    EXPECT_EQ(count(run.web().methods(), "tryClose"), 0);
+    EXPECT_EQ(callsNamed(run.web().methods(), "tryClose"), 0);
 
     run.askToClose();
     ASSERT_TRUE(press(run.app, "Close"));
     settle(run.app);
-    EXPECT_EQ(count(run.web().methods(), "tryClose"), 1) << "closing anyway still asks the page";
+    EXPECT_EQ(callsNamed(run.web().methods(), "tryClose"), 1) << "closing anyway still asks the page";
     run.web().sendEvent("close_allowed", Json());
     settle(run.app);
-    EXPECT_EQ(count(windows.methods(), "close"), 1);
+    EXPECT_EQ(callsNamed(windows.methods(), "close"), 1);
     // The download ends with the window, and the notice says so.
     EXPECT_NE(testkit::findText(run.app.view(), "Download cancelled: orders.xlsx"), nullptr);
-    EXPECT_EQ(count(run.web().methods(), "cancelDownload"), 1);
+    EXPECT_EQ(callsNamed(run.web().methods(), "cancelDownload"), 1);
 }
 
 TEST(ShellClosing, WithoutAPageTheWindowClosesAtOnce) {
@@ -218,8 +206,8 @@ TEST(ShellClosing, WithoutAPageTheWindowClosesAtOnce) {
     ASSERT_NE(testkit::findText(app.view(), "Retry"), nullptr);
     app.engine().engine().registry().eventSink(kCloseRequests)->success(Json());
     settle(app);
-    EXPECT_EQ(count(app.fakes().windows.methods(), "close"), 1);
-    EXPECT_EQ(count(app.fakes().webView.methods(), "tryClose"), 0);
+    EXPECT_EQ(callsNamed(app.fakes().windows.methods(), "close"), 1);
+    EXPECT_EQ(callsNamed(app.fakes().webView.methods(), "tryClose"), 0);
 }
 
 TEST(ShellDownloadProgress, AWebViewDownloadShowsItsProgressAndCancelStopsIt) {
@@ -232,7 +220,7 @@ TEST(ShellDownloadProgress, AWebViewDownloadShowsItsProgressAndCancelStopsIt) {
                                      {"origin", testkit::homeOrigin(VELTRIN_HOME_URL)}});
         ASSERT_TRUE(run.app.engine().runUntil([&] {
             settle(run.app);
-            return count(run.web().methods(), "setDownloadDestination") == id;
+            return callsNamed(run.web().methods(), "setDownloadDestination") == id;
         })) << "no place given to "
             << name;
     };

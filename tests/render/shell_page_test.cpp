@@ -64,13 +64,6 @@ bool webViewShown(AppHarness& app) {
            testkit::findText(app.view(), kHeading) == nullptr;
 }
 
-void tap(AppHarness& app, Offset at) {
-    app.view().handlePointer({PointerEvent::Kind::move, at});
-    app.view().handlePointer({PointerEvent::Kind::down, at});
-    app.view().handlePointer({PointerEvent::Kind::up, at});
-    app.engine().pump();
-}
-
 void started(AppHarness& app) {
     app.start();
     app.fakes().webView.sendLoadingState("navigationCompleted");

@@ -9,6 +9,7 @@
 
 #include "app_harness.h"
 #include "engine/material/material.h"
+#include "test_environment.h"
 
 using namespace veltrin;
 using testkit::AppHarness;
@@ -47,18 +48,12 @@ const SemanticsNode* named(AppHarness& app, const std::string& name) {
     return nullptr;
 }
 
-bool press(AppHarness& app, const std::string& name) {
+bool pressNamed(AppHarness& app, const std::string& name) {
     const auto* node = named(app, name);
     if (!node) return false;
     bool done = app.view().performSemanticsAction(node->id, SemanticsAction::press);
     app.engine().pump();
     return done;
-}
-
-std::string homeOrigin() {
-    std::string home = VELTRIN_HOME_URL;
-    auto end = home.find('/', home.find("://") + 3);
-    return end == std::string::npos ? home : home.substr(0, end);
 }
 
 const std::vector<std::string> kToolbar{"image:Veltrin Delivery logo", "text:Veltrin Delivery", "button:Back",
@@ -101,10 +96,10 @@ TEST(ShellSemantics, ButtonActionsDoWhatAClickDoes) {
     AppHarness app(VELTRIN_BUNDLE_DIR);
     app.start();
     auto& web = app.fakes().webView;
-    ASSERT_TRUE(press(app, "Back"));
-    ASSERT_TRUE(press(app, "Refresh"));
-    ASSERT_TRUE(press(app, "Refresh"));
-    ASSERT_TRUE(press(app, "Open in browser"));
+    ASSERT_TRUE(pressNamed(app, "Back"));
+    ASSERT_TRUE(pressNamed(app, "Refresh"));
+    ASSERT_TRUE(pressNamed(app, "Refresh"));
+    ASSERT_TRUE(pressNamed(app, "Open in browser"));
     auto methods = web.methods();
     EXPECT_EQ(std::count(methods.begin(), methods.end(), "goBack"), 1);
     EXPECT_EQ(std::count(methods.begin(), methods.end(), "reload"), 2);
@@ -134,7 +129,7 @@ TEST(ShellSemantics, ErrorViewHasAHeadingItsMessageAndARetryButtonThatWorks) {
     EXPECT_EQ(outline(app), toolbarThen({"text(heading):Unable to load Veltrin Delivery",
                                          "text:The web view could not be created", "button:Retry"}));
     web.mode = FakeWebView::Mode::succeed;
-    ASSERT_TRUE(press(app, "Retry"));
+    ASSERT_TRUE(pressNamed(app, "Retry"));
     web.sendLoadingState("navigationCompleted");
     app.engine().pump();
     EXPECT_EQ(outline(app), toolbarThen({"platformView"}));
@@ -161,7 +156,7 @@ TEST(ShellSemantics, ASavedDownloadIsAnnouncedAfterThePage) {
                          {"mimeType", "text/plain"},
                          {"encoding", "utf8"},
                          {"content", "x"}},
-                        homeOrigin());
+                        testkit::homeOrigin(VELTRIN_HOME_URL));
         const std::string text = "Downloaded to " + (home / "Downloads" / "report.txt").string();
         ASSERT_TRUE(app.engine().runUntil([&] { return named(app, text) != nullptr; }));
         EXPECT_EQ(outline(app), toolbarThen({"platformView", "status:" + text}));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/headless.h"
+#include "engine/worker_pool.h"
 #include "fake_plugins.h"
 
 namespace veltrin::testkit {
@@ -46,5 +47,19 @@ private:
     HeadlessEngine engine_;
     FakePlugins fakes_;
 };
+
+// A click at `at` (the pointer moves there, presses and lets go), and what it started on the loop.
+inline void tap(AppHarness& app, Offset at) {
+    app.view().handlePointer({PointerEvent::Kind::move, at});
+    app.view().handlePointer({PointerEvent::Kind::down, at});
+    app.view().handlePointer({PointerEvent::Kind::up, at});
+    app.engine().pump();
+}
+
+// The workers' jobs done, and what they handed to the loop.
+inline void settle(AppHarness& app) {
+    WorkerPool::shared().waitUntilIdle();
+    app.engine().pump();
+}
 
 }  // namespace veltrin::testkit

@@ -130,14 +130,14 @@ TEST(DecidePageMessage, APageCannotFillTheNoticeWithItsText) {
     EXPECT_NE(notice.find("\xE2\x80\xA6"), std::string::npos) << "a cut text ends in an ellipsis";
 }
 
-struct NameCase {
+struct ShownNameCase {
     const char* label;
     std::string name;
     std::string expected;
 };
 
 TEST(SafeFileName, InvisibleCharactersThatReorderTextBecomeUnderscores) {
-    const std::vector<NameCase> cases = {
+    const std::vector<ShownNameCase> cases = {
         {"right-to-left override",
          "invoice\xE2\x80\xAE"
          "fdp.exe",
@@ -167,7 +167,7 @@ TEST(SafeFileName, InvisibleCharactersThatReorderTextBecomeUnderscores) {
 }
 
 TEST(FitFileName, WindowsDropsTrailingDotsAndSpacesAndAvoidsDevices) {
-    const std::vector<NameCase> windows = {
+    const std::vector<ShownNameCase> windows = {
         {"trailing dots and spaces", "report.pdf. . ", "report.pdf"},
         {"dots only", "..", "download.bin"},
         {"device after trimming", "CON.", "_CON"},

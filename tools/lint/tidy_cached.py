@@ -7,7 +7,12 @@ taken out, so another clone of the same tree hits the same entries) and the prep
 text (so a change in any header it includes counts). Only clean results are remembered;
 a source with findings is checked again on every run.
 
-Usage: tidy_cached.py <database> <root> <cache-dir> <header-filter> <source>...
+Besides the cache folder, a list of keys found clean may come with the tree (--known FILE):
+a fresh clone on a machine like the one that wrote it then checks only the sources whose key is
+not in it (those that changed, or whose headers, flags or tools did). --record rewrites that
+list with the keys of every source of this run once all are clean.
+
+Usage: tidy_cached.py [--known FILE [--record]] <database> <root> <cache-dir> <header-filter> <source>...
 Prints the findings, each header finding once, and exits 1 when there are any.
 """
 
@@ -51,11 +56,13 @@ def cache_key(entry, root, common):
     return digest.hexdigest()
 
 
-def check(entry, root, cache_dir, header_filter, common):
+def check(entry, root, cache_dir, header_filter, common, known):
     key = cache_key(entry, root, common)
     marker = os.path.join(cache_dir, key) if key else None
+    if key and key in known:
+        return "cached", "", key
     if marker and os.path.exists(marker):
-        return "cached", ""
+        return "cached", "", key
     result = subprocess.run(
         ["clang-tidy", "-p", os.path.dirname(sys.argv[1]), "--quiet",
          "--extra-arg=-Wno-unknown-warning-option", "--header-filter=" + header_filter, entry["file"]],
@@ -64,14 +71,27 @@ def check(entry, root, cache_dir, header_filter, common):
         if marker:
             os.makedirs(cache_dir, exist_ok=True)
             open(marker, "w").close()
-        return "clean", ""
+        return "clean", "", key
     # Findings go to standard output; a source clang-tidy cannot read says so on standard error.
-    return "findings", result.stdout or result.stderr
+    return "findings", result.stdout or result.stderr, None
 
 
 def main():
-    database, root, cache_dir, header_filter = sys.argv[1:5]
-    wanted = set(sys.argv[5:])
+    args = sys.argv[1:]
+    known_file, record = None, False
+    while args and args[0].startswith("--"):
+        option = args.pop(0)
+        if option == "--known":
+            known_file = args.pop(0)
+        elif option == "--record":
+            record = True
+        else:
+            sys.exit("tidy_cached.py: unknown option " + option)
+    database, root, cache_dir, header_filter = args[:4]
+    wanted = set(args[4:])
+    known = set()
+    if known_file and os.path.exists(known_file):
+        known = {line.strip() for line in open(known_file) if line.strip() and not line.startswith("#")}
     root = os.path.realpath(root)
     entries = {}
     for entry in json.load(open(database)):
@@ -90,13 +110,16 @@ def main():
     counts = {"cached": 0, "clean": 0, "findings": 0}
     reports = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        futures = {pool.submit(check, entry, root, cache_dir, header_filter, common): rel
+        futures = {pool.submit(check, entry, root, cache_dir, header_filter, common, known): rel
                    for rel, entry in sorted(entries.items())}
+        clean_keys = set()
         for future in concurrent.futures.as_completed(futures):
-            state, text = future.result()
+            state, text, key = future.result()
             counts[state] += 1
             if text:
                 reports.append(text)
+            if key and state != "findings":
+                clean_keys.add(key)
 
     # A header's finding is reported once per source that includes it: print each once.
     seen = set()
@@ -110,6 +133,13 @@ def main():
                 print(line)
     print("check-tidy: %d sources, %d clean from earlier runs, %d checked clean, %d with findings"
           % (len(entries), counts["cached"], counts["clean"], counts["findings"]))
+    if record and known_file and not counts["findings"]:
+        with open(known_file, "w") as out:
+            out.write("# Keys of the sources clang-tidy found clean (tools/lint/tidy_cached.py);\n"
+                      "# written by scripts/check-tidy --record.\n")
+            for key in sorted(clean_keys):
+                out.write(key + "\n")
+        print("check-tidy: recorded %d clean sources in %s" % (len(clean_keys), os.path.relpath(known_file, root)))
     return 1 if counts["findings"] else 0
 
 
