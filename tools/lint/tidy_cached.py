@@ -56,7 +56,7 @@ def cache_key(entry, root, common):
     return digest.hexdigest()
 
 
-def check(entry, root, cache_dir, header_filter, common, known):
+def check(entry, database, root, cache_dir, header_filter, common, known):
     key = cache_key(entry, root, common)
     marker = os.path.join(cache_dir, key) if key else None
     if key and key in known:
@@ -64,7 +64,7 @@ def check(entry, root, cache_dir, header_filter, common, known):
     if marker and os.path.exists(marker):
         return "cached", "", key
     result = subprocess.run(
-        ["clang-tidy", "-p", os.path.dirname(sys.argv[1]), "--quiet",
+        ["clang-tidy", "-p", os.path.dirname(database), "--quiet",
          "--extra-arg=-Wno-unknown-warning-option", "--header-filter=" + header_filter, entry["file"]],
         capture_output=True, text=True)
     if result.returncode == 0:
@@ -110,7 +110,7 @@ def main():
     counts = {"cached": 0, "clean": 0, "findings": 0}
     reports = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        futures = {pool.submit(check, entry, root, cache_dir, header_filter, common, known): rel
+        futures = {pool.submit(check, entry, database, root, cache_dir, header_filter, common, known): rel
                    for rel, entry in sorted(entries.items())}
         clean_keys = set()
         for future in concurrent.futures.as_completed(futures):
