@@ -291,3 +291,59 @@ TEST_F(FocusAcrossNativeViews, TheNativeViewIsPlacedWhereLayoutPutItAndHiddenWhe
     backend.render(view, Milliseconds{0});
     EXPECT_EQ(backend.platformViews().at(7), std::nullopt);
 }
+
+namespace {
+
+// Counts the images it decodes and the texts it shapes.
+struct CountingBackend : HeadlessBackend {
+    using HeadlessBackend::HeadlessBackend;
+    struct CountingText : TextSystem {
+        TextSystem* real = nullptr;
+        int shaped = 0;
+        std::unique_ptr<TextLayout> layout(const std::string& utf8, const TextStyle& style, double maxWidth,
+                                           TextAlign align) override {
+            ++shaped;
+            return real->layout(utf8, style, maxWidth, align);
+        }
+    };
+    TextSystem& textSystem() override {
+        text.real = &HeadlessBackend::textSystem();
+        return text;
+    }
+    std::shared_ptr<Image> loadImage(const std::string& path) override {
+        ++images;
+        return HeadlessBackend::loadImage(path);
+    }
+    CountingText text;
+    int images = 0;
+};
+
+using ElementCache = testkit::HeadlessFrame<CountingBackend>;
+
+}  // namespace
+
+// A rebuild with the same inputs (new widget objects, as every rebuild of a screen makes) reads
+// no image and shapes no text again; a change of what they are made from does, and a change of
+// colour alone shapes nothing (the colour is given at painting).
+TEST_F(ElementCache, RebuildsReuseImagesAndShapedTextUntilTheirInputsChange) {
+    auto screen = [](const std::string& asset, const std::string& title, Color colour) {
+        TextStyle style;
+        style.color = colour;
+        return row({make<AssetImage>(asset, 32, "logo"), make<Text>(title, style)}, CrossAxisAlignment::center,
+                   MainAxisSize::min);
+    };
+    show(screen("desktop_logo.png", "Veltrin Delivery", Color{0xFFFFFFFF}));
+    const int images = backend.images, shaped = backend.text.shaped;
+    EXPECT_EQ(images, 1);
+    EXPECT_GE(shaped, 1);
+    for (int i = 0; i < 3; ++i) show(screen("desktop_logo.png", "Veltrin Delivery", Color{0xFFFFFFFF}));
+    EXPECT_EQ(backend.images, images);
+    EXPECT_EQ(backend.text.shaped, shaped);
+
+    show(screen("desktop_logo.png", "Veltrin Delivery", Color{0xFF000000}));
+    EXPECT_EQ(backend.text.shaped, shaped) << "only the colour changed";
+    show(screen("desktop_logo.png", "Deliveries", Color{0xFF000000}));
+    EXPECT_EQ(backend.text.shaped, shaped + 1);
+    show(screen("other_logo.png", "Deliveries", Color{0xFF000000}));
+    EXPECT_EQ(backend.images, images + 1);
+}

@@ -189,9 +189,20 @@ Size Stack::layout(RenderElement& self, const BoxConstraints& c) const {
 }
 
 namespace {
+// A shaped text and what it was shaped from: kept across rebuilds while these stay the same
+// (the colour is given at painting, so a change of colour alone shapes nothing again).
 struct TextCache {
+    std::string text;
+    TextStyle style;
+    TextAlign align = TextAlign::start;
     double maxWidth = -1;
     std::unique_ptr<TextLayout> layout;
+
+    bool holds(const std::string& t, const TextStyle& s, TextAlign a, double width) const {
+        return layout && text == t && align == a && maxWidth == width && style.family == s.family &&
+               style.size == s.size && style.weight == s.weight && style.lineHeight == s.lineHeight &&
+               style.letterSpacing == s.letterSpacing;
+    }
 };
 
 TextLayout& shapedText(RenderElement& self, const std::string& text, const TextStyle& style, TextAlign align,
@@ -202,8 +213,11 @@ TextLayout& shapedText(RenderElement& self, const std::string& text, const TextS
         cache = std::any_cast<std::shared_ptr<TextCache>>(&self.cache);
     }
     auto& tc = **cache;
-    if (!tc.layout || tc.maxWidth != maxWidth) {
+    if (!tc.holds(text, style, align, maxWidth)) {
         tc.layout = self.owner()->textSystem().layout(text, style, maxWidth, align);
+        tc.text = text;
+        tc.style = style;
+        tc.align = align;
         tc.maxWidth = maxWidth;
     }
     return *tc.layout;
@@ -269,10 +283,16 @@ void Icon::paint(RenderElement& self, PaintContext& context, Offset origin) cons
 }
 
 namespace {
+// A decoded image and the asset it came from: read once while the element shows that asset.
+struct ImageCache {
+    std::string path;
+    std::shared_ptr<Image> image;
+};
+
 std::shared_ptr<Image> loadAsset(RenderElement& self, const std::string& path) {
-    if (auto* img = std::any_cast<std::shared_ptr<Image>>(&self.cache)) return *img;
+    if (auto* cached = std::any_cast<ImageCache>(&self.cache); cached && cached->path == path) return cached->image;
     auto image = self.owner()->loadImage(self.owner()->resolveAsset(path));
-    self.cache = image;
+    self.cache = ImageCache{path, image};
     return image;
 }
 }  // namespace

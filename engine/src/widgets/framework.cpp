@@ -221,8 +221,10 @@ void RenderElement::onMount() {
 }
 
 void RenderElement::update(WidgetRef newWidget) {
+    // The cache stays: each widget keeps in it what it made together with what it made it from,
+    // and makes it again only when those differ (a rebuild of the same screen reshapes no text
+    // and decodes no image).
     Element::update(std::move(newWidget));
-    cache.reset();
     updateChildren();
     if (owner()) owner()->markNeedsLayout();
 }
