@@ -43,6 +43,10 @@ add_executable(host_app_tests
   ${CMAKE_CURRENT_LIST_DIR}/screen_capture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
 target_include_directories(host_app_tests PRIVATE ${_host})
+# The version the executable's resources must carry: the project's own.
+target_compile_definitions(host_app_tests PRIVATE VELTRIN_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  VELTRIN_VERSION_MINOR=${PROJECT_VERSION_MINOR} VELTRIN_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+  VELTRIN_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
 target_link_libraries(host_app_tests PRIVATE gtest windows_test_support nlohmann_json::nlohmann_json user32 gdi32 version)
 add_dependencies(host_app_tests windows_test_bundles)
 veltrin_wine_test(host_app_tests host_app_tests)

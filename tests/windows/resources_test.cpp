@@ -63,7 +63,13 @@ TEST_F(ExecutableResources, IconGroup101HoldsOne256PixelImageOf32Bits) {
     EXPECT_NE(LoadImageW(module_, MAKEINTRESOURCEW(101), IMAGE_ICON, 256, 256, 0), nullptr);
 }
 
-TEST_F(ExecutableResources, VersionBlockIs1203WithTheProductStrings) {
+// The project's version (CMakeLists.txt), as the version block writes it.
+TEST_F(ExecutableResources, VersionBlockIsTheProjectsWithTheProductStrings) {
+    constexpr DWORD kMs = (VELTRIN_VERSION_MAJOR << 16) | VELTRIN_VERSION_MINOR;
+    constexpr DWORD kLs = (VELTRIN_VERSION_PATCH << 16) | VELTRIN_VERSION_TWEAK;
+    const std::wstring text = std::to_wstring(VELTRIN_VERSION_MAJOR) + L"." + std::to_wstring(VELTRIN_VERSION_MINOR) +
+                              L"." + std::to_wstring(VELTRIN_VERSION_PATCH) + L"+" +
+                              std::to_wstring(VELTRIN_VERSION_TWEAK);
     DWORD ignored = 0;
     DWORD size = GetFileVersionInfoSizeW(program_.c_str(), &ignored);
     ASSERT_GT(size, 0u);
@@ -72,16 +78,16 @@ TEST_F(ExecutableResources, VersionBlockIs1203WithTheProductStrings) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010002u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000003u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010002u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000003u);
+    EXPECT_EQ(fixed->dwFileVersionMS, kMs);
+    EXPECT_EQ(fixed->dwFileVersionLS, kLs);
+    EXPECT_EQ(fixed->dwProductVersionMS, kMs);
+    EXPECT_EQ(fixed->dwProductVersionLS, kLs);
     DWORD* translation = nullptr;
     ASSERT_TRUE(
         VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
     EXPECT_EQ(*translation, 0x04E40409u);  // US English, code page 1252
-    EXPECT_EQ(versionString(block, L"FileVersion"), L"1.2.0+3");
-    EXPECT_EQ(versionString(block, L"ProductVersion"), L"1.2.0+3");
+    EXPECT_EQ(versionString(block, L"FileVersion"), text);
+    EXPECT_EQ(versionString(block, L"ProductVersion"), text);
     EXPECT_EQ(versionString(block, L"FileDescription"), L"Veltrin Delivery");
     EXPECT_EQ(versionString(block, L"ProductName"), L"Veltrin Delivery");
     EXPECT_EQ(versionString(block, L"InternalName"), L"veltrin_delivery_app");
