@@ -14,8 +14,8 @@ namespace veltrin::webview {
 
 // One embedded web view as an edition makes it: what the web view channel (web_view_channel.h)
 // drives once it has read and checked a call. Every call comes on the application thread, with
-// arguments already known to be well formed; the channel makes no call but initialize and the
-// download calls before initialize has succeeded. A view goes when its backend is destroyed:
+// arguments already known to be well formed; the channel makes no call but initialize and
+// initialized before initialize has succeeded. A view goes when its backend is destroyed:
 // nothing of it reaches the application after that, and a `done` still pending is called with a
 // failure first.
 class WebViewBackend {

@@ -4,7 +4,6 @@
 // table that each edition's channel test runs against its own backend (the Linux edition's
 // WebKitGTK views, the Windows edition's over the fake runtime), so the two cannot drift apart.
 
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>

@@ -16,6 +16,7 @@ Usage: tidy_cached.py [--known FILE [--record]] <database> <root> <cache-dir> <h
 Prints the findings, each header finding once, and exits 1 when there are any.
 """
 
+import argparse
 import concurrent.futures
 import hashlib
 import json
@@ -77,18 +78,18 @@ def check(entry, database, root, cache_dir, header_filter, common, known):
 
 
 def main():
-    args = sys.argv[1:]
-    known_file, record = None, False
-    while args and args[0].startswith("--"):
-        option = args.pop(0)
-        if option == "--known":
-            known_file = args.pop(0)
-        elif option == "--record":
-            record = True
-        else:
-            sys.exit("tidy_cached.py: unknown option " + option)
-    database, root, cache_dir, header_filter = args[:4]
-    wanted = set(args[4:])
+    parser = argparse.ArgumentParser(description="clang-tidy on sources, skipping those found clean before")
+    parser.add_argument("--known", help="the list of keys found clean that comes with the tree")
+    parser.add_argument("--record", action="store_true", help="rewrite --known once every source is clean")
+    parser.add_argument("database")
+    parser.add_argument("root")
+    parser.add_argument("cache_dir")
+    parser.add_argument("header_filter")
+    parser.add_argument("sources", nargs="*")
+    options = parser.parse_args()
+    database, root, cache_dir, header_filter = options.database, options.root, options.cache_dir, options.header_filter
+    wanted = set(options.sources)
+    known_file, record = options.known, options.record
     known = set()
     if known_file and os.path.exists(known_file):
         known = {line.strip() for line in open(known_file) if line.strip() and not line.startswith("#")}

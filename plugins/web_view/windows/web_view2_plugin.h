@@ -17,7 +17,7 @@ class WebView2Plugin {
 public:
     using DataFolder = std::function<std::wstring()>;
     WebView2Plugin(PluginRegistrar& registrar, std::unique_ptr<EnvironmentStarter> starter, DataFolder dataFolder);
-    ~WebView2Plugin() { channel_.shutDown(); }
+    ~WebView2Plugin() = default;
     WebView2Plugin(const WebView2Plugin&) = delete;
     WebView2Plugin& operator=(const WebView2Plugin&) = delete;
 
@@ -31,6 +31,7 @@ public:
 private:
     std::unique_ptr<EnvironmentStarter> starter_;
     DataFolder dataFolder_;
+    // Declared last: the views go before the starter and data folder they use.
     WebViewChannel channel_;
 };
 
