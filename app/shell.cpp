@@ -37,6 +37,18 @@ constexpr double kProgressHeight = 4;
 constexpr std::size_t kMaxNoticeBytes = 1000;
 constexpr const char* kDownloadFailedPrefix = "Download failed: ";
 
+#ifdef VELTRIN_TEST_HOOKS
+// End-to-end tests wait less for a page that does not answer
+// (VELTRIN_TEST_UNRESPONSIVE_PATIENCE_MS).
+Milliseconds unresponsivePatience() {
+    const char* value = std::getenv("VELTRIN_TEST_UNRESPONSIVE_PATIENCE_MS");
+    const long told = value ? std::strtol(value, nullptr, 10) : 0;
+    return told > 0 ? Milliseconds(told) : UnresponsivePage::kPatience;
+}
+#else
+Milliseconds unresponsivePatience() { return UnresponsivePage::kPatience; }
+#endif
+
 }  // namespace
 
 #ifdef VELTRIN_TEST_HOOKS
@@ -57,7 +69,12 @@ WindowsErpShellState::WindowsErpShellState()
     : _controller(std::make_shared<plugins::WebViewController>()),
       downloadPieces_(std::make_shared<DownloadPieces>([this](const std::string& notice) {
           if (mounted()) showNotice(notice);
-      })) {}
+      })),
+      unresponsive_(unresponsivePatience(), [this] {
+          if (!mounted()) return;
+          if (unresponsive_.asking()) recordNoticeForTests(UnresponsivePage::kQuestion);
+          setState([] {});
+      }) {}
 
 void WindowsErpShellState::initState() {
     if (ElementOwner* owner = context().owner())
@@ -77,11 +94,17 @@ void WindowsErpShellState::initState() {
 }
 
 bool WindowsErpShellState::questionShown() const {
-    return linkQuestion_ || newWindowOffer_ || !permissionQuestions_.empty() || closeQuestion_;
+    return unresponsive_.asking() || linkQuestion_ || newWindowOffer_ || !permissionQuestions_.empty() ||
+           closeQuestion_;
 }
 
 bool WindowsErpShellState::dismissQuestion() {
-    // The question about a program first, then the others in the order they show.
+    // In the order the questions show, the one about a page that does not answer first (Esc
+    // waits), then the one about a program.
+    if (unresponsive_.asking()) {
+        waitForPage();
+        return true;
+    }
     if (linkQuestion_) {
         answerLinkQuestion(LinkAnswer::cancel);
         return true;
@@ -431,6 +454,10 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
                                                      [this] { detach(_openExternal()); })};
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
+    if (unresponsive_.asking())
+        rows.push_back(make<PageBar>(UnresponsivePage::kQuestion,
+                                     std::vector<PageBar::Action>{{"Wait", [this] { waitForPage(); }},
+                                                                  {"Reload", [this] { reloadUnresponsivePage(); }}}));
     if (linkQuestion_)
         rows.push_back(make<ProgramLinkPrompt>(
             linkQuestion_->scheme, linkQuestion_->origin, [this] { answerLinkQuestion(LinkAnswer::open); },

@@ -15,6 +15,7 @@
 #include "engine/widgets/framework.h"
 #include "settings_store.h"
 #include "shortcuts.h"
+#include "unresponsive_page.h"
 #include "web_view/web_view_client.h"
 
 namespace veltrin::app {
@@ -118,6 +119,9 @@ private:
     void listenToPage(plugins::WebViewController& controller);
     Task<void> applyPageSettings(plugins::WebViewController& controller);
     void forgetPage();
+    // The answers to the question about a page that does not answer.
+    void waitForPage();
+    void reloadUnresponsivePage();
     void pageLoadingState(plugins::LoadingState state);
     void dropPermissionQuestions();
     void setZoom(double zoom);
@@ -173,6 +177,7 @@ private:
     int savesUnderWay_ = 0;
     std::vector<Subscription> pageSubscriptions_;
     CrashRecovery crashes_;
+    UnresponsivePage unresponsive_;
     std::shared_ptr<SettingsStore> settings_ = std::make_shared<SettingsStore>();
 };
 

@@ -43,8 +43,16 @@ void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) 
         std::string text = describeLoadFailure(failure);
         setState([&] { pageFailure_ = PageFailure{std::move(text), failure.url}; });
     }));
+    pageSubscriptions_.push_back(controller.responsiveness().listen([this](bool responsive) {
+        if (!mounted()) return;
+        if (responsive)
+            unresponsive_.answers();
+        else
+            unresponsive_.stoppedAnswering();
+    }));
     pageSubscriptions_.push_back(controller.processFailures().listen([this](plugins::ProcessFailure) {
         if (!mounted()) return;
+        unresponsive_.answers();
         if (crashes_.onProcessFailed(EventLoop::current().now()) == CrashRecovery::Step::reload) {
             detach(quietly(_controller->reload()));
             return;
@@ -77,6 +85,7 @@ Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& c
 void WindowsErpShellState::forgetPage() {
     for (auto& subscription : pageSubscriptions_) subscription.cancel();
     pageSubscriptions_.clear();
+    unresponsive_.answers();
     if (pageFailure_ && mounted()) setState([&] { pageFailure_.reset(); });
 }
 
@@ -85,6 +94,7 @@ void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
     // end. A navigation that only started may yet end in a download, a 204 or nothing at all,
     // and the page (and what it sends) stays.
     if (state == plugins::LoadingState::committed) {
+        unresponsive_.answers();
         downloadPieces_->discardAll();
         dropPermissionQuestions();
     }
@@ -96,7 +106,16 @@ void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
     });
 }
 
+void WindowsErpShellState::waitForPage() { unresponsive_.answered(); }
+
+void WindowsErpShellState::reloadUnresponsivePage() {
+    unresponsive_.answered();
+    detach(quietly(_controller->reload()));
+}
+
 void WindowsErpShellState::refresh() {
+    // Refresh answers the question about a page that does not answer as its Reload does.
+    unresponsive_.answered();
     if (!pageFailure_) {
         detach(_controller->reload());
         return;

@@ -79,6 +79,7 @@ inline constexpr const char* kLoadingState = "loading_state";
 inline constexpr const char* kShortcutKeys = "shortcut_keys";
 inline constexpr const char* kLoadFailed = "load_failed";
 inline constexpr const char* kProcessFailed = "process_failed";
+inline constexpr const char* kResponsiveness = "responsiveness";
 inline constexpr const char* kStopped = "stopped";
 inline constexpr const char* kExternalLinks = "external_links";
 inline constexpr const char* kDownloads = "downloads";

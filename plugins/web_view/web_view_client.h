@@ -257,6 +257,10 @@ public:
     Stream<LoadFailure> loadFailures() const { return core_->loadFailures.stream(); }
     // The page's process ended without being asked to; any number of subscribers.
     Stream<ProcessFailure> processFailures() const { return core_->processFailures.stream(); }
+    // Whether the page's process answers: false once it has been busy for a few seconds (a long
+    // script, a synchronous request), true when it answers again; only changes are told. Any
+    // number of subscribers.
+    Stream<bool> responsiveness() const { return core_->responsiveness.stream(); }
 
     // Not awaited by the screen; nothing happens before initialisation.
     Task<void> goBack() { return core_->initialized ? call(web_view_methods::kGoBack, Json::object()) : done(); }
@@ -294,6 +298,7 @@ private:
         StreamController<PageKey> keys{true};
         StreamController<LoadFailure> loadFailures{true};
         StreamController<ProcessFailure> processFailures{true};
+        StreamController<bool> responsiveness{true};
         StreamController<std::string> stopped{true};
         StreamController<ExternalLink> externalLinks{true};
         StreamController<NewWindowRequest> newWindows{true};
@@ -301,7 +306,8 @@ private:
         StreamController<PermissionRequest> permissionRequests{true};
         Subscription nativePermissionRequests;
         Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
-            nativeProcessFailures, nativeStopped, nativeExternalLinks, nativeNewWindows, nativeCloseAllowed;
+            nativeProcessFailures, nativeResponsiveness, nativeStopped, nativeExternalLinks, nativeNewWindows,
+            nativeCloseAllowed;
 
         static std::string textOf(const Json& e, const char* key) { return event_fields::textOf(e, key); }
         static bool flagOf(const Json& e, const char* key) { return event_fields::flagOf(e, key); }
@@ -346,6 +352,12 @@ private:
                     .listen([this](const Json& e) {
                         processFailures.add(
                             wireValue<ProcessFailure>(textOf(e, "reason")).value_or(ProcessFailure::other));
+                    });
+            nativeResponsiveness =
+                registry.events(webViewEventChannel(*viewId, web_view_events::kResponsiveness))
+                    .listen([this](const Json& e) {
+                        if (!e.is_object() || !e.contains("responsive") || !e["responsive"].is_boolean()) return;
+                        responsiveness.add(e["responsive"].get<bool>());
                     });
             nativeStopped =
                 registry.events(webViewEventChannel(*viewId, web_view_events::kStopped)).listen([this](const Json& e) {
@@ -402,6 +414,8 @@ private:
             keys.close();
             loadFailures.close();
             processFailures.close();
+            nativeResponsiveness.cancel();
+            responsiveness.close();
             nativeStopped.cancel();
             stopped.close();
             nativeExternalLinks.cancel();

@@ -48,8 +48,10 @@ inline void pressRetry(const Geometry& g) {
 
 // Presses button `index` (0 is the first) of the bar right under the toolbar (a question the
 // window asks), once the bar shows: the buttons are the runs of a button's fill along a line
-// just above their labels, from the left.
+// just above their labels, from the left. The pointer leaves the bar first: a button under it
+// shows its hover colour.
 inline void pressBarButton(const Geometry& g, const std::string& name, int index) {
+    movePointer(g.x + g.width / 2, g.y + kToolbarMiddle);
     int x = -1;
     const int y = g.y + kContentTop + 28, aboveLabels = y - 12;
     std::string path;

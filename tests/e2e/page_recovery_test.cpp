@@ -1,5 +1,5 @@
-// When the page is lost in the real executable: a home server that is down at the start, and a
-// web process that is killed.
+// When the page is lost in the real executable: a home server that is down at the start, a web
+// process that is killed, and a page that keeps its process busy.
 #include <unistd.h>
 
 #include <csignal>
@@ -73,6 +73,32 @@ TEST_F(PageRecoveryTest, AKilledWebProcessIsReplacedOnceThenTheErrorViewOffersRe
     pressRetry(g);
     waitForHome(3);
     EXPECT_TRUE(waitUntil([&] { return !errorViewShown(g, "recovered"); }, 5000ms, 200ms));
+}
+
+// A page whose script holds its process: after a while the window asks; Wait leaves it (and asks
+// again later), Reload starts the page again in a new process, which takes clicks again.
+TEST_F(PageRecoveryTest, APageThatStaysBusyIsAskedAboutAndReloadBringsItBack) {
+    constexpr const char* kQuestion = "The page is not responding.";
+    Geometry g = startAt("/busy.html", "GET /beacon?loaded=busy", {{"VELTRIN_TEST_UNRESPONSIVE_PATIENCE_MS", "2000"}});
+    ASSERT_FALSE(HasFailure());
+    auto asked = [&] {
+        int times = 0;
+        for (const auto& n : notices()) times += n == kQuestion;
+        return times;
+    };
+    clickInPage(g, 100);
+    ASSERT_TRUE(site_->waitFor("GET /beacon?busy=start", 1, 10000ms)) << "the page did not start its work";
+    ASSERT_TRUE(waitUntil([&] { return asked() == 1; }, 20000ms, 200ms)) << "nothing asked about the busy page";
+
+    pressBarButton(g, "busy_wait", 0);
+    EXPECT_TRUE(waitUntil([&] { return asked() == 2; }, 20000ms, 200ms)) << "not asked again after waiting";
+    EXPECT_EQ(site_->count("GET /beacon?loaded=busy"), 1) << "reloaded without being asked";
+
+    pressBarButton(g, "busy_reload", 1);
+    ASSERT_TRUE(site_->waitFor("GET /beacon?loaded=busy", 2, 20000ms)) << "Reload did not bring the page back";
+    clickInPage(g, 340);
+    EXPECT_TRUE(site_->waitFor("GET /beacon?alive=yes", 1, 10000ms)) << "the reloaded page takes no clicks";
+    EXPECT_EQ(asked(), 2);
 }
 
 }  // namespace

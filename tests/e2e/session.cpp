@@ -315,10 +315,12 @@ std::vector<pid_t> App::children() const {
     return pids;
 }
 
+void movePointer(int x, int y) { run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)); }
+
 void click(int x, int y) {
     // --sync returns once the server has moved the pointer, so the press that follows lands
     // there; the application receives the motion before the press, in the server's order.
-    run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+    movePointer(x, y);
     run("xdotool click 1");
 }
 

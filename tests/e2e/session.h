@@ -103,6 +103,8 @@ private:
 
 // A real pointer click at a position of the screen.
 void click(int x, int y);
+// Moves the real pointer there (once the server has moved it).
+void movePointer(int x, int y);
 // Asks the window to close as a window manager's close button does.
 void closeWindow(unsigned long window);
 bool processExists(pid_t pid);

@@ -280,4 +280,58 @@ TEST(ShellPageFailure, ADeadPageIsReloadedOnceAndTheSecondDeathWithinAMinuteShow
     EXPECT_TRUE(webViewShown(app));
 }
 
+// A busy page is left alone for a while (what was typed in it stays); one that stays busy is
+// asked about, and each way out of the question does what it says.
+TEST(ShellUnresponsivePage, APageThatStaysBusyIsAskedAboutAndEachAnswerDoesWhatItSays) {
+    constexpr const char* kQuestion = "The page is not responding.";
+    TemporaryConfig config;
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    auto& web = app.fakes().webView;
+    started(app);
+    auto busy = [&](bool busy) {
+        web.sendEvent("responsiveness", {{"responsive", !busy}});
+        app.engine().pump();
+    };
+    auto asked = [&] { return testkit::findText(app.view(), kQuestion) != nullptr; };
+
+    busy(true);
+    app.engine().advance(Milliseconds(14000));
+    EXPECT_FALSE(asked()) << "asked about a page busy for a moment";
+    EXPECT_TRUE(callsOf(app, "reload").empty());
+    app.engine().advance(Milliseconds(1000));
+    ASSERT_TRUE(asked());
+    EXPECT_TRUE(webViewShown(app)) << "the page stays while the question shows";
+
+    tap(app, testkit::findText(app.view(), "Wait")->globalRect().center());
+    EXPECT_FALSE(asked());
+    app.engine().advance(Milliseconds(15000));
+    ASSERT_TRUE(asked()) << "still busy after waiting: asked again";
+
+    tap(app, testkit::findText(app.view(), "Reload")->globalRect().center());
+    EXPECT_EQ(callsOf(app, "reload").size(), 1u);
+    EXPECT_FALSE(asked());
+    // The new page answers: nothing more is asked.
+    busy(false);
+    app.engine().advance(Milliseconds(60000));
+    EXPECT_FALSE(asked());
+
+    // Esc waits; the page answering takes the question away; a page that died is not asked about.
+    busy(true);
+    app.engine().advance(Milliseconds(15000));
+    ASSERT_TRUE(asked());
+    app.view().handleKey(key("Escape"));
+    app.engine().pump();
+    EXPECT_FALSE(asked());
+    app.engine().advance(Milliseconds(15000));
+    ASSERT_TRUE(asked());
+    busy(false);
+    EXPECT_FALSE(asked());
+    busy(true);
+    web.sendEvent("process_failed", {{"reason", "crashed"}});
+    app.engine().pump();
+    app.engine().advance(Milliseconds(60000));
+    EXPECT_FALSE(asked());
+    EXPECT_EQ(callsOf(app, "reload").size(), 2u) << "the crash's own reload";
+}
+
 }  // namespace

@@ -5,12 +5,15 @@
 namespace veltrin::webview {
 
 PageFailures::PageFailures(WebKitWebView* view, std::shared_ptr<EventSink> loadFailures,
-                           std::shared_ptr<EventSink> processFailures)
+                           std::shared_ptr<EventSink> processFailures, std::shared_ptr<EventSink> responsiveness)
     : view_(GObjectPtr<WebKitWebView>::retain(view)),
       loadFailures_(std::move(loadFailures)),
-      processFailures_(std::move(processFailures)) {
+      processFailures_(std::move(processFailures)),
+      responsiveness_(std::move(responsiveness)) {
     g_signal_connect(view, "load-failed", G_CALLBACK(&PageFailures::onLoadFailed), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(&PageFailures::onProcessTerminated), this);
+    g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(&PageFailures::onResponsivenessChanged),
+                     this);
 }
 
 PageFailures::~PageFailures() { g_signal_handlers_disconnect_by_data(view_.get(), this); }
@@ -60,11 +63,24 @@ gboolean PageFailures::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
 
 void PageFailures::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<PageFailures*>(data);
+    // Whatever ended it, the page that did not answer is gone; the next process starts afresh.
+    if (!self->responsive_) {
+        self->responsive_ = true;
+        self->responsiveness_->success(Json{{"responsive", true}});
+    }
     // Ending it by API is ours to ask for, not a failure.
     if (reason == WEBKIT_WEB_PROCESS_CRASHED)
         self->processFailures_->success(Json{{"reason", plugins::wireName(plugins::ProcessFailure::crashed)}});
     else if (reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
         self->processFailures_->success(Json{{"reason", plugins::wireName(plugins::ProcessFailure::memory)}});
+}
+
+void PageFailures::onResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<PageFailures*>(data);
+    const bool responsive = webkit_web_view_get_is_web_process_responsive(view) != FALSE;
+    if (responsive == self->responsive_) return;
+    self->responsive_ = responsive;
+    self->responsiveness_->success(Json{{"responsive", responsive}});
 }
 
 }  // namespace veltrin::webview

@@ -11,11 +11,12 @@
 namespace veltrin::webview {
 
 // Tells the application when the page itself is lost: the main frame could not be loaded (in
-// place of WebKit's own error page; the application shows its own), or the web process ended.
+// place of WebKit's own error page; the application shows its own), or the web process ended;
+// and when the web process stops answering for a while, and answers again.
 class PageFailures {
 public:
     PageFailures(WebKitWebView* view, std::shared_ptr<EventSink> loadFailures,
-                 std::shared_ptr<EventSink> processFailures);
+                 std::shared_ptr<EventSink> processFailures, std::shared_ptr<EventSink> responsiveness);
     ~PageFailures();
     PageFailures(const PageFailures&) = delete;
     PageFailures& operator=(const PageFailures&) = delete;
@@ -29,9 +30,11 @@ public:
 private:
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
     static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+    static void onResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpointer self);
 
     GObjectPtr<WebKitWebView> view_;
-    std::shared_ptr<EventSink> loadFailures_, processFailures_;
+    std::shared_ptr<EventSink> loadFailures_, processFailures_, responsiveness_;
+    bool responsive_ = true;
 };
 
 }  // namespace veltrin::webview

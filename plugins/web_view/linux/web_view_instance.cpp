@@ -134,7 +134,8 @@ void WebViewInstance::initialize(Done done) {
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kShortcutKeys)));
     failures_ = std::make_unique<PageFailures>(
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kLoadFailed)),
-        registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kProcessFailed)));
+        registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kProcessFailed)),
+        registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kResponsiveness)));
     permissions_ = std::make_unique<PermissionRequests>(
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kPermissionRequests)),
         senders_);
@@ -180,7 +181,11 @@ void WebViewInstance::goBack() {
 }
 
 void WebViewInstance::reload() {
-    if (view_) webkit_web_view_reload(view_.get());
+    if (!view_) return;
+    // A process stuck in a script would take the reload only once the script ends, if ever:
+    // the page starts again in a new one (ending a process this way is not reported as a failure).
+    if (!webkit_web_view_get_is_web_process_responsive(view_.get())) webkit_web_view_terminate_web_process(view_.get());
+    webkit_web_view_reload(view_.get());
 }
 
 namespace {

@@ -57,7 +57,6 @@ std::optional<LoadFailureReport> loadFailureFor(COREWEBVIEW2_WEB_ERROR_STATUS st
 std::optional<plugins::ProcessFailure> pageProcessFailureFor(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
                                                              std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason) {
     using Failure = plugins::ProcessFailure;
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) return Failure::other;
     if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return std::nullopt;
     if (!reason) return Failure::crashed;
     switch (*reason) {

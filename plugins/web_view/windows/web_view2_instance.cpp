@@ -70,6 +70,8 @@ WebView2Instance::WebView2Instance(int id, PluginRegistrar& registrar, Environme
       loadFailures_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kLoadFailed))),
       processFailures_(
           registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kProcessFailed))),
+      responsiveness_(
+          registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kResponsiveness))),
       externalLinks_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kExternalLinks))),
       controls_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kShortcutKeys))),
       postedMessages_(messages_),
@@ -403,6 +405,8 @@ void WebView2Instance::navigationCompleted(ICoreWebView2NavigationCompletedEvent
     // The runtime tells of the new document only with the completion: the one before it is gone
     // by then, and what it was still sending with it.
     auto arrived = [this] {
+        // A document that does not answer is gone with it too.
+        pageAnswers();
         loadingStates_->success(plugins::wireName(plugins::LoadingState::committed));
         loadingStates_->success(plugins::wireName(plugins::LoadingState::navigationCompleted));
     };
@@ -488,6 +492,7 @@ void WebView2Instance::processFailed(ICoreWebView2ProcessFailedEventArgs* args) 
         stopped_->success(Json{{"message", describeProcessFailure()}});
         return;
     }
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) return pageUnresponsive();
     std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason;
     if (auto args2 =
             ComPtr<ICoreWebView2ProcessFailedEventArgs>::retain(args).query<ICoreWebView2ProcessFailedEventArgs2>(
@@ -495,9 +500,33 @@ void WebView2Instance::processFailed(ICoreWebView2ProcessFailedEventArgs* args) 
         COREWEBVIEW2_PROCESS_FAILED_REASON told = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
         if (SUCCEEDED(args2->get_Reason(&told))) reason = told;
     }
-    // The page's process: the application decides whether to load the page again.
+    // The page's process: the application decides whether to load the page again. A page that
+    // was not answering is gone with it.
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) pageAnswers();
     if (auto why = pageProcessFailureFor(kind, reason))
         processFailures_->success(Json{{"reason", plugins::wireName(*why)}});
+}
+
+void WebView2Instance::pageUnresponsive() {
+    if (unresponsive_ || !webView_) return;
+    unresponsive_ = true;
+    responsiveness_->success(Json{{"responsive", false}});
+    std::weak_ptr<WebView2Instance*> weak = self_;
+    auto answered = makeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        IID_ICoreWebView2ExecuteScriptCompletedHandler, [weak](HRESULT, LPCWSTR) {
+            // Whatever the outcome (the page ran it, or the page went and a new one took its
+            // place), the page's process is taking work again.
+            if (auto alive = weak.lock(); alive && *alive) (*alive)->pageAnswers();
+            return S_OK;
+        });
+    // Without the script nothing could tell when the page answers again: nothing is claimed.
+    if (FAILED(webView_->ExecuteScript(L"0", answered.get()))) pageAnswers();
+}
+
+void WebView2Instance::pageAnswers() {
+    if (!unresponsive_) return;
+    unresponsive_ = false;
+    responsiveness_->success(Json{{"responsive", true}});
 }
 
 void WebView2Instance::downloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {

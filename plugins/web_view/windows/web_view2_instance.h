@@ -100,6 +100,11 @@ private:
     void webMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args);
     void newWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args);
     void processFailed(ICoreWebView2ProcessFailedEventArgs* args);
+    // The runtime says the page has not answered for a while, and says it again every few
+    // seconds while that lasts, but never that it answers again: a script sent to the page
+    // completes only once it does.
+    void pageUnresponsive();
+    void pageAnswers();
     void permissionRequested(ICoreWebView2PermissionRequestedEventArgs* args);
     void downloadStarting(ICoreWebView2DownloadStartingEventArgs* args);
     void moveFocusRequested(ICoreWebView2MoveFocusRequestedEventArgs* args);
@@ -141,7 +146,8 @@ private:
     PluginRegistrar& registrar_;
     EnvironmentStarter& starter_;
     std::function<std::wstring()> dataFolder_;
-    std::shared_ptr<EventSink> messages_, loadingStates_, stopped_, loadFailures_, processFailures_, externalLinks_;
+    std::shared_ptr<EventSink> messages_, loadingStates_, stopped_, loadFailures_, processFailures_, responsiveness_,
+        externalLinks_;
     PageControls controls_;
     // The page's messages, parsed on a worker and handed on in the order they came.
     PostedMessages postedMessages_;
@@ -177,6 +183,8 @@ private:
     std::chrono::steady_clock::time_point lastHandOver_{};
     // The current navigation became a download: its end is no failure to tell.
     bool navigationDownloaded_ = false;
+    // The page was reported unresponsive and has not answered since.
+    bool unresponsive_ = false;
     // The page script that hands Ctrl+wheel over, once the runtime took it.
     std::optional<std::wstring> pageInputScriptId_;
     bool addingPageInputScript_ = false;

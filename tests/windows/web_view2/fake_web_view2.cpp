@@ -93,8 +93,18 @@ HRESULT FakeWebView::ShowPrintUI(COREWEBVIEW2_PRINT_DIALOG_KIND kind) {
 
 HRESULT FakeWebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
     executed.emplace_back(script ? script : L"");
-    if (handler) handler->Invoke(S_OK, L"null");
+    if (handler && busy)
+        waitingExecutions.push_back(ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler));
+    else if (handler)
+        handler->Invoke(S_OK, L"null");
     return S_OK;
+}
+
+void FakeWebView::answerAgain() {
+    busy = false;
+    auto waiting = std::move(waitingExecutions);
+    waitingExecutions.clear();
+    for (auto& h : waiting) h->Invoke(S_OK, L"0");
 }
 
 void FakeWebView::completeScripts(HRESULT result) {

@@ -388,6 +388,11 @@ public:
     std::function<void(const std::wstring& kind, const std::wstring& text)> record;
     std::vector<ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> heldScripts;
     bool holdScripts = false;
+    // The page is stuck in a script: what is executed in it completes only once it answers again
+    // (answerAgain), as with the runtime.
+    bool busy = false;
+    std::vector<ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> waitingExecutions;
+    void answerAgain();
     std::wstring source = L"about:blank";
     int reloads = 0, backs = 0;
     BOOL canGoBack = FALSE;

@@ -775,8 +775,9 @@ TEST_F(WebView2Module, ProcessFailuresAreReportedForTheApplicationToDecide) {
          "memory", false},
         {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED, "other",
          false},
+        // Busy is not failed (see the responsiveness test).
         {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
-         "other", false},
+         nullptr, false},
         // Helper processes come back by themselves; a frame's process takes only that frame.
         {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, nullptr,
          false},
@@ -812,6 +813,48 @@ TEST_F(WebView2Module, ProcessFailuresAreReportedForTheApplicationToDecide) {
         }
         EXPECT_EQ(page().reloads, 0);
     }
+}
+
+// The runtime reports a busy page again every few seconds and never says when it answers: the
+// application hears once that it stopped answering, and once that it answers again, when a
+// script sent to it completes. Nothing is reloaded for it; a crash of the busy page ends it.
+TEST_F(WebView2Module, ABusyPageIsToldOnceAndAgainWhenItAnswers) {
+    const int id = started();
+    auto& responsiveness = listen(id, "responsiveness");
+    auto& failures = listen(id, "process_failed");
+    auto reportBusy = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            auto args = ComPtr<fakewv2::ProcessFailedArgs>::adopt(
+                new fakewv2::ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                                               COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE));
+            page().ProcessFailed.fire(static_cast<ICoreWebView2*>(&page()), args.get());
+        }
+        settle();
+    };
+    const Json notAnswering{{"responsive", false}}, answering{{"responsive", true}};
+
+    page().busy = true;
+    reportBusy(3);
+    EXPECT_EQ(responsiveness, (std::vector<Json>{notAnswering}));
+    EXPECT_EQ(page().waitingExecutions.size(), 1u) << "one script waits for the page, not one per report";
+    page().answerAgain();
+    settle();
+    EXPECT_EQ(responsiveness, (std::vector<Json>{notAnswering, answering}));
+
+    // Busy again, then its process dies: the page that did not answer is gone.
+    page().busy = true;
+    reportBusy(2);
+    auto crash = ComPtr<fakewv2::ProcessFailedArgs>::adopt(new fakewv2::ProcessFailedArgs(
+        COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED));
+    page().ProcessFailed.fire(static_cast<ICoreWebView2*>(&page()), crash.get());
+    settle();
+    EXPECT_EQ(responsiveness, (std::vector<Json>{notAnswering, answering, notAnswering, answering}));
+    EXPECT_EQ(failures, (std::vector<Json>{Json{{"reason", "crashed"}}}));
+    // The script that waited completes with the new page: nothing more is told.
+    page().answerAgain();
+    settle();
+    EXPECT_EQ(responsiveness.size(), 4u);
+    EXPECT_EQ(page().reloads, 0);
 }
 
 TEST_F(WebView2Module, TabOutOfThePageReturnsFocusToTheApplication) {
