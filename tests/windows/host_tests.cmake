@@ -74,3 +74,10 @@ target_include_directories(ui_automation_tests PRIVATE ${CMAKE_SOURCE_DIR}/engin
 target_link_libraries(ui_automation_tests PRIVATE gtest veltrin::engine ole32 oleaut32 uuid user32)
 add_dependencies(ui_automation_tests bundle)
 veltrin_wine_test(ui_automation_tests ui_automation_tests)
+
+# The engine's Win32 view with a native child inside a top-level window: where the focus goes.
+add_executable(engine_view_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/view_focus_test.cpp)
+target_include_directories(engine_view_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src/windows)
+target_link_libraries(engine_view_tests PRIVATE gtest veltrin::engine user32 gdiplus)
+add_dependencies(engine_view_tests bundle)
+veltrin_wine_test(engine_view_tests engine_view_tests)

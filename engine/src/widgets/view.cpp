@@ -215,6 +215,11 @@ void View::addFocusable(RenderElement& element) { focus_->add(element); }
 
 Element* View::focusedElement() const { return focus_->focused(); }
 
+std::optional<int> View::focusedPlatformView() const {
+    RenderElement* focused = focus_->focused();
+    return focused ? focused->renderWidget().platformViewId() : std::nullopt;
+}
+
 void View::visitAll(const std::function<void(Element&)>& visitor) {
     std::function<void(Element&)> walk = [&](Element& e) {
         visitor(e);

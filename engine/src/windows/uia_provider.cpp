@@ -267,8 +267,9 @@ public:
     HRESULT STDMETHODCALLTYPE SetFocus() override {
         if (!alive()) return kElementNotAvailable;
         if (id_ == 0) return S_OK;
-        ::SetFocus(owner_->window());
+        // The element first: the window, given the focus, hands it to where the view has it.
         owner_->perform(id_, SemanticsAction::focus);
+        ::SetFocus(owner_->window());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** out) override {

@@ -246,6 +246,12 @@ std::optional<int> Win32View::platformViewHolding(HWND window) const {
     return std::nullopt;
 }
 
+void Win32View::takeFocus() {
+    takingFocus_ = true;
+    SetFocus(window_.get());
+    takingFocus_ = false;
+}
+
 bool Win32View::focusPlatformView(int viewId, bool /*forward*/) {
     auto it = platformViews_.find(viewId);
     if (it == platformViews_.end() || !IsWindowVisible(it->second)) return false;
@@ -379,7 +385,7 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            SetFocus(hwnd);
+            takeFocus();
             SetCapture(hwnd);
             pointer(PointerEvent::Kind::down, lParam);
             return 0;
@@ -417,6 +423,13 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_CHAR:
             return 0;  // keys are handled as key events; no beep for Enter and Space
+        case WM_SETFOCUS:
+            // The window is active again (Alt+Tab, a click on its frame) and hands its focus to
+            // the view: a native child that had the focus gets it back, so typing goes on where
+            // it was; a control of the view keeps it. Not when the view takes the focus itself.
+            if (view_ && !takingFocus_)
+                if (auto id = view_->focusedPlatformView()) focusPlatformView(*id, true);
+            break;
         case WM_KILLFOCUS:
             // The focus went into a native child (a click in the page, or Tab): no control of
             // the view keeps it.
@@ -434,7 +447,7 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     if (message == platformViewFocusOutMessage()) {
-        SetFocus(hwnd);
+        takeFocus();
         if (view_) view_->keyboardFocusEntered(wParam != 0);
         return 0;
     }

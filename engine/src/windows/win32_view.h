@@ -69,6 +69,9 @@ private:
     void pointer(PointerEvent::Kind kind, LPARAM lParam);
     bool key(WPARAM wParam, bool down);
     bool anyNativeChildShown() const;
+    // Gives the view's own window the focus (a press on it, Tab out of a native child), where it
+    // stays, whatever the view last recorded.
+    void takeFocus();
     // The platform view whose window is, or holds, this one; nullopt for any other window.
     std::optional<int> platformViewHolding(HWND window) const;
 
@@ -85,6 +88,7 @@ private:
     Milliseconds lastFrame_{-1000};
     Cursor cursor_ = Cursor::basic;
     bool trackingLeave_ = false;
+    bool takingFocus_ = false;
     std::map<int, HWND> platformViews_;
     std::map<int, bool> platformViewShown_;
     std::vector<std::pair<int, TopLevelMessageDelegate>> delegates_;

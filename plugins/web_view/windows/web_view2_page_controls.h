@@ -16,8 +16,8 @@ namespace veltrin::webview {
 
 // The application's shortcut keys while the page has the focus: the presses it asked for are
 // kept from the page and from the runtime's own handling of them (reload, print, zoom, back)
-// and reported on the shortcut_keys event instead; every other key (copy, paste, find) stays
-// the runtime's and the page's.
+// and reported on the shortcut_keys event instead; every other key goes to the page, and the
+// runtime handles it only for editing, moving and find.
 class PageControls {
 public:
     using Chord = ShortcutChord;
@@ -30,8 +30,11 @@ public:
     // Whether Ctrl with the mouse wheel is one of the shortcuts (as ZoomIn and ZoomOut).
     bool wantsWheel() const;
 
-    // The runtime's AcceleratorKeyPressed: marks the press handled when it is a shortcut.
+    // The runtime's AcceleratorKeyPressed: marks the press handled when it is a shortcut; turns
+    // the runtime's own browser feature for it off otherwise, but for find's keys.
     void acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+    // Whether the runtime keeps its own handling of a press that is no shortcut (its find).
+    static bool keepsBrowserFeature(const std::string& key, bool control, bool alt, bool shift);
 
     // A message the page-input script posted (see isPageInput); Ctrl+wheel steps become
     // ZoomIn / ZoomOut presses.

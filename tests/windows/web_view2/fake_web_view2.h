@@ -229,7 +229,7 @@ public:
 };
 
 // A key press the runtime offers the host before the page sees it.
-class AcceleratorKeyArgs final : public StubICoreWebView2AcceleratorKeyPressedEventArgs {
+class AcceleratorKeyArgs final : public StubICoreWebView2AcceleratorKeyPressedEventArgs2 {
 public:
     AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey, bool alt = false)
         : kind(kind), virtualKey(virtualKey), alt(alt) {}
@@ -244,10 +244,17 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return *out = handled, S_OK; }
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override { return handled = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsBrowserAcceleratorKeyEnabled(BOOL* out) override {
+        return *out = browserFeature, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsBrowserAcceleratorKeyEnabled(BOOL value) override {
+        return browserFeature = value, S_OK;
+    }
     COREWEBVIEW2_KEY_EVENT_KIND kind;
     UINT virtualKey;
     bool alt;
     BOOL handled = FALSE;
+    BOOL browserFeature = TRUE;  // whether the runtime's own feature for the key runs
 };
 
 class FakeSettings final : public StubICoreWebView2Settings {

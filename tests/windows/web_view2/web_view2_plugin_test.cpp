@@ -1269,6 +1269,55 @@ TEST_F(WebView2Keys, TheApplicationsShortcutsAreKeptFromThePageAndReported) {
     EXPECT_TRUE(press(down, VK_F6, false, false, false));
 }
 
+// A press that is no shortcut reaches the page; of the runtime's own browser features only
+// find stays (until the application has its own), editing keys are no browser feature.
+TEST_F(WebView2Keys, OtherKeysReachThePageWithoutTheRuntimesBrowserFeaturesButFind) {
+    constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
+                   systemDown = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+    struct Case {
+        COREWEBVIEW2_KEY_EVENT_KIND kind;
+        UINT key;
+        bool control, alt, shift;
+        BOOL browserFeature;
+    };
+    const Case cases[] = {
+        // Find and its steps.
+        {down, 'F', true, false, false, TRUE},
+        {down, VK_F3, false, false, false, TRUE},
+        {down, VK_F3, false, false, true, TRUE},
+        {down, 'G', true, false, false, TRUE},
+        {down, 'G', true, false, true, TRUE},
+        // The browser's own: save the page, its source, caret browsing, its task manager,
+        // clearing its data, and chords around find's that are not find's.
+        {down, 'S', true, false, false, FALSE},
+        {down, 'U', true, false, false, FALSE},
+        {down, VK_F7, false, false, false, FALSE},
+        {down, VK_ESCAPE, false, false, true, FALSE},
+        {down, VK_DELETE, true, false, true, FALSE},
+        {down, 'F', true, false, true, FALSE},
+        {down, VK_F3, true, false, false, FALSE},
+        {systemDown, 'F', false, true, false, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("key " + std::to_string(c.key) + (c.control ? " ctrl" : "") + (c.shift ? " shift" : ""));
+        control_ = c.control;
+        shift_ = c.shift;
+        auto args = ComPtr<fakewv2::AcceleratorKeyArgs>::adopt(new fakewv2::AcceleratorKeyArgs(c.kind, c.key, c.alt));
+        controller().AcceleratorKeyPressed.fire(static_cast<ICoreWebView2Controller*>(&controller()), args.get());
+        settle();
+        EXPECT_EQ(args->handled, FALSE) << "kept from the page";
+        EXPECT_EQ(args->browserFeature, c.browserFeature);
+        EXPECT_TRUE(keys_->empty());
+    }
+    // A shortcut is the application's alone.
+    control_ = true;
+    shift_ = false;
+    auto reload = ComPtr<fakewv2::AcceleratorKeyArgs>::adopt(new fakewv2::AcceleratorKeyArgs(down, 'R'));
+    controller().AcceleratorKeyPressed.fire(static_cast<ICoreWebView2Controller*>(&controller()), reload.get());
+    settle();
+    EXPECT_EQ(reload->handled, TRUE);
+}
+
 TEST_F(WebView2Keys, CtrlWithTheWheelInThePageTakesTheApplicationsZoomSteps) {
     // The runtime's own zoom is off, and every document gets the script that hands the wheel on.
     EXPECT_FALSE(page().settings->zoomControl);

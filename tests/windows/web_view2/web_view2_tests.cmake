@@ -10,7 +10,7 @@ add_custom_command(OUTPUT ${_stubs}
           ICoreWebView2ProcessFailedEventArgs ICoreWebView2MoveFocusRequestedEventArgs
           ICoreWebView2DownloadOperation ICoreWebView2DownloadStartingEventArgs ICoreWebView2_16
           ICoreWebView2Controller2 ICoreWebView2Environment ICoreWebView2NavigationCompletedEventArgs2
-          ICoreWebView2ProcessFailedEventArgs2 ICoreWebView2AcceleratorKeyPressedEventArgs ICoreWebView2Settings
+          ICoreWebView2ProcessFailedEventArgs2 ICoreWebView2AcceleratorKeyPressedEventArgs2 ICoreWebView2Settings
           ICoreWebView2_18 ICoreWebView2LaunchingExternalUriSchemeEventArgs ICoreWebView2NewWindowRequestedEventArgs3
           ICoreWebView2FrameInfo ICoreWebView2ContextMenuItem ICoreWebView2ContextMenuItemCollection
           ICoreWebView2ContextMenuRequestedEventArgs ICoreWebView2PermissionRequestedEventArgs

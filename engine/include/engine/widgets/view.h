@@ -121,6 +121,9 @@ public:
 
     Element* focusedElement() const;
     void requestFocus(RenderElement* element);
+    // The native child view that holds the focus as the view last learnt it; nullopt when a
+    // control of the view (or nothing) has it.
+    std::optional<int> focusedPlatformView() const;
 
     // What assistive technology sees, as of the last frame: the view is the root node.
     const SemanticsNode& semantics() const;
