@@ -41,7 +41,7 @@ namespace {
 constexpr wchar_t kOverlayClass[] = L"VeltrinEngineOverlay";
 }
 
-void OverlayWindow::show(HWND owner, POINT origin, const DibBuffer& pixels) {
+void OverlayWindow::show(HWND owner, POINT origin, const DibBuffer& pixels, const RECT* changed) {
     if (!window_) {
         WNDCLASSW wc{};
         wc.lpfnWndProc = DefWindowProcW;
@@ -54,16 +54,32 @@ void OverlayWindow::show(HWND owner, POINT origin, const DibBuffer& pixels) {
         if (!window_) return;
     }
     SIZE size{pixels.width(), pixels.height()};
+    const bool same = shown_ && origin.x == origin_.x && origin.y == origin_.y && size.cx == size_.cx &&
+                      size.cy == size_.cy && changed;
+    if (same && IsRectEmpty(changed)) return;
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(window_.get(), nullptr, &origin, &size, pixels.dc(), &source, 0, &blend, ULW_ALPHA);
+    UPDATELAYEREDWINDOWINFO update{};
+    update.cbSize = sizeof(update);
+    update.hdcSrc = pixels.dc();
+    update.pptDst = &origin;
+    update.psize = &size;
+    update.pptSrc = &source;
+    update.pblend = &blend;
+    update.dwFlags = ULW_ALPHA;
+    // Only what changed is copied: a full-window layer is many megabytes a frame.
+    update.prcDirty = same ? changed : nullptr;
+    UpdateLayeredWindowIndirect(window_.get(), &update);
+    origin_ = origin;
+    size_ = size;
     if (!shown_) ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
     shown_ = true;
 }
 
 void OverlayWindow::move(POINT origin) {
-    if (shown_)
-        SetWindowPos(window_.get(), nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!shown_) return;
+    SetWindowPos(window_.get(), nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    origin_ = origin;
 }
 
 void OverlayWindow::hide() {

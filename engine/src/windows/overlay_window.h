@@ -35,8 +35,10 @@ private:
 // layer lives in a layered window owned by the top-level window and follows the view.
 class OverlayWindow {
 public:
-    // Shows the buffer's pixels (premultiplied alpha) at a screen rectangle.
-    void show(HWND owner, POINT screenOrigin, const DibBuffer& pixels);
+    // Shows the buffer's pixels (premultiplied alpha) at a screen rectangle. `changed`: the part
+    // that differs from the pixels shown last (an empty one: nothing), taken only while the
+    // window shows at the same place and size; all of them when none is given.
+    void show(HWND owner, POINT screenOrigin, const DibBuffer& pixels, const RECT* changed = nullptr);
     void move(POINT screenOrigin);
     void hide();
     bool shown() const { return shown_; }
@@ -44,6 +46,8 @@ public:
 private:
     win32::UniqueWindow window_;
     bool shown_ = false;
+    POINT origin_{};
+    SIZE size_{};
 };
 
 }  // namespace veltrin

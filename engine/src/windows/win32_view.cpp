@@ -181,20 +181,35 @@ void Win32View::frame() {
         top.Clear(Gdiplus::Color(0));
         GdiplusCanvas topCanvas(top, dpr);
         view_->drawFrame(baseCanvas, topCanvas, loop_.now());
-        showOverlay();
+        showOverlay(changedRows(topDamage_, topBuffer_));
     } else {
         overlay_.hide();
+        topDamage_.reset();
         view_->drawFrame(baseCanvas, baseCanvas, loop_.now());
     }
-    InvalidateRect(window_.get(), nullptr, FALSE);
+    // The window copies from the buffer only the rows that changed.
+    if (auto rows = changedRows(baseDamage_, buffer_)) {
+        RECT band{0, rows->first, width, rows->end};
+        InvalidateRect(window_.get(), &band, FALSE);
+    }
 }
 
-void Win32View::showOverlay() {
+std::optional<FrameDamage::Rows> Win32View::changedRows(FrameDamage& damage, const DibBuffer& pixels) const {
+    if (!damageTracking_) return FrameDamage::Rows{0, pixels.height()};
+    return damage.update(pixels.bits(), pixels.width(), pixels.height(), static_cast<std::size_t>(pixels.stride()));
+}
+
+void Win32View::showOverlay(std::optional<FrameDamage::Rows> changed) {
     HWND root = static_cast<HWND>(topLevelWindow());
-    if (!root || !IsWindowVisible(window_.get())) return overlay_.hide();
+    if (!root || !IsWindowVisible(window_.get())) {
+        overlay_.hide();
+        topDamage_.reset();  // shown again, it starts whole
+        return;
+    }
     POINT origin{0, 0};
     ClientToScreen(window_.get(), &origin);
-    overlay_.show(root, origin, topBuffer_);
+    RECT rows{0, changed ? changed->first : 0, topBuffer_.width(), changed ? changed->end : 0};
+    overlay_.show(root, origin, topBuffer_, &rows);
 }
 
 void Win32View::paint() {

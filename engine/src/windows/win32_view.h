@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../frame_damage.h"
 #include "engine/engine.h"
 #include "engine/windows/top_level_messages.h"
 #include "gdiplus_text.h"
@@ -51,6 +52,9 @@ public:
 
     // Draws a frame now, if there is anything to draw.
     void drawNow();
+    // Whether a frame brings to the screen only the rows that changed (the default); off, every
+    // frame is copied whole (for the frame benchmark's comparison).
+    void setDamageTracking(bool on) { damageTracking_ = on; }
     void reloadFonts();
     std::optional<std::intptr_t> handleTopLevelMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     int addDelegate(TopLevelMessageDelegate delegate);
@@ -65,7 +69,11 @@ private:
     double devicePixelRatio() const;
     void paint();
     void frame();
-    void showOverlay();
+    // Shows the top layer; `changed`: its rows that differ from the frame before.
+    void showOverlay(std::optional<FrameDamage::Rows> changed);
+    // The rows of a buffer that differ from the frame before (all of them without damage
+    // tracking).
+    std::optional<FrameDamage::Rows> changedRows(FrameDamage& damage, const DibBuffer& pixels) const;
     void pointer(PointerEvent::Kind kind, LPARAM lParam);
     bool key(WPARAM wParam, bool down);
     bool anyNativeChildShown() const;
@@ -82,6 +90,8 @@ private:
     View* view_ = nullptr;
     DibBuffer buffer_;     // what WM_PAINT copies to the screen
     DibBuffer topBuffer_;  // the top layer, while native children are shown
+    FrameDamage baseDamage_, topDamage_;
+    bool damageTracking_ = true;
     OverlayWindow overlay_;
     bool framePending_ = false;
     TimerId frameTimer_ = 0;
