@@ -455,9 +455,9 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
     if (unresponsive_.asking())
-        rows.push_back(make<PageBar>(UnresponsivePage::kQuestion,
-                                     std::vector<PageBar::Action>{{"Wait", [this] { waitForPage(); }},
-                                                                  {"Reload", [this] { reloadUnresponsivePage(); }}}));
+        rows.push_back(make<PageBar>(
+            UnresponsivePage::kQuestion,
+            std::vector<PageBar::Action>{{"Wait", [this] { waitForPage(); }}, {"Reload", [this] { refresh(); }}}));
     if (linkQuestion_)
         rows.push_back(make<ProgramLinkPrompt>(
             linkQuestion_->scheme, linkQuestion_->origin, [this] { answerLinkQuestion(LinkAnswer::open); },

@@ -119,9 +119,8 @@ private:
     void listenToPage(plugins::WebViewController& controller);
     Task<void> applyPageSettings(plugins::WebViewController& controller);
     void forgetPage();
-    // The answers to the question about a page that does not answer.
+    // Wait, the answer to the question about a page that does not answer (Reload is refresh()).
     void waitForPage();
-    void reloadUnresponsivePage();
     void pageLoadingState(plugins::LoadingState state);
     void dropPermissionQuestions();
     void setZoom(double zoom);

@@ -108,13 +108,8 @@ void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
 
 void WindowsErpShellState::waitForPage() { unresponsive_.answered(); }
 
-void WindowsErpShellState::reloadUnresponsivePage() {
-    unresponsive_.answered();
-    detach(quietly(_controller->reload()));
-}
-
 void WindowsErpShellState::refresh() {
-    // Refresh answers the question about a page that does not answer as its Reload does.
+    // Also the Reload of the question about a page that does not answer, which it answers.
     unresponsive_.answered();
     if (!pageFailure_) {
         detach(_controller->reload());

@@ -184,7 +184,6 @@ void Win32View::frame() {
         showOverlay(changedRows(topDamage_, topBuffer_));
     } else {
         overlay_.hide();
-        topDamage_.reset();
         view_->drawFrame(baseCanvas, baseCanvas, loop_.now());
     }
     // The window copies from the buffer only the rows that changed.
@@ -201,11 +200,8 @@ std::optional<FrameDamage::Rows> Win32View::changedRows(FrameDamage& damage, con
 
 void Win32View::showOverlay(std::optional<FrameDamage::Rows> changed) {
     HWND root = static_cast<HWND>(topLevelWindow());
-    if (!root || !IsWindowVisible(window_.get())) {
-        overlay_.hide();
-        topDamage_.reset();  // shown again, it starts whole
-        return;
-    }
+    // Hidden, the layer is shown again whole, whatever changed meanwhile.
+    if (!root || !IsWindowVisible(window_.get())) return overlay_.hide();
     POINT origin{0, 0};
     ClientToScreen(window_.get(), &origin);
     RECT rows{0, changed ? changed->first : 0, topBuffer_.width(), changed ? changed->end : 0};

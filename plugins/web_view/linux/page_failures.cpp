@@ -64,10 +64,7 @@ gboolean PageFailures::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
 void PageFailures::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<PageFailures*>(data);
     // Whatever ended it, the page that did not answer is gone; the next process starts afresh.
-    if (!self->responsive_) {
-        self->responsive_ = true;
-        self->responsiveness_->success(Json{{"responsive", true}});
-    }
+    self->tellResponsive(true);
     // Ending it by API is ours to ask for, not a failure.
     if (reason == WEBKIT_WEB_PROCESS_CRASHED)
         self->processFailures_->success(Json{{"reason", plugins::wireName(plugins::ProcessFailure::crashed)}});
@@ -76,11 +73,13 @@ void PageFailures::onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminati
 }
 
 void PageFailures::onResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
-    auto* self = static_cast<PageFailures*>(data);
-    const bool responsive = webkit_web_view_get_is_web_process_responsive(view) != FALSE;
-    if (responsive == self->responsive_) return;
-    self->responsive_ = responsive;
-    self->responsiveness_->success(Json{{"responsive", responsive}});
+    static_cast<PageFailures*>(data)->tellResponsive(webkit_web_view_get_is_web_process_responsive(view) != FALSE);
+}
+
+void PageFailures::tellResponsive(bool responsive) {
+    if (responsive == responsive_) return;
+    responsive_ = responsive;
+    responsiveness_->success(Json{{"responsive", responsive}});
 }
 
 }  // namespace veltrin::webview

@@ -31,6 +31,8 @@ private:
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
     static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static void onResponsivenessChanged(WebKitWebView* view, GParamSpec*, gpointer self);
+    // Sends the change, if it is one.
+    void tellResponsive(bool responsive);
 
     GObjectPtr<WebKitWebView> view_;
     std::shared_ptr<EventSink> loadFailures_, processFailures_, responsiveness_;

@@ -33,8 +33,6 @@ public:
     // The runtime's AcceleratorKeyPressed: marks the press handled when it is a shortcut; turns
     // the runtime's own browser feature for it off otherwise, but for find's keys.
     void acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
-    // Whether the runtime keeps its own handling of a press that is no shortcut (its find).
-    static bool keepsBrowserFeature(const std::string& key, bool control, bool alt, bool shift);
 
     // A message the page-input script posted (see isPageInput); Ctrl+wheel steps become
     // ZoomIn / ZoomOut presses.
@@ -55,6 +53,9 @@ public:
     bool offer(const std::string& key, bool control, bool alt, bool shift);
 
 private:
+    // Whether the runtime keeps its own handling of a press that is no shortcut (its find).
+    static bool keepsBrowserFeature(const std::string& key, bool control, bool alt, bool shift);
+
     std::shared_ptr<EventSink> keys_;
     std::vector<Chord> chords_;
     KeyHeld keyHeld_;

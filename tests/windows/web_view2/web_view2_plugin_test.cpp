@@ -1193,14 +1193,19 @@ protected:
             [this](int key) { return (key == VK_CONTROL && control_) || (key == VK_SHIFT && shift_); });
         keys_ = &listen(id_, "shortcut_keys");
     }
-    // The runtime offering one key event: whether the host took it.
-    BOOL press(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, bool control, bool alt, bool shift) {
+    // The runtime offering one key event: the event's arguments as the host left them.
+    ComPtr<fakewv2::AcceleratorKeyArgs> offerKey(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, bool control, bool alt,
+                                                 bool shift) {
         control_ = control;
         shift_ = shift;
         auto args = ComPtr<fakewv2::AcceleratorKeyArgs>::adopt(new fakewv2::AcceleratorKeyArgs(kind, key, alt));
         controller().AcceleratorKeyPressed.fire(static_cast<ICoreWebView2Controller*>(&controller()), args.get());
         settle();
-        return args->handled;
+        return args;
+    }
+    // Whether the host took the key event.
+    BOOL press(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT key, bool control, bool alt, bool shift) {
+        return offerKey(kind, key, control, alt, shift)->handled;
     }
     void postFromPage(const Json& value) {
         auto args = ComPtr<fakewv2::WebMessageArgs>::adopt(
@@ -1270,7 +1275,7 @@ TEST_F(WebView2Keys, TheApplicationsShortcutsAreKeptFromThePageAndReported) {
 }
 
 // A press that is no shortcut reaches the page; of the runtime's own browser features only
-// find stays (until the application has its own), editing keys are no browser feature.
+// find stays (until the application has its own).
 TEST_F(WebView2Keys, OtherKeysReachThePageWithoutTheRuntimesBrowserFeaturesButFind) {
     constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
                    systemDown = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
@@ -1300,22 +1305,13 @@ TEST_F(WebView2Keys, OtherKeysReachThePageWithoutTheRuntimesBrowserFeaturesButFi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("key " + std::to_string(c.key) + (c.control ? " ctrl" : "") + (c.shift ? " shift" : ""));
-        control_ = c.control;
-        shift_ = c.shift;
-        auto args = ComPtr<fakewv2::AcceleratorKeyArgs>::adopt(new fakewv2::AcceleratorKeyArgs(c.kind, c.key, c.alt));
-        controller().AcceleratorKeyPressed.fire(static_cast<ICoreWebView2Controller*>(&controller()), args.get());
-        settle();
+        auto args = offerKey(c.kind, c.key, c.control, c.alt, c.shift);
         EXPECT_EQ(args->handled, FALSE) << "kept from the page";
         EXPECT_EQ(args->browserFeature, c.browserFeature);
         EXPECT_TRUE(keys_->empty());
     }
     // A shortcut is the application's alone.
-    control_ = true;
-    shift_ = false;
-    auto reload = ComPtr<fakewv2::AcceleratorKeyArgs>::adopt(new fakewv2::AcceleratorKeyArgs(down, 'R'));
-    controller().AcceleratorKeyPressed.fire(static_cast<ICoreWebView2Controller*>(&controller()), reload.get());
-    settle();
-    EXPECT_EQ(reload->handled, TRUE);
+    EXPECT_EQ(offerKey(down, 'R', true, false, false)->handled, TRUE);
 }
 
 TEST_F(WebView2Keys, CtrlWithTheWheelInThePageTakesTheApplicationsZoomSteps) {
