@@ -20,6 +20,17 @@ std::string textOf(const Json& map, const char* key) {
 
 }  // namespace
 
+PageMessageDecision decideWebViewDownload(const std::string& origin, const TrustedOrigins& trusted) {
+    PageMessageDecision decision;
+    if (trusted.contains(origin)) {
+        decision.action = PageMessageDecision::Action::save;
+    } else {
+        decision.action = PageMessageDecision::Action::notify;
+        decision.notice = refusedNotice(origin);
+    }
+    return decision;
+}
+
 std::string refusedNotice(const std::string& origin) {
     // Only a web origin names a page the user could know: an engine's internal address says
     // nothing to the user and is not shown.

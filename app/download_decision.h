@@ -25,6 +25,12 @@ struct PageMessageDecision {
 // that text which is not JSON from a trusted page is reported as a failed download. Never throws.
 PageMessageDecision decidePageMessage(Json data, const std::string& origin, const TrustedOrigins& trusted);
 
+// Decides on a download the web view itself started (a server's attachment, a link the page
+// bridge left alone) while a document of `origin` showed: the same rule as for page messages,
+// so that only the web application's own pages put files into the Downloads folder. Save, or
+// notify with the refusal notice.
+PageMessageDecision decideWebViewDownload(const std::string& origin, const TrustedOrigins& trusted);
+
 // "Download refused: <origin> is not a Veltrin Delivery page."
 std::string refusedNotice(const std::string& origin);
 

@@ -59,7 +59,7 @@ void writeAllAndFlush(FileHandle& file, const ByteSource& source, const std::str
     if (!FlushFileBuffers(file.get())) {
         throw FileSystemError("Cannot flush the downloaded file to the disk", target, lastWindowsError());
     }
-    if (!file.close()) throw FileSystemError("Cannot write the downloaded file", target, lastWindowsError());
+    if (!win32::closeFile(file)) throw FileSystemError("Cannot write the downloaded file", target, lastWindowsError());
 }
 
 // A virus scanner or the search indexer often holds a file it has just seen open for a moment;

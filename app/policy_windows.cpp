@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.h"
 #include "engine/windows/text.h"
 #include "policy.h"
 
@@ -13,15 +14,12 @@ namespace {
 constexpr const wchar_t* kPolicyKey = L"Software\\Policies\\Veltrin Delivery";
 
 // One key's values as JSON: strings (REG_SZ, REG_EXPAND_SZ as written), numbers (REG_DWORD),
-// lists (REG_MULTI_SZ). None when the key does not exist; an error text when it cannot be read.
-std::optional<Json> keyValues(HKEY root, std::string* error) {
+// lists (REG_MULTI_SZ). None when the key does not exist; a failure when it cannot be read.
+Result<std::optional<Json>> keyValues(HKEY root) {
     HKEY key = nullptr;
     const LSTATUS opened = RegOpenKeyExW(root, kPolicyKey, 0, KEY_READ, &key);
-    if (opened == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    if (opened != ERROR_SUCCESS) {
-        *error = "cannot be read (error " + std::to_string(opened) + ")";
-        return std::nullopt;
-    }
+    if (opened == ERROR_FILE_NOT_FOUND) return std::optional<Json>();
+    if (opened != ERROR_SUCCESS) return Failure{"unreadable", "cannot be read (error " + std::to_string(opened) + ")"};
     Json values = Json::object();
     for (DWORD index = 0;; ++index) {
         wchar_t name[256];
@@ -49,15 +47,16 @@ std::optional<Json> keyValues(HKEY root, std::string* error) {
         }
     }
     RegCloseKey(key);
-    return values;
+    return std::optional<Json>(std::move(values));
 }
 
 PolicyReading readKey(HKEY root, const std::string& name) {
-    std::string error;
-    std::optional<Json> values = keyValues(root, &error);
+    const Result<std::optional<Json>> values = keyValues(root);
     PolicyReading reading;
-    if (!error.empty()) reading.error = "The administrator's policy " + name + " " + error + ".";
-    if (values) reading = readPolicy(*values, name);
+    if (!values)
+        reading.error = "The administrator's policy " + name + " " + values.failure().message + ".";
+    else if (values.value())
+        reading = readPolicy(*values.value(), name);
     return reading;
 }
 

@@ -30,7 +30,7 @@ void replaceFile(const std::string& path, const std::string& content) {
                         written == content.size() && FlushFileBuffers(file.get());
         if (!ok) {
             auto error = lastWindowsError();
-            file.close();
+            file.reset();
             DeleteFileW(temporary.c_str());
             throw FileSystemError("Cannot write the settings", path, error);
         }

@@ -67,14 +67,17 @@ void recordNoticeForTests(const std::string&) {}
 
 WindowsErpShellState::WindowsErpShellState()
     : _controller(std::make_shared<plugins::WebViewController>()),
-      downloadPieces_(std::make_shared<DownloadPieces>([this](const std::string& notice) {
+      downloads_(std::make_shared<DownloadCoordinator>([this](const std::string& notice) {
           if (mounted()) showNotice(notice);
       })),
-      unresponsive_(unresponsivePatience(), [this] {
-          if (!mounted()) return;
-          if (unresponsive_.asking()) recordNoticeForTests(UnresponsivePage::kQuestion);
-          setState([] {});
-      }) {}
+      page_(
+          unresponsivePatience(),
+          [this] {
+              if (mounted()) setState([] {});
+          },
+          [this] {
+              if (mounted()) recordNoticeForTests(UnresponsivePage::kQuestion);
+          }) {}
 
 void WindowsErpShellState::initState() {
     if (ElementOwner* owner = context().owner())
@@ -85,7 +88,7 @@ void WindowsErpShellState::initState() {
             return action.has_value();
         });
     settings_->startLoading();
-    downloadPieces_->setOnChange([this] {
+    downloads_->setOnChange([this] {
         if (mounted()) setState([] {});
     });
     watchCloseRequests();
@@ -94,14 +97,13 @@ void WindowsErpShellState::initState() {
 }
 
 bool WindowsErpShellState::questionShown() const {
-    return unresponsive_.asking() || linkQuestion_ || newWindowOffer_ || !permissionQuestions_.empty() ||
-           closeQuestion_;
+    return page_.asking() || linkQuestion_ || newWindowOffer_ || !permissionQuestions_.empty() || closeQuestion_;
 }
 
 bool WindowsErpShellState::dismissQuestion() {
     // In the order the questions show, the one about a page that does not answer first (Esc
     // waits), then the one about a program.
-    if (unresponsive_.asking()) {
+    if (page_.asking()) {
         waitForPage();
         return true;
     }
@@ -146,21 +148,16 @@ Task<void> WindowsErpShellState::_initialize() {
             _isLoading = true;
             _isReady = false;
         });
-        if (_messageSubscription) _messageSubscription->cancel();
-        _messageSubscription.reset();
-        if (downloadSubscription_) downloadSubscription_->cancel();
-        downloadSubscription_.reset();
-        if (failureSubscription_) failureSubscription_->cancel();
-        failureSubscription_.reset();
-        if (externalLinkSubscription_) externalLinkSubscription_->cancel();
-        externalLinkSubscription_.reset();
+        _messageSubscription.cancel();
+        webViewSubscriptions_.clear();
         forgetPage();
-        downloadPieces_->discardAll();
+        downloads_->discardPageDownloads();
         detach(_controller->dispose());
         _controller = std::make_shared<plugins::WebViewController>();
         escapeHeld_ = false;
     }
     const std::shared_ptr<plugins::WebViewController> controller = _controller;
+    downloads_->setWebView(controller);
     // An unusable policy loads nothing, and falls back to nothing: the window says what is wrong.
     if (std::optional<std::string> unusable = policyError()) {
         _running = false;
@@ -200,23 +197,24 @@ Task<void> WindowsErpShellState::_initialize() {
                                    : refusedNotice(origin));
                 } catch (...) {}
             });
-        downloadSubscription_ = controller->downloadEvents().listen(
-            [this](const plugins::DownloadEvent& event) { detach(handleWebViewDownload(event)); });
-        externalLinkSubscription_ = controller->externalLinks().listen(
-            [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); });
+        webViewSubscriptions_.push_back(controller->downloadEvents().listen(
+            [this](const plugins::DownloadEvent& event) { detach(handleWebViewDownload(event)); }));
+        webViewSubscriptions_.push_back(controller->externalLinks().listen(
+            [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); }));
         // A web view that stopped for good shows the error view; Retry starts a new one.
-        failureSubscription_ = controller->stopped().listen([this](std::string text) {
+        webViewSubscriptions_.push_back(controller->stopped().listen([this](std::string text) {
             if (!mounted() || _errorText) return;
             setState([&] {
                 _errorText = std::move(text);
                 _isReady = false;
                 _isLoading = false;
             });
-        });
-        controller->loadingState().listen([this](plugins::LoadingState state) {
+        }));
+        webViewSubscriptions_.push_back(controller->loadingState().listen([this](plugins::LoadingState state) {
             if (!mounted()) return;
             pageLoadingState(state);
-        });
+        }));
+        page_.follow(controller);
         listenToPage(*controller);
         auto applying = applyPageSettings(*controller);
         co_await applying;
@@ -242,124 +240,6 @@ Task<void> WindowsErpShellState::_openExternal() {
     parseUri(homeAddress());  // an address that is not one fails here, before the launcher
     auto launching = plugins::launchUrl(homeAddress(), plugins::LaunchMode::externalApplication);
     co_await launching;
-}
-
-Task<void> WindowsErpShellState::_handleWindowsDownload(Json message, std::string origin, std::string pageAddress) {
-    auto keepAlive = shared_from_this();
-    std::string notice;
-    try {
-        // Only documents of the web application itself may save files; a download from any other
-        // page is refused, and says so, so that no click ends in silence.
-        PageMessageDecision decision = decidePageMessage(std::move(message), origin, TrustedOrigins::application());
-        if (decision.action == PageMessageDecision::Action::ignore) co_return;
-        if (decision.action == PageMessageDecision::Action::notify) {
-            if (mounted()) showNotice(decision.notice);
-            co_return;
-        }
-        if (decision.action == PageMessageDecision::Action::piece) {
-            downloadPieces_->take(std::move(decision.download), origin, pageAddress);
-            co_return;
-        }
-        // For a blob or data download the page itself is where the file came from.
-        const std::string page = addressWithoutCredentials(pageAddress.empty() ? origin : pageAddress);
-        FileOrigin fileOrigin{page, page};
-        // The working copy takes the message's place: a large download is not held twice.
-        ++savesUnderWay_;
-        auto saving = _saveWindowsDownload(std::move(decision.download), std::move(fileOrigin));
-        std::string path;
-        try {
-            path = co_await saving;
-        } catch (...) {
-            --savesUnderWay_;
-            throw;
-        }
-        --savesUnderWay_;
-        notice = "Downloaded to " + path;
-    } catch (...) {
-        notice = "Download failed: " + describeDownloadFailure(std::current_exception());
-    }
-    if (!mounted()) co_return;
-    showNotice(notice);
-}
-
-Task<void> WindowsErpShellState::handleWebViewDownload(plugins::DownloadEvent event) {
-    using Kind = plugins::DownloadEvent::Kind;
-    // A kind this edition does not know says nothing about the downloads it tracks.
-    if (event.kind == Kind::other) co_return;
-    auto keepAlive = shared_from_this();
-    const int id = event.downloadId;
-    // Keep the controller this download belongs to: a retry may replace (and release) the
-    // screen's one while this step waits.
-    const std::shared_ptr<plugins::WebViewController> controller = _controller;
-    std::string notice;
-    try {
-        if (event.kind == Kind::started) {
-            // The same rule as for the page bridge: only the web application's own pages may
-            // put files into the Downloads folder.
-            const std::string& origin = event.origin;
-            if (!TrustedOrigins::application().contains(origin)) {
-                auto refusing = controller->cancelDownload(id);
-                co_await refusing;
-                if (mounted()) showNotice(refusedNotice(origin));
-                co_return;
-            }
-            std::string suggested = std::move(event.suggestedName);
-            std::string temporary;
-            std::exception_ptr failure;
-            try {
-                auto preparing = prepareWebViewDownload();
-                temporary = co_await preparing;
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (failure) {
-                auto cancelling = controller->cancelDownload(id);
-                co_await cancelling;
-                std::rethrow_exception(failure);
-            }
-            webViewDownloads_[id] = WebViewDownload{
-                temporary, std::move(suggested), event.url, event.pageUrl.value_or(origin), 0, std::nullopt, false};
-            if (mounted()) setState([] {});
-            auto destining = controller->setDownloadDestination(id, temporary);
-            co_await destining;
-            co_return;
-        }
-        auto entry = webViewDownloads_.find(id);
-        if (entry == webViewDownloads_.end()) co_return;  // refused, or not ours
-        if (event.kind == Kind::progress) {
-            if (mounted())
-                setState([&] {
-                    entry->second.received = event.receivedBytes;
-                    entry->second.total = event.totalBytes;
-                });
-            co_return;
-        }
-        const WebViewDownload download = entry->second;
-        webViewDownloads_.erase(entry);
-        if (mounted()) setState([] {});
-        if (event.kind == Kind::finished) {
-            // A blob or data address names no place; the page that made it does.
-            const std::string source = download.url.starts_with("http:") || download.url.starts_with("https:")
-                                           ? download.url
-                                           : download.pageAddress;
-            FileOrigin origin{addressWithoutCredentials(source), addressWithoutCredentials(download.pageAddress)};
-            auto finishing = finishWebViewDownload(download.temporaryPath, download.suggestedName, std::move(origin));
-            std::string path = co_await finishing;
-            notice = "Downloaded to " + path;
-        } else if (event.kind == Kind::failed) {
-            auto discarding = discardWebViewDownload(download.temporaryPath);
-            co_await discarding;
-            notice = download.cancelled
-                         ? "Download cancelled: " + _safeFileName(download.suggestedName)
-                         : "Download failed: " + event.message.value_or("the web view gave up the download");
-        } else {
-            co_return;
-        }
-    } catch (...) {
-        notice = "Download failed: " + describeDownloadFailure(std::current_exception());
-    }
-    if (notice.empty() || !mounted()) co_return;
-    showNotice(notice);
 }
 
 Task<void> WindowsErpShellState::handleExternalLink(plugins::ExternalLink link) {
@@ -401,25 +281,6 @@ void WindowsErpShellState::answerLinkQuestion(LinkAnswer answer) {
     detach(openProgramLink(std::move(question.url)));
 }
 
-std::vector<DownloadUnderWay> WindowsErpShellState::shownDownloads() {
-    std::vector<DownloadUnderWay> shown;
-    for (const auto& [id, download] : webViewDownloads_)
-        shown.push_back(DownloadUnderWay{download.suggestedName, download.received, download.total,
-                                         [this, id = id] { cancelWebViewDownload(id); }});
-    for (const auto& piece : downloadPieces_->underWay())
-        shown.push_back(DownloadUnderWay{piece.fileName, piece.received, piece.size,
-                                         [this, key = piece.key] { downloadPieces_->cancel(key); }});
-    return shown;
-}
-
-void WindowsErpShellState::cancelWebViewDownload(int id) {
-    auto entry = webViewDownloads_.find(id);
-    if (entry == webViewDownloads_.end() || entry->second.cancelled) return;
-    entry->second.cancelled = true;
-    // The web view ends it as failed; the notice then says it was cancelled.
-    detach(quietly(_controller->cancelDownload(id)));
-}
-
 void WindowsErpShellState::showNotice(const std::string& text) {
     // Notices carry what pages wrote (names, reasons, paths made from them): nothing invisible
     // or reordering reaches the screen, and nothing without end.
@@ -443,8 +304,8 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
     WidgetRef content;
     if (_errorText) {
         content = make<ErrorView>(*_errorText, [this] { detach(_initialize()); });
-    } else if (pageFailure_) {
-        content = make<ErrorView>(pageFailure_->text, [this] { refresh(); });
+    } else if (page_.failure()) {
+        content = make<ErrorView>(page_.failure()->text, [this] { refresh(); });
     } else if (_isReady) {
         content = _controller->view();
     } else {
@@ -454,7 +315,7 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
                                                      [this] { detach(_openExternal()); })};
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
-    if (unresponsive_.asking())
+    if (page_.asking())
         rows.push_back(make<PageBar>(
             UnresponsivePage::kQuestion,
             std::vector<PageBar::Action>{{"Wait", [this] { waitForPage(); }}, {"Reload", [this] { refresh(); }}}));
@@ -488,12 +349,11 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
 void WindowsErpShellState::dispose() {
     if (ElementOwner* owner = context().owner()) owner->setKeyListener({});
     forgetPage();
-    downloadPieces_->close();
-    if (_messageSubscription) _messageSubscription->cancel();
-    if (downloadSubscription_) downloadSubscription_->cancel();
-    if (failureSubscription_) failureSubscription_->cancel();
-    if (externalLinkSubscription_) externalLinkSubscription_->cancel();
-    if (closeSubscription_) closeSubscription_->cancel();
+    downloads_->close();
+    // The screen's listeners end here, before the web view goes, not when the state is freed.
+    _messageSubscription.cancel();
+    webViewSubscriptions_.clear();
+    closeSubscription_.cancel();
     detach(_controller->dispose());
 }
 

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "crash_recovery.h"
-#include "download_pieces.h"
+#include "download_coordinator.h"
 #include "download_progress.h"
 #include "engine/stream.h"
 #include "engine/task.h"
 #include "engine/widgets/framework.h"
+#include "page_session.h"
 #include "settings_store.h"
 #include "shortcuts.h"
-#include "unresponsive_page.h"
 #include "web_view/web_view_client.h"
 
 namespace veltrin::app {
@@ -51,10 +50,14 @@ public:
     Task<void> _openExternal();
     // Takes one message from a page: saves a download and shows where it went. `origin` and
     // `pageAddress` are those of the document that posted it, as the web view reports them.
-    Task<void> _handleWindowsDownload(Json message, std::string origin = {}, std::string pageAddress = {});
+    Task<void> _handleWindowsDownload(Json message, std::string origin = {}, std::string pageAddress = {}) {
+        return downloads_->takePageMessage(std::move(message), std::move(origin), std::move(pageAddress));
+    }
     // Takes one event of the web view's own downloads: gives the download its place in the
     // Downloads folder, names the finished file, or reports the failure.
-    Task<void> handleWebViewDownload(plugins::DownloadEvent event);
+    Task<void> handleWebViewDownload(plugins::DownloadEvent event) {
+        return downloads_->takeWebViewEvent(std::move(event));
+    }
     // Takes an address a page tried to leave for that the web view does not show: hands it to
     // the system's program for it, or says in a notice why nothing opened.
     Task<void> handleExternalLink(plugins::ExternalLink link);
@@ -84,20 +87,19 @@ public:
     static constexpr const char* kCloseWhileDownloading = "A download is still in progress. Close anyway?";
     void requestClose();
     void answerCloseQuestion(bool closeAnyway);
-    bool downloadsUnderWay() const;
+    bool downloadsUnderWay() const { return downloads_->anyUnderWay(); }
     // Each download under way, for the bar that shows them, with what cancels it.
-    std::vector<DownloadUnderWay> shownDownloads();
-    void cancelWebViewDownload(int id);
+    std::vector<DownloadUnderWay> shownDownloads() { return downloads_->underWay(); }
 
     // The window's shortcuts (see shortcuts.h), whichever part had the focus.
     void runShortcut(ShortcutAction action);
     // Refresh, and Retry over a page that failed: loads the failed address again (or reloads
     // the page whose process died) in the same web view.
-    void refresh();
+    void refresh() { page_.refresh(); }
 
     // Read by tests.
     std::optional<std::string> pageFailureText() const {
-        return pageFailure_ ? std::optional<std::string>(pageFailure_->text) : std::nullopt;
+        return page_.failure() ? std::optional<std::string>(page_.failure()->text) : std::nullopt;
     }
     double zoomFactor() const { return settings_->current().zoomFactor; }
     bool isReady() const { return _isReady; }
@@ -115,12 +117,13 @@ private:
     bool dismissQuestion();
     void holdEscapeFromPage(bool asking);
     void showNotice(const std::string& text);
-    // The page's own safety nets (shell_page.cpp): its keys, zoom, load failures and crashes.
+    // What the page asks of the window (shell_page.cpp): its keys, new windows, permissions and
+    // its yes to closing; its failures and crashes are the page session's.
     void listenToPage(plugins::WebViewController& controller);
     Task<void> applyPageSettings(plugins::WebViewController& controller);
     void forgetPage();
     // Wait, the answer to the question about a page that does not answer (Reload is refresh()).
-    void waitForPage();
+    void waitForPage() { page_.waitForPage(); }
     void pageLoadingState(plugins::LoadingState state);
     void dropPermissionQuestions();
     void setZoom(double zoom);
@@ -131,33 +134,13 @@ private:
     bool _isReady = false;
     bool _isLoading = true;
     std::optional<std::string> _errorText;
-    std::optional<Subscription> _messageSubscription;
-    std::optional<Subscription> downloadSubscription_;
-    std::optional<Subscription> failureSubscription_;
-    std::optional<Subscription> externalLinkSubscription_;
-    // The web view's downloads under way, by download: where the bytes go meanwhile, and the
-    // name the server or page suggested.
-    struct WebViewDownload {
-        std::string temporaryPath;
-        std::string suggestedName;
-        std::string url;
-        std::string pageAddress;
-        std::uint64_t received = 0;
-        std::optional<std::uint64_t> total;
-        bool cancelled = false;  // by the user, who is told so rather than of a failure
-    };
-    std::map<int, WebViewDownload> webViewDownloads_;
-    // The page's downloads that arrive in pieces; they end with the page that sends them.
-    std::shared_ptr<DownloadPieces> downloadPieces_;
+    // What the start sequence listens to on its web view; they end with it (a Retry, the screen).
+    Subscription _messageSubscription;
+    std::vector<Subscription> webViewSubscriptions_;
+    // Every download, whichever way it comes; the screen shows its notices and what is under way.
+    std::shared_ptr<DownloadCoordinator> downloads_;
     bool _running = false;
 
-    // The page could not be loaded, or its process died: the error view shows this text, and
-    // Retry loads `url` again (reloads when there is none). Goes when a page has loaded.
-    struct PageFailure {
-        std::string text;
-        std::optional<std::string> url;
-    };
-    std::optional<PageFailure> pageFailure_;
     // A link to another program waiting for the user's answer.
     struct LinkQuestion {
         std::string url, scheme, origin;
@@ -171,12 +154,10 @@ private:
     bool closeQuestion_ = false;
     bool closing_ = false;
     bool escapeHeld_ = false;
-    std::optional<Subscription> closeSubscription_;
-    // Page downloads sent in one message that are being written now.
-    int savesUnderWay_ = 0;
+    Subscription closeSubscription_;
     std::vector<Subscription> pageSubscriptions_;
-    CrashRecovery crashes_;
-    UnresponsivePage unresponsive_;
+    // The page and what keeps it going: its failures, crashes and the question when it hangs.
+    PageSession page_;
     std::shared_ptr<SettingsStore> settings_ = std::make_shared<SettingsStore>();
 };
 

@@ -18,10 +18,6 @@ void WindowsErpShellState::watchCloseRequests() {
     detach(quietly(plugins::WindowManager().setPreventClose(true)));
 }
 
-bool WindowsErpShellState::downloadsUnderWay() const {
-    return !webViewDownloads_.empty() || downloadPieces_->active() > 0 || savesUnderWay_ > 0;
-}
-
 void WindowsErpShellState::requestClose() {
     // Asked already: the question shows, or the page is deciding.
     if (closeQuestion_ || closing_) return;

@@ -1,11 +1,10 @@
-// The shell's safety nets around the page: the window's shortcut keys, the page's zoom, and what
-// happens when the page cannot be loaded or its process dies.
+// The shell around the page: the window's shortcut keys, the page's zoom, and what the page asks
+// of the window (new windows, permissions, its yes to closing).
 #include "engine/material/material.h"
 #include "external_links.h"
 #include "home_address.h"
 #include "managed_settings.h"
 #include "new_window_offer.h"
-#include "page_failure_text.h"
 #include "permission_questions.h"
 #include "shell.h"
 #include "trusted_origins.h"
@@ -38,27 +37,6 @@ void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) 
     pageSubscriptions_.push_back(controller.closeAllowed().listen([this](bool) {
         if (mounted()) closeWindow();
     }));
-    pageSubscriptions_.push_back(controller.loadFailures().listen([this](const plugins::LoadFailure& failure) {
-        if (!mounted()) return;
-        std::string text = describeLoadFailure(failure);
-        setState([&] { pageFailure_ = PageFailure{std::move(text), failure.url}; });
-    }));
-    pageSubscriptions_.push_back(controller.responsiveness().listen([this](bool responsive) {
-        if (!mounted()) return;
-        if (responsive)
-            unresponsive_.answers();
-        else
-            unresponsive_.stoppedAnswering();
-    }));
-    pageSubscriptions_.push_back(controller.processFailures().listen([this](plugins::ProcessFailure) {
-        if (!mounted()) return;
-        unresponsive_.answers();
-        if (crashes_.onProcessFailed(EventLoop::current().now()) == CrashRecovery::Step::reload) {
-            detach(quietly(_controller->reload()));
-            return;
-        }
-        setState([&] { pageFailure_ = PageFailure{kPageStoppedText, std::nullopt}; });
-    }));
 }
 
 Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& controller) {
@@ -83,10 +61,8 @@ Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& c
 }
 
 void WindowsErpShellState::forgetPage() {
-    for (auto& subscription : pageSubscriptions_) subscription.cancel();
     pageSubscriptions_.clear();
-    unresponsive_.answers();
-    if (pageFailure_ && mounted()) setState([&] { pageFailure_.reset(); });
+    page_.forget();
 }
 
 void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
@@ -94,32 +70,12 @@ void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
     // end. A navigation that only started may yet end in a download, a 204 or nothing at all,
     // and the page (and what it sends) stays.
     if (state == plugins::LoadingState::committed) {
-        unresponsive_.answers();
-        downloadPieces_->discardAll();
+        downloads_->discardPageDownloads();
         dropPermissionQuestions();
     }
-    setState([&] {
-        _isLoading = state == plugins::LoadingState::loading || state == plugins::LoadingState::committed;
-        // A page arrived (Retry, Back or a shortcut got one): the failure is over. A load that
-        // fails ends in "none", so the error view stays for it.
-        if (state == plugins::LoadingState::navigationCompleted) pageFailure_.reset();
-    });
-}
-
-void WindowsErpShellState::waitForPage() { unresponsive_.answered(); }
-
-void WindowsErpShellState::refresh() {
-    // Also the Reload of the question about a page that does not answer, which it answers.
-    unresponsive_.answered();
-    if (!pageFailure_) {
-        detach(_controller->reload());
-        return;
-    }
-    if (pageFailure_->url && _controller->isInitialized()) {
-        detach(quietly(_controller->loadUrl(*pageFailure_->url)));
-    } else {
-        detach(_controller->reload());
-    }
+    page_.loadingStateChanged(state);
+    setState(
+        [&] { _isLoading = state == plugins::LoadingState::loading || state == plugins::LoadingState::committed; });
 }
 
 void WindowsErpShellState::setZoom(double zoom) {

@@ -59,21 +59,19 @@ std::filesystem::path Engine::assetsDirectory() const {
 
 std::string Engine::assetPath(const std::string& relative) const { return (assetsDirectory() / relative).string(); }
 
-bool Engine::start(std::string* error) {
+Status Engine::start() {
     std::filesystem::path libPath(project_.applicationLibraryPath);
     if (!libPath.is_absolute()) libPath = baseDirectory_ / libPath;
     auto loaded = loadLibrary(libPath);
     if (!loaded.handle) {
-        if (error) *error = "Cannot load the application library " + libPath.string() + ": " + loaded.error;
-        return false;
+        return Failure{"start-failed", "Cannot load the application library " + libPath.string() + ": " + loaded.error};
     }
     library_ = loaded.handle;
     const std::string entryName = project_.entrypoint.empty() ? kDefaultEntrypoint : project_.entrypoint;
     auto registrant = reinterpret_cast<RegistrantFn>(librarySymbol(library_, kPluginRegistrantSymbol));
     auto entry = reinterpret_cast<EntrypointFn>(librarySymbol(library_, entryName.c_str()));
     if (!entry) {
-        if (error) *error = "The application library has no entry point " + entryName;
-        return false;
+        return Failure{"start-failed", "The application library has no entry point " + entryName};
     }
     running_ = true;
     // The host registers its native plug-ins right after creating the engine, on this same
@@ -83,7 +81,7 @@ bool Engine::start(std::string* error) {
         if (registrant) registrant();
         entry();
     });
-    return true;
+    return {};
 }
 
 void Engine::shutdown() {

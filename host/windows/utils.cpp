@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "engine/host_api.h"
+#include "engine/windows/text.h"
 
 namespace {
 
@@ -29,9 +30,6 @@ private:
     wchar_t** arguments_;
 };
 
-// The longest text the conversion looks at, in UTF-16 code units.
-constexpr std::size_t kMaxConvertedLength = 32767;
-
 }  // namespace
 
 void CreateDebugConsole() {
@@ -47,20 +45,7 @@ std::vector<std::string> CollectCommandLineArguments() {
     ArgumentArray arguments;
     if (!arguments.get()) return {};
     std::vector<std::string> result;
-    for (int i = 1; i < arguments.count(); ++i) result.push_back(ConvertUtf16ToUtf8(arguments.get()[i]));
+    for (int i = 1; i < arguments.count(); ++i)
+        result.push_back(veltrin::win32::narrowExactly(arguments.get()[i]).value_or(std::string()));
     return result;
-}
-
-std::string ConvertUtf16ToUtf8(const wchar_t* text) {
-    if (!text) return {};
-    std::size_t length = 0;
-    while (length < kMaxConvertedLength && text[length] != L'\0') ++length;
-    const int units = static_cast<int>(length);
-    const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, units, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, units, utf8.data(), size, nullptr, nullptr) == 0) {
-        return {};
-    }
-    return utf8;
 }

@@ -9,7 +9,3 @@ void CreateDebugConsole();
 // The process's command-line arguments without the program name, as UTF-8. An argument that
 // cannot be converted keeps its place as an empty string.
 std::vector<std::string> CollectCommandLineArguments();
-
-// UTF-8 of a UTF-16 text (null gives an empty string). Ill-formed UTF-16, such as an unpaired
-// surrogate, gives an empty string too.
-std::string ConvertUtf16ToUtf8(const wchar_t* text);

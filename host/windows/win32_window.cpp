@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 
 #include "engine/host_api.h"
+#include "engine/windows/handles.h"
 #include "single_instance.h"
 
 namespace {
@@ -24,28 +25,11 @@ public:
 constexpr UINT kIconResource = 101;
 constexpr DWORD kImmersiveDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE
 
-// Owns a library loaded for one look-up.
-class LoadedModule {
-public:
-    explicit LoadedModule(HMODULE module) : module_(module) {}
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-    ~LoadedModule() {
-        if (module_) FreeLibrary(module_);
-    }
-    HMODULE get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
-
 // Scaling of the non-client area exists from Windows 10 1607 on; looked up at run time.
 void EnableNonClientScaling(HWND hwnd) {
-    LoadedModule user32(LoadLibraryA("User32.dll"));
-    if (!user32.get()) return;
+    const veltrin::win32::UniqueModule user32(LoadLibraryA("User32.dll"));
     using EnableNonClientDpiScalingFn = BOOL(WINAPI*)(HWND);
-    auto enable = reinterpret_cast<EnableNonClientDpiScalingFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(user32.get(), "EnableNonClientDpiScaling")));
+    auto enable = veltrin::win32::procAddress<EnableNonClientDpiScalingFn>(user32.get(), "EnableNonClientDpiScaling");
     if (enable) enable(hwnd);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "app_harness.h"
 #include "engine/material/material.h"
@@ -91,6 +92,7 @@ TEST(ShellShortcuts, EachShortcutReachesTheWebViewWhereverTheFocusIs) {
     };
     const Case cases[] = {
         {"F5", false, false, "reload", nullptr},
+        {"F5", true, false, "reload", nullptr},
         {"r", true, false, "reload", nullptr},
         {"ArrowLeft", false, true, "goBack", nullptr},
         {"BrowserBack", false, false, "goBack", nullptr},
@@ -99,6 +101,8 @@ TEST(ShellShortcuts, EachShortcutReachesTheWebViewWhereverTheFocusIs) {
         {"+", true, false, "setZoomFactor", 1.1},
         {"ZoomIn", false, false, "setZoomFactor", 1.1},
         {"-", true, false, "setZoomFactor", 0.9},
+        {"ZoomOut", false, false, "setZoomFactor", 0.9},
+        {"0", true, false, "setZoomFactor", 1.0},
         {"p", true, false, "print", nullptr},
     };
     for (From from : {From::toolbar, From::page}) {
@@ -128,8 +132,18 @@ TEST(ShellShortcuts, OtherKeysAreLeftAloneAndTheWebViewIsToldTheTable) {
     AppHarness app(VELTRIN_BUNDLE_DIR);
     started(app);
     auto before = app.fakes().webView.calls.size();
-    EXPECT_FALSE(app.view().handleKey(key("r")));
-    EXPECT_FALSE(app.view().handleKey(key("ArrowLeft")));
+    // Typing, moving the caret by letters, words and lines, and chords that only look like a
+    // shortcut (Alt makes Ctrl+P another chord) stay with whoever has the focus.
+    const std::tuple<const char*, bool, bool> theirs[] = {
+        {"r", false, false},    {"ArrowLeft", false, false}, {"ArrowLeft", true, false},
+        {"Home", false, false}, {"0", false, false},         {"p", false, false},
+        {"p", true, true},      {"", false, false},          {"F5", false, true},
+    };
+    for (const auto& [name, control, alt] : theirs) {
+        EXPECT_FALSE(app.view().handleKey(key(name, control, alt))) << name << " control=" << control << " alt=" << alt;
+        app.engine().pump();
+    }
+    EXPECT_EQ(app.fakes().webView.calls.size(), before);
     EXPECT_TRUE(app.view().handleKey(key("F5")));
     app.engine().pump();
     EXPECT_EQ(app.fakes().webView.calls.size(), before + 1);

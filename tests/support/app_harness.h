@@ -33,8 +33,7 @@ public:
 
     // Starts the application and runs until it is quiet.
     void start() {
-        std::string error;
-        if (!engine_.start(&error)) throw std::runtime_error(error);
+        if (const Status started = engine_.start(); !started) throw std::runtime_error(started.failure().message);
         engine_.pump();
     }
 

@@ -10,8 +10,9 @@ add_executable(download_tests
   ${CMAKE_CURRENT_LIST_DIR}/download_receiver_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_pieces_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/download_safety_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/download_progress_test.cpp)
-target_link_libraries(download_tests PRIVATE veltrin_app_core GTest::gtest_main)
+  ${CMAKE_CURRENT_LIST_DIR}/download_progress_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/download_coordinator_test.cpp)
+target_link_libraries(download_tests PRIVATE veltrin_app_core fake_plugins GTest::gtest_main)
 target_include_directories(download_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../support)
 gtest_discover_tests(download_tests PROPERTIES LABELS unit)
 

@@ -130,6 +130,28 @@ TEST(DecidePageMessage, APageCannotFillTheNoticeWithItsText) {
     EXPECT_NE(notice.find("\xE2\x80\xA6"), std::string::npos) << "a cut text ends in an ellipsis";
 }
 
+// The web view's own downloads and the page bridge's messages answer to one rule: whatever
+// origin showed the page, both are saved or both refused, with the same words.
+TEST(DecideWebViewDownload, TheSameRuleAsForPageMessages) {
+    using Action = PageMessageDecision::Action;
+    const Json download{{"type", "download"}, {"fileName", "a.csv"}, {"content", "x"}};
+    const char* origins[] = {"https://erp.example.com",
+                             "https://ads.example.net",
+                             "http://erp.example.com",
+                             "https://erp.example.com.evil.example",
+                             "",
+                             "null"};
+    for (const char* origin : origins) {
+        const PageMessageDecision viaWebView = decideWebViewDownload(origin, testOrigins());
+        const PageMessageDecision viaPage = decidePageMessage(download, origin, testOrigins());
+        EXPECT_EQ(viaWebView.action, viaPage.action) << origin;
+        EXPECT_EQ(viaWebView.notice, viaPage.notice) << origin;
+    }
+    EXPECT_EQ(decideWebViewDownload("https://erp.example.com", testOrigins()).action, Action::save);
+    EXPECT_EQ(decideWebViewDownload("https://ads.example.net", testOrigins()).notice,
+              "Download refused: https://ads.example.net is not a Veltrin Delivery page.");
+}
+
 struct ShownNameCase {
     const char* label;
     std::string name;

@@ -65,3 +65,28 @@ TEST(Streams, ClosedStreamDeliversNothing) {
     c.add(1);
     EXPECT_EQ(calls, 0);
 }
+
+// A listener lives exactly as long as its subscription: moving it keeps the listener, dropping or
+// replacing it ends it, and a subscription outliving its stream is harmless.
+TEST(Streams, ASubscriptionEndsItsListenerWhenDroppedOrReplaced) {
+    StreamController<int> c(true);
+    std::vector<std::string> got;
+    {
+        Subscription scoped = c.stream().listen([&](int v) { got.push_back("scoped" + std::to_string(v)); });
+        c.add(1);
+    }
+    c.add(2);
+    Subscription kept = c.stream().listen([&](int v) { got.push_back("first" + std::to_string(v)); });
+    Subscription moved = std::move(kept);
+    EXPECT_FALSE(kept.active());  // NOLINT(bugprone-use-after-move): what a move leaves is the point
+    c.add(3);
+    moved = c.stream().listen([&](int v) { got.push_back("second" + std::to_string(v)); });
+    c.add(4);
+    EXPECT_EQ(got, (std::vector<std::string>{"scoped1", "first3", "second4"}));
+
+    auto outliving = std::make_unique<StreamController<int>>(true);
+    Subscription late = outliving->stream().listen([](int) {});
+    outliving.reset();
+    late.cancel();
+    EXPECT_FALSE(late.active());
+}

@@ -109,6 +109,32 @@ TEST_F(Tasks, DroppedCompleterFailsItsAwaiterInsteadOfHanging) {
     EXPECT_EQ(log[0].rfind("caught The operation was abandoned", 0), 0u) << log[0];
 }
 
+// The code awaiting a completer runs from the loop, not inside complete(): the completing side
+// (a plug-in's reply, a receiver under its own lock) finishes first, and may drop the completer
+// at once without taking the value with it.
+TEST_F(Tasks, ACompletedAwaiterResumesFromTheLoopWithTheValueKept) {
+    std::vector<std::string> log;
+    auto direct = [&](Completer<int>& c) -> Task<void> {
+        const int value = co_await c.future();
+        log.push_back("resumed with " + std::to_string(value));
+    };
+    auto completer = std::make_unique<Completer<int>>();
+    auto awaiting = direct(*completer);
+    completer->complete(7);
+    log.push_back("complete() returned");
+    completer.reset();
+    loop.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"complete() returned", "resumed with 7"}));
+
+    log.clear();
+    Completer<int> failing;
+    auto failed = recordInto(log, valueAfter(failing));
+    failing.fail(std::make_exception_ptr(std::runtime_error("refused")));
+    EXPECT_TRUE(log.empty());
+    loop.runUntilIdle();
+    EXPECT_EQ(log, std::vector<std::string>{"caught refused"});
+}
+
 TEST_F(Tasks, DelayWaitsForTheClock) {
     bool done = false;
     auto waiter = [&]() -> Task<void> {

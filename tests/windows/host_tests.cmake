@@ -6,12 +6,12 @@ add_executable(host_window_tests
   ${CMAKE_CURRENT_LIST_DIR}/fake_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win32_window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_host_window_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/utils_test.cpp
   ${_host}/win32_window.cpp
   ${_host}/single_instance.cpp
   ${_host}/engine_host_window.cpp
   ${_host}/native_plugins.cpp
-  ${_host}/utils.cpp)
+  ${_host}/utils.cpp
+  ${CMAKE_SOURCE_DIR}/engine/src/windows/win32_text.cpp)
 target_include_directories(host_window_tests PRIVATE ${_host} ${CMAKE_SOURCE_DIR}/engine/include
                            ${CMAKE_SOURCE_DIR}/plugins ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(host_window_tests PRIVATE gtest nlohmann_json::nlohmann_json shell32 advapi32 user32)
@@ -70,14 +70,16 @@ veltrin_wine_test(download_receiver_tests download_receiver_tests)
 # The engine's UI Automation provider, read by a client in the test's own process.
 add_executable(ui_automation_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp
                ${CMAKE_CURRENT_LIST_DIR}/ui_automation_test.cpp)
-target_include_directories(ui_automation_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src/windows)
+target_include_directories(ui_automation_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src/windows ${CMAKE_SOURCE_DIR}/engine/src)
 target_link_libraries(ui_automation_tests PRIVATE gtest veltrin::engine ole32 oleaut32 uuid user32)
 add_dependencies(ui_automation_tests bundle)
 veltrin_wine_test(ui_automation_tests ui_automation_tests)
 
-# The engine's Win32 view with a native child inside a top-level window: where the focus goes.
-add_executable(engine_view_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/view_focus_test.cpp)
-target_include_directories(engine_view_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src/windows)
+# The engine's Win32 view with a native child inside a top-level window: where the focus goes;
+# and the engine's UTF-8/UTF-16 conversions, which every Windows part goes through.
+add_executable(engine_view_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/view_focus_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/text_conversion_test.cpp)
+target_include_directories(engine_view_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src/windows ${CMAKE_SOURCE_DIR}/engine/src)
 target_link_libraries(engine_view_tests PRIVATE gtest veltrin::engine user32 gdiplus)
 add_dependencies(engine_view_tests bundle)
 veltrin_wine_test(engine_view_tests engine_view_tests)

@@ -10,6 +10,7 @@
 #include "engine/channels.h"
 #include "engine/plugin_registrar.h"
 #include "engine/project.h"
+#include "engine/result.h"
 #include "engine/widgets/view.h"
 
 namespace veltrin {
@@ -31,9 +32,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Loads the application library and runs its registrant, then its entry point. False (with
-    // the reason) when the library or its entry point cannot be found.
-    bool start(std::string* error = nullptr);
+    // Loads the application library and runs its registrant, then its entry point. A failure
+    // (code "start-failed", with the reason) when the library or its entry point cannot be found.
+    Status start();
     // Tears down in a fixed order: the application's widget tree (states disposed), plug-in
     // shutdown hooks, pending channel calls (their awaiters fail), queued work, the library.
     void shutdown();

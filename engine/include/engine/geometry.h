@@ -35,6 +35,22 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// A rectangle on the device's pixel grid, as its four edges.
+struct PixelEdges {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool operator==(const PixelEdges&) const = default;
+};
+
+// `logical` scaled to device pixels with each edge rounded on its own (not origin and size), so
+// rectangles that touch stay flush on the grid and none grows or shrinks by a pixel with its
+// position.
+inline PixelEdges devicePixelEdges(const Rect& logical, double scale) {
+    auto edge = [scale](double value) { return static_cast<int>(std::lround(value * scale)); };
+    return {edge(logical.left()), edge(logical.top()), edge(logical.right()), edge(logical.bottom())};
+}
+
 // Minimum and maximum sizes a parent allows a child; children answer with a size inside them.
 struct BoxConstraints {
     double minWidth = 0, maxWidth = kInfinity, minHeight = 0, maxHeight = kInfinity;

@@ -76,7 +76,7 @@ public:
     Engine& engine() { return *engine_; }
     View& view() { return engine_->view(); }
 
-    bool start(std::string* error = nullptr);
+    Status start();
     // Runs queued work and draws a frame when one was asked for; repeats until quiet.
     void pump();
     // Moves the virtual clock forward in frame-sized steps, drawing frames as they are asked for.

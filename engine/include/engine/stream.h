@@ -38,12 +38,25 @@ struct StreamCore {
 };
 }  // namespace detail
 
-// A handle to one listener. Cancelling stops delivery at once; dropping the handle does not
-// cancel, so a subscription that nobody keeps lives as long as its stream.
-class Subscription {
+// The one handle to one listener. Cancelling stops delivery at once, and so does dropping the
+// handle: a listener lives exactly as long as whoever keeps its subscription (a screen's member),
+// never past it. Moving hands the listener on; assigning another cancels the one held before.
+class [[nodiscard]] Subscription {
 public:
     Subscription() = default;
     explicit Subscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    Subscription(Subscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+    Subscription& operator=(Subscription&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            cancel_ = std::exchange(other.cancel_, nullptr);
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { cancel(); }
+
     void cancel() {
         if (auto c = std::exchange(cancel_, nullptr)) c();
     }

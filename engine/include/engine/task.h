@@ -247,9 +247,16 @@ public:
     Awaiter future() const { return Awaiter{state_}; }
 
 private:
+    // The awaiter resumes from the loop, never inside complete() or fail(): whoever completes
+    // may hold locks or be half way through its own state, and the awaiter may drop this very
+    // completer. The state travels with the resumption, so the result outlives the completer.
     void wake() {
-        auto state = state_;  // the resumed coroutine may drop this completer
-        if (auto waiter = std::exchange(state->waiter, {})) waiter.resume();
+        auto waiter = std::exchange(state_->waiter, {});
+        if (!waiter) return;
+        if (EventLoop::hasCurrent())
+            EventLoop::current().post([state = state_, waiter] { waiter.resume(); });
+        else
+            waiter.resume();
     }
     std::shared_ptr<State> state_;
 };

@@ -70,7 +70,7 @@ HeadlessEngine::~HeadlessEngine() {
     loop_.discardPending();
 }
 
-bool HeadlessEngine::start(std::string* error) { return engine_->start(error); }
+Status HeadlessEngine::start() { return engine_->start(); }
 
 void HeadlessEngine::drawFrame() { backend_->render(engine_->view(), loop_.now()); }
 

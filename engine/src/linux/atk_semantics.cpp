@@ -107,12 +107,7 @@ AtkObject* nodeGetParent(AtkObject* object) {
 
 gint nodeGetIndexInParent(AtkObject* object) {
     auto* self = NODE_ACCESSIBLE(object);
-    if (!self->owner || !nodeOf(object)) return -1;
-    const SemanticsNode* parent = self->owner->node(self->owner->parentOf(self->id));
-    if (!parent) return -1;
-    for (std::size_t i = 0; i < parent->children.size(); ++i)
-        if (parent->children[i].id == self->id) return static_cast<gint>(i);
-    return -1;
+    return self->owner ? self->owner->indexInParent(self->id) : -1;
 }
 
 AtkStateSet* nodeRefStateSet(AtkObject* object) {
@@ -363,17 +358,6 @@ AtkSemantics* AtkSemantics::of(GtkWidget* drawingArea) {
     return static_cast<AtkSemantics*>(g_object_get_data(G_OBJECT(drawingArea), kSemanticsKey));
 }
 
-const SemanticsNode* AtkSemantics::node(int id) const {
-    if (id == 0) return &root_;
-    auto it = nodes_.find(id);
-    return it == nodes_.end() ? nullptr : it->second;
-}
-
-int AtkSemantics::parentOf(int id) const {
-    auto it = parents_.find(id);
-    return it == parents_.end() ? 0 : it->second;
-}
-
 AtkObject* AtkSemantics::objectFor(int id) {
     if (id == 0) return ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(area_)));
     auto it = objects_.find(id);
@@ -387,98 +371,59 @@ AtkObject* AtkSemantics::objectFor(int id) {
     return ATK_OBJECT(g_object_ref(it->second.get()));
 }
 
-bool AtkSemantics::perform(int id, SemanticsAction action) {
-    return view_ && view_->performSemanticsAction(id, action);
-}
-
-void AtkSemantics::index(const SemanticsNode& node, int parent) {
-    for (const auto& child : node.children) {
-        nodes_[child.id] = &child;
-        parents_[child.id] = node.id;
-        index(child, node.id);
-    }
-    (void)parent;
-}
-
 void AtkSemantics::update(const SemanticsNode& root) {
-    // What clients were told before, to tell them what changed.
-    struct Before {
-        std::string name;
-        std::vector<int> children;
-        Rect rect;
-        bool focused, disabled, busy;
-    };
-    std::map<int, Before> before;
-    auto remember = [&](int id) {
-        const SemanticsNode* n = node(id);
-        Before b{n->name, {}, n->rect, n->focused, n->disabled, n->busy};
-        for (const auto& c : n->children) b.children.push_back(c.id);
-        before.emplace(id, std::move(b));
-    };
-    remember(0);
-    for (auto& [id, object] : objects_) remember(id);
+    // Only what clients hold objects for is announced; the rest they learn when they ask.
+    std::map<int, bool> known{{0, true}};
+    for (const auto& entry : objects_) known[entry.first] = true;
+    const SemanticsChanges changes = mirror_.update(root);
 
-    root_ = root;
-    nodes_.clear();
-    parents_.clear();
-    index(root_, 0);
-
-    // Objects of nodes that are gone become defunct.
-    std::vector<GObjectPtr<AtkObject>> gone;
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if (nodes_.count(it->first)) {
-            ++it;
-            continue;
+    // Objects of nodes that are gone become defunct (after their parents said so).
+    std::map<int, GObjectPtr<AtkObject>> gone;
+    for (int id : changes.gone)
+        if (auto it = objects_.find(id); it != objects_.end()) {
+            gone.emplace(id, std::move(it->second));
+            objects_.erase(it);
         }
-        gone.push_back(std::move(it->second));
-        it = objects_.erase(it);
+    auto objectOf = [this](int id) { return GObjectPtr<AtkObject>::adopt(objectFor(id)); };
+    for (const auto& removed : changes.removed) {
+        if (!known.count(removed.parent)) continue;
+        auto old = gone.find(removed.child);
+        g_signal_emit_by_name(objectOf(removed.parent).get(), "children-changed::remove",
+                              static_cast<guint>(removed.index), old != gone.end() ? old->second.get() : nullptr);
     }
+    for (const auto& added : changes.added) {
+        if (!known.count(added.parent)) continue;
+        g_signal_emit_by_name(objectOf(added.parent).get(), "children-changed::add", static_cast<guint>(added.index),
+                              objectOf(added.child).get());
+    }
+    auto each = [&](const std::vector<int>& ids, auto&& tell) {
+        for (int id : ids)
+            if (known.count(id))
+                if (const SemanticsNode* now = node(id)) tell(objectOf(id).get(), *now);
+    };
+    each(changes.renamed,
+         [](AtkObject* object, const SemanticsNode&) { g_object_notify(G_OBJECT(object), "accessible-name"); });
+    each(changes.enabledChanged, [](AtkObject* object, const SemanticsNode& now) {
+        atk_object_notify_state_change(object, ATK_STATE_ENABLED, !now.disabled);
+        atk_object_notify_state_change(object, ATK_STATE_SENSITIVE, !now.disabled);
+    });
+    each(changes.busyChanged, [](AtkObject* object, const SemanticsNode& now) {
+        atk_object_notify_state_change(object, ATK_STATE_BUSY, now.busy);
+    });
     const bool areaFocused = gtk_widget_has_focus(area_);
-    for (auto& entry : before) {
-        // Named, not a structured binding: the lambdas below capture it.
-        const auto& id = entry.first;
-        const auto& was = entry.second;
-        const SemanticsNode* now = node(id);
-        if (!now) continue;
-        GObjectPtr<AtkObject> object = GObjectPtr<AtkObject>::adopt(objectFor(id));
-        std::vector<int> children;
-        for (const auto& c : now->children) children.push_back(c.id);
-        if (children != was.children) {
-            for (std::size_t i = 0; i < was.children.size(); ++i)
-                if (std::find(children.begin(), children.end(), was.children[i]) == children.end()) {
-                    auto old = std::find_if(gone.begin(), gone.end(), [&](const GObjectPtr<AtkObject>& g) {
-                        return NODE_ACCESSIBLE(g.get())->id == was.children[i];
-                    });
-                    g_signal_emit_by_name(object.get(), "children-changed::remove", static_cast<guint>(i),
-                                          old != gone.end() ? old->get() : nullptr);
-                }
-            for (std::size_t i = 0; i < children.size(); ++i)
-                if (std::find(was.children.begin(), was.children.end(), children[i]) == was.children.end()) {
-                    GObjectPtr<AtkObject> child = GObjectPtr<AtkObject>::adopt(objectFor(children[i]));
-                    g_signal_emit_by_name(object.get(), "children-changed::add", static_cast<guint>(i), child.get());
-                }
-        }
-        if (id == 0) continue;
-        if (now->name != was.name) g_object_notify(G_OBJECT(object.get()), "accessible-name");
-        if (now->disabled != was.disabled) {
-            atk_object_notify_state_change(object.get(), ATK_STATE_ENABLED, !now->disabled);
-            atk_object_notify_state_change(object.get(), ATK_STATE_SENSITIVE, !now->disabled);
-        }
-        if (now->busy != was.busy) atk_object_notify_state_change(object.get(), ATK_STATE_BUSY, now->busy);
-        if (now->focused != was.focused && areaFocused)
-            atk_object_notify_state_change(object.get(), ATK_STATE_FOCUSED, now->focused);
-        if (!(now->rect == was.rect)) {
-            AtkRectangle r{static_cast<gint>(now->rect.x), static_cast<gint>(now->rect.y),
-                           static_cast<gint>(now->rect.width), static_cast<gint>(now->rect.height)};
-            g_signal_emit_by_name(object.get(), "bounds-changed", &r);
-        }
-    }
-    // A node that gains focus without having been seen before still has to be told about.
-    if (const SemanticsNode* focused = root_.focusedNode(); focused && areaFocused && !before.count(focused->id)) {
-        GObjectPtr<AtkObject> object = GObjectPtr<AtkObject>::adopt(objectFor(focused->id));
-        atk_object_notify_state_change(object.get(), ATK_STATE_FOCUSED, TRUE);
-    }
-    for (auto& object : gone) {
+    if (areaFocused)
+        each(changes.focusChanged, [](AtkObject* object, const SemanticsNode& now) {
+            atk_object_notify_state_change(object, ATK_STATE_FOCUSED, now.focused);
+        });
+    each(changes.moved, [](AtkObject* object, const SemanticsNode& now) {
+        AtkRectangle r{static_cast<gint>(now.rect.x), static_cast<gint>(now.rect.y), static_cast<gint>(now.rect.width),
+                       static_cast<gint>(now.rect.height)};
+        g_signal_emit_by_name(object, "bounds-changed", &r);
+    });
+    // A node that takes the focus without having been seen before still has to be told about.
+    if (changes.focusMovedTo && areaFocused && !known.count(*changes.focusMovedTo))
+        atk_object_notify_state_change(objectOf(*changes.focusMovedTo).get(), ATK_STATE_FOCUSED, TRUE);
+    for (auto& [id, object] : gone) {
         NODE_ACCESSIBLE(object.get())->owner = nullptr;
         atk_object_notify_state_change(object.get(), ATK_STATE_DEFUNCT, TRUE);
     }
@@ -487,13 +432,11 @@ void AtkSemantics::update(const SemanticsNode& root) {
 void AtkSemantics::announce(const std::string& text) {
     // The status node showing the text is already in the tree; it shows itself to assistive
     // technology, which reads a notification that becomes showing.
-    for (auto& [id, n] : nodes_) {
-        if (n->role != SemanticsRole::status || n->name != text) continue;
-        GObjectPtr<AtkObject> object = GObjectPtr<AtkObject>::adopt(objectFor(id));
-        atk_object_notify_state_change(object.get(), ATK_STATE_SHOWING, TRUE);
-        g_signal_emit_by_name(object.get(), "visible-data-changed");
-        return;
-    }
+    const SemanticsNode* status = mirror_.statusShowing(text);
+    if (!status) return;
+    GObjectPtr<AtkObject> object = GObjectPtr<AtkObject>::adopt(objectFor(status->id));
+    atk_object_notify_state_change(object.get(), ATK_STATE_SHOWING, TRUE);
+    g_signal_emit_by_name(object.get(), "visible-data-changed");
 }
 
 }  // namespace veltrin

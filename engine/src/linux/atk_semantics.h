@@ -8,6 +8,7 @@
 
 #include "engine/linux/glib_ptr.h"
 #include "engine/widgets/semantics.h"
+#include "widgets/semantics_mirror.h"
 
 namespace veltrin {
 
@@ -30,30 +31,27 @@ public:
     AtkSemantics(const AtkSemantics&) = delete;
     AtkSemantics& operator=(const AtkSemantics&) = delete;
 
-    void setView(View* view) { view_ = view; }
+    void setView(View* view) { mirror_.setView(view); }
     void update(const SemanticsNode& root);
     // Announces a short text through a transient notification object.
     void announce(const std::string& text);
 
     // For the accessible objects.
     static AtkSemantics* of(GtkWidget* drawingArea);
-    const SemanticsNode& root() const { return root_; }
-    const SemanticsNode* node(int id) const;
-    int parentOf(int id) const;
+    const SemanticsNode& root() const { return mirror_.root(); }
+    const SemanticsNode* node(int id) const { return mirror_.node(id); }
+    int parentOf(int id) const { return mirror_.parentOf(id); }
+    int indexInParent(int id) const { return mirror_.indexInParent(id); }
     AtkObject* objectFor(int id);  // new reference; the drawing area's accessible for id 0
     GtkWidget* nativeChild(int platformViewId) const { return nativeChild_ ? nativeChild_(platformViewId) : nullptr; }
     GtkWidget* drawingArea() const { return area_; }
-    bool perform(int id, SemanticsAction action);
+    bool perform(int id, SemanticsAction action) { return mirror_.perform(id, action); }
 
 private:
-    void index(const SemanticsNode& node, int parent);
-
     GtkWidget* area_;
     std::function<GtkWidget*(int)> nativeChild_;
-    View* view_ = nullptr;
-    SemanticsNode root_;
-    std::map<int, const SemanticsNode*> nodes_;
-    std::map<int, int> parents_;
+    SemanticsMirror mirror_;
+    // The objects clients have been handed, by node id (not the view's own, id 0).
     std::map<int, GObjectPtr<AtkObject>> objects_;
 };
 

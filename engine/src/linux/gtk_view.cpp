@@ -479,13 +479,12 @@ void GtkViewBackend::placePlatformView(int viewId, std::optional<Rect> rect) {
         shapePlatformInput();
         return;
     }
-    // Edges are rounded, not origin and size, so neighbouring rectangles stay flush.
-    int left = static_cast<int>(std::lround(rect->left())), top = static_cast<int>(std::lround(rect->top()));
-    int right = static_cast<int>(std::lround(rect->right())), bottom = static_cast<int>(std::lround(rect->bottom()));
-    gtk_widget_set_size_request(child, right - left, bottom - top);
-    gtk_fixed_move(GTK_FIXED(platform_), child, left, top);
+    // GTK places children in logical pixels and scales them itself.
+    const PixelEdges edges = devicePixelEdges(*rect, 1.0);
+    gtk_widget_set_size_request(child, edges.width(), edges.height());
+    gtk_fixed_move(GTK_FIXED(platform_), child, edges.left, edges.top);
     gtk_widget_show(child);
-    placedAt_[viewId] = cairo_rectangle_int_t{left, top, right - left, bottom - top};
+    placedAt_[viewId] = cairo_rectangle_int_t{edges.left, edges.top, edges.width(), edges.height()};
     shapePlatformInput();
 }
 

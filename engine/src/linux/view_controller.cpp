@@ -38,10 +38,10 @@ public:
         int scale = std::max(1, gtk_widget_get_scale_factor(backend_->widget()));
         backend_->attach(engine_->view(),
                          Size{static_cast<double>(width) / scale, static_cast<double>(height) / scale});
-        std::string error;
-        started_ = engine_->start(&error);
+        const Status started = engine_->start();
+        started_ = started.ok();
         // The engine's own output: the host itself writes nothing.
-        if (!started_) std::cerr << "veltrin engine: " << error << std::endl;
+        if (!started_) std::cerr << "veltrin engine: " << started.failure().message << std::endl;
         fontSettings_ = gtk_settings_get_default();
         if (fontSettings_)
             g_signal_connect(fontSettings_, "notify::gtk-fontconfig-timestamp",

@@ -20,7 +20,6 @@ Offset Element::globalOffset() const {
 }
 
 Size Element::layout(const BoxConstraints& constraints) {
-    lastConstraints_ = constraints;
     size_ = constraints.constrain(performLayout(constraints));
     return size_;
 }

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "win32_handles.h"
+#include "engine/windows/handles.h"
+#include "engine/windows/text.h"
 
 namespace veltrin {
 

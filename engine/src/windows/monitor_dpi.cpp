@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "engine/host_api.h"
-#include "win32_handles.h"
+#include "engine/windows/handles.h"
 
 namespace veltrin {
 

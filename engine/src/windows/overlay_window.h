@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "win32_handles.h"
+#include "engine/windows/handles.h"
 
 namespace veltrin {
 

@@ -6,13 +6,13 @@
 #include <uiautomationcore.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "engine/event_loop.h"
 #include "engine/widgets/view.h"
-#include "win32_handles.h"
+#include "engine/windows/handles.h"
+#include "engine/windows/text.h"
 
 namespace veltrin {
 
@@ -353,15 +353,12 @@ UiaSemantics::UiaSemantics(HWND window, std::function<HWND(int)> nativeChild, st
       nativeChild_(std::move(nativeChild)),
       scale_(std::move(scale)),
       core_(LoadLibraryW(L"UIAutomationCore.dll")) {
-    elements_[0] = new UiaElement(this, 0);
+    elements_[0] = win32::ComPtr<UiaElement>::adopt(new UiaElement(this, 0));
 }
 
 UiaSemantics::~UiaSemantics() {
     disconnect();
-    for (auto& [id, e] : elements_) {
-        e->orphan();
-        e->Release();
-    }
+    for (auto& [id, e] : elements_) e->orphan();
     elements_.clear();
     if (core_) FreeLibrary(core_);
 }
@@ -379,7 +376,7 @@ std::optional<LRESULT> UiaSemantics::handleGetObject(WPARAM wParam, LPARAM lPara
     auto returnProvider = entry<ReturnRawElementProvider>(core_, "UiaReturnRawElementProvider");
     if (!returnProvider) return std::nullopt;
     connected_ = true;
-    return returnProvider(window_, wParam, lParam, static_cast<IRawElementProviderSimple*>(elements_.at(0)));
+    return returnProvider(window_, wParam, lParam, static_cast<IRawElementProviderSimple*>(elements_.at(0).get()));
 }
 
 HRESULT UiaSemantics::hostProvider(HWND window, void** provider) const {
@@ -388,44 +385,20 @@ HRESULT UiaSemantics::hostProvider(HWND window, void** provider) const {
     return host(window, reinterpret_cast<IRawElementProviderSimple**>(provider));
 }
 
-const SemanticsNode* UiaSemantics::node(int id) const {
-    if (id == 0) return &root_;
-    auto it = nodes_.find(id);
-    return it == nodes_.end() ? nullptr : it->second;
-}
-
-int UiaSemantics::parentOf(int id) const {
-    auto it = parents_.find(id);
-    return it == parents_.end() ? 0 : it->second;
-}
-
 UiaElement* UiaSemantics::element(int id) {
     if (!node(id)) return nullptr;
     auto it = elements_.find(id);
-    if (it == elements_.end()) it = elements_.emplace(id, new UiaElement(this, id)).first;
-    return it->second;
+    if (it == elements_.end())
+        it = elements_.emplace(id, win32::ComPtr<UiaElement>::adopt(new UiaElement(this, id))).first;
+    return it->second.get();
 }
 
 RECT UiaSemantics::screenRect(const Rect& logical) const {
     double s = scale_ ? scale_() : 1.0;
     POINT origin{0, 0};
     ClientToScreen(window_, &origin);
-    return RECT{origin.x + static_cast<LONG>(std::lround(logical.left() * s)),
-                origin.y + static_cast<LONG>(std::lround(logical.top() * s)),
-                origin.x + static_cast<LONG>(std::lround(logical.right() * s)),
-                origin.y + static_cast<LONG>(std::lround(logical.bottom() * s))};
-}
-
-bool UiaSemantics::perform(int id, SemanticsAction action) {
-    return view_ && view_->performSemanticsAction(id, action);
-}
-
-void UiaSemantics::index(const SemanticsNode& n) {
-    for (const auto& child : n.children) {
-        nodes_[child.id] = &child;
-        parents_[child.id] = n.id;
-        index(child);
-    }
+    const PixelEdges edges = devicePixelEdges(logical, s);
+    return RECT{origin.x + edges.left, origin.y + edges.top, origin.x + edges.right, origin.y + edges.bottom};
 }
 
 void UiaSemantics::raiseEvent(int id, int eventId) {
@@ -435,48 +408,27 @@ void UiaSemantics::raiseEvent(int id, int eventId) {
 }
 
 void UiaSemantics::update(const SemanticsNode& root) {
-    auto idsOf = [](const SemanticsNode& tree) {
-        std::vector<int> ids;
-        std::function<void(const SemanticsNode&)> walk = [&](const SemanticsNode& n) {
-            ids.push_back(n.id);
-            for (const auto& c : n.children) walk(c);
-        };
-        walk(tree);
-        return ids;
-    };
-    const std::vector<int> before = idsOf(root_);
-    const SemanticsNode* focusedBefore = root_.focusedNode();
-    int focusedId = focusedBefore ? focusedBefore->id : -1;
-
-    root_ = root;
-    nodes_.clear();
-    parents_.clear();
-    index(root_);
+    const SemanticsChanges changes = mirror_.update(root);
     // Elements of nodes that are gone answer that they are no longer available.
-    for (auto it = elements_.begin(); it != elements_.end();) {
-        if (it->first == 0 || nodes_.count(it->first)) {
-            ++it;
-            continue;
+    for (int id : changes.gone)
+        if (auto it = elements_.find(id); id != 0 && it != elements_.end()) {
+            it->second->orphan();
+            elements_.erase(it);
         }
-        it->second->orphan();
-        it->second->Release();
-        it = elements_.erase(it);
-    }
     if (!connected_) return;  // nobody has asked yet
-    if (idsOf(root_) != before)
+    if (changes.structureChanged)
         if (auto structure = entry<RaiseStructureChangedEvent>(core_, "UiaRaiseStructureChangedEvent")) {
             int runtimeId[2] = {kAppendRuntimeId, 0};
-            structure(static_cast<IRawElementProviderSimple*>(elements_.at(0)), kStructureChildrenInvalidated,
+            structure(static_cast<IRawElementProviderSimple*>(elements_.at(0).get()), kStructureChildrenInvalidated,
                       runtimeId, 2);
         }
-    const SemanticsNode* focused = root_.focusedNode();
-    if (focused && focused->id != focusedId && GetFocus() == window_) raiseEvent(focused->id, kFocusChangedEvent);
+    if (changes.focusMovedTo && GetFocus() == window_) raiseEvent(*changes.focusMovedTo, kFocusChangedEvent);
 }
 
 void UiaSemantics::announce(const std::string& text) {
     if (!connected_) return;
-    for (auto& [id, n] : nodes_) {
-        if (n->role != SemanticsRole::status || n->name != text) continue;
+    if (const SemanticsNode* status = mirror_.statusShowing(text)) {
+        const int id = status->id;
         UiaElement* e = element(id);
         // Windows 10 1709 and later speak a notification; older ones follow the live region.
         if (auto notify = entry<RaiseNotificationEvent>(core_, "UiaRaiseNotificationEvent")) {
@@ -488,7 +440,6 @@ void UiaSemantics::announce(const std::string& text) {
             SysFreeString(activity);
         }
         raiseEvent(id, kLiveRegionChangedEvent);
-        return;
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/widgets/semantics.h"
+#include "engine/windows/com_ptr.h"
+#include "widgets/semantics_mirror.h"
 
 namespace veltrin {
 
@@ -29,7 +31,7 @@ public:
     UiaSemantics(const UiaSemantics&) = delete;
     UiaSemantics& operator=(const UiaSemantics&) = delete;
 
-    void setView(View* view) { view_ = view; }
+    void setView(View* view) { mirror_.setView(view); }
     void update(const SemanticsNode& root);
     void announce(const std::string& text);
     // The answer to WM_GETOBJECT when it asks for UI Automation's root object.
@@ -38,13 +40,13 @@ public:
     void disconnect();
 
     // For the providers.
-    const SemanticsNode* node(int id) const;
-    int parentOf(int id) const;
+    const SemanticsNode* node(int id) const { return mirror_.node(id); }
+    int parentOf(int id) const { return mirror_.parentOf(id); }
     UiaElement* element(int id);  // not add-refed; null for unknown ids
     HWND window() const { return window_; }
     HWND nativeChild(int platformViewId) const { return nativeChild_ ? nativeChild_(platformViewId) : nullptr; }
     RECT screenRect(const Rect& logical) const;
-    bool perform(int id, SemanticsAction action);
+    bool perform(int id, SemanticsAction action) { return mirror_.perform(id, action); }
     HRESULT hostProvider(HWND window, void** provider) const;
 
     // Whether UI Automation is told to reach the providers through COM (on the window's
@@ -56,18 +58,15 @@ public:
     void setComThreading(bool on) { comThreading_ = on; }
 
 private:
-    void index(const SemanticsNode& node);
     void raiseEvent(int id, int eventId);
 
     HWND window_;
     std::function<HWND(int)> nativeChild_;
     std::function<double()> scale_;
-    View* view_ = nullptr;
     HMODULE core_ = nullptr;
-    SemanticsNode root_;
-    std::map<int, const SemanticsNode*> nodes_;
-    std::map<int, int> parents_;
-    std::map<int, UiaElement*> elements_;  // each holds one reference
+    SemanticsMirror mirror_;
+    // The providers made so far, by node id (the window's own is 0); clients may hold them longer.
+    std::map<int, win32::ComPtr<UiaElement>> elements_;
     bool connected_ = false;
     bool comThreading_ = true;
 };

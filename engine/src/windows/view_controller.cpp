@@ -35,9 +35,8 @@ public:
         engine_ = std::make_unique<Engine>(*loop_, *view_, *view_, project, base);
         view_->attach(engine_->view());
         engine_->setFontReloadHook([this] { view_->reloadFonts(); });
-        std::string error;
-        if (!engine_->start(&error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        if (const Status started = engine_->start(); !started) {
+            std::fprintf(stderr, "%s\n", started.failure().message.c_str());
             engine_.reset();
         }
     }

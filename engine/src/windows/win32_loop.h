@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "engine/event_loop.h"
-#include "win32_handles.h"
+#include "engine/windows/handles.h"
 
 namespace veltrin {
 

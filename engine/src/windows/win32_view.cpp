@@ -3,7 +3,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/host_api.h"
 #include "engine/windows/platform_view_focus.h"
@@ -290,11 +289,9 @@ void Win32View::placePlatformView(int viewId, std::optional<Rect> rect) {
         platformViewShown_[viewId] = false;
         return;
     }
-    const double dpr = view_->devicePixelRatio();
-    const int left = static_cast<int>(std::lround(rect->x * dpr)), top = static_cast<int>(std::lround(rect->y * dpr));
-    const int right = static_cast<int>(std::lround(rect->right() * dpr));
-    const int bottom = static_cast<int>(std::lround(rect->bottom() * dpr));
-    SetWindowPos(it->second, HWND_TOP, left, top, right - left, bottom - top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    const PixelEdges edges = devicePixelEdges(*rect, view_->devicePixelRatio());
+    SetWindowPos(it->second, HWND_TOP, edges.left, edges.top, edges.width(), edges.height(),
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
     platformViewShown_[viewId] = true;
 }
 

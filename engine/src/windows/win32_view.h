@@ -11,11 +11,11 @@
 
 #include "../frame_damage.h"
 #include "engine/engine.h"
+#include "engine/windows/handles.h"
 #include "engine/windows/top_level_messages.h"
 #include "gdiplus_text.h"
 #include "overlay_window.h"
 #include "uia_provider.h"
-#include "win32_handles.h"
 
 namespace veltrin {
 

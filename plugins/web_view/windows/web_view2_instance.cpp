@@ -141,12 +141,13 @@ void WebView2Instance::initialize(Done done) {
         });
     const HRESULT started = starter_.start(dataFolder, handler.get());
     // A failure may come back here and never through the handler (as with no runtime at all).
-    if (FAILED(started)) finishStart(describeStartFailure(started));
+    if (FAILED(started)) finishStart(startFailed(describeStartFailure(started)));
 }
 
 void WebView2Instance::environmentReady(HRESULT result, ICoreWebView2Environment* environment) {
     if (!pendingStart_ || environment_) return;
-    if (FAILED(result) || !environment) return finishStart(describeStartFailure(FAILED(result) ? result : E_FAIL));
+    if (FAILED(result) || !environment)
+        return finishStart(startFailed(describeStartFailure(FAILED(result) ? result : E_FAIL)));
     environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
     std::weak_ptr<WebView2Instance*> weak = self_;
     auto handler = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
@@ -156,17 +157,18 @@ void WebView2Instance::environmentReady(HRESULT result, ICoreWebView2Environment
             return S_OK;
         });
     const HRESULT creating = environment_->CreateCoreWebView2Controller(host_, handler.get());
-    if (FAILED(creating)) finishStart(describeStartFailure(creating));
+    if (FAILED(creating)) finishStart(startFailed(describeStartFailure(creating)));
 }
 
 void WebView2Instance::controllerReady(HRESULT result, ICoreWebView2Controller* controller) {
     if (!pendingStart_ || controller_) return;
-    if (FAILED(result) || !controller) return finishStart(describeStartFailure(FAILED(result) ? result : E_FAIL));
+    if (FAILED(result) || !controller)
+        return finishStart(startFailed(describeStartFailure(FAILED(result) ? result : E_FAIL)));
     ComPtr<ICoreWebView2> webView;
     const HRESULT got = controller->get_CoreWebView2(webView.put());
     if (FAILED(got) || !webView) {
         controller->Close();
-        return finishStart(describeStartFailure(FAILED(got) ? got : E_FAIL));
+        return finishStart(startFailed(describeStartFailure(FAILED(got) ? got : E_FAIL)));
     }
     controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
     webView_ = std::move(webView);
@@ -190,7 +192,7 @@ void WebView2Instance::controllerReady(HRESULT result, ICoreWebView2Controller* 
     // Hidden until the engine lays the platform view out and shows the host window.
     registrar_.platformViews().addPlatformView(id_, host_);
     fitToHost();
-    finishStart({});
+    finishStart(Status());
 }
 
 Status WebView2Instance::setDevToolsEnabled(bool enabled) {
@@ -201,12 +203,10 @@ Status WebView2Instance::setDevToolsEnabled(bool enabled) {
     return {};
 }
 
-void WebView2Instance::finishStart(const std::string& error) {
-    if (!error.empty()) {
-        // Nothing of a failed start stays: a retry starts from the beginning.
-        environment_.reset();
-    }
-    if (pendingStart_) std::exchange(pendingStart_, nullptr)(error.empty() ? Status() : startFailed(error));
+void WebView2Instance::finishStart(Status outcome) {
+    // Nothing of a failed start stays: a retry starts from the beginning.
+    if (!outcome) environment_.reset();
+    if (pendingStart_) std::exchange(pendingStart_, nullptr)(std::move(outcome));
 }
 
 void WebView2Instance::subscribe() {

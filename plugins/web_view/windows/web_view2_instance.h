@@ -89,7 +89,7 @@ private:
     bool createHostWindow();
     void environmentReady(HRESULT result, ICoreWebView2Environment* environment);
     void controllerReady(HRESULT result, ICoreWebView2Controller* controller);
-    void finishStart(const std::string& error);
+    void finishStart(Status outcome);
     void subscribe();
     void fitToHost();
 

@@ -3,6 +3,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "engine/windows/handles.h"
 #include "web_view/windows/web_view2_texts.h"
 
 namespace veltrin::webview {
@@ -45,8 +46,7 @@ public:
                 module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
             }
             if (!module_) return kLoaderMissing;
-            create_ = reinterpret_cast<CreateEnvironment>(
-                reinterpret_cast<void*>(GetProcAddress(module_, "CreateCoreWebView2EnvironmentWithOptions")));
+            create_ = win32::procAddress<CreateEnvironment>(module_, "CreateCoreWebView2EnvironmentWithOptions");
             if (!create_) return kLoaderMissing;
         }
         return create_(nullptr, dataFolder.empty() ? nullptr : dataFolder.c_str(), nullptr, handler);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/windows/text.h"
+
 namespace veltrin::webview {
 
 // What the loader starter answers when WebView2Loader.dll is not beside the plug-in (a broken
@@ -16,9 +18,8 @@ std::string describeStartFailure(HRESULT code);
 // The text the user reads when the runtime's browser process went away under a running view.
 std::string describeProcessFailure();
 
-// UTF-8 <-> UTF-16.
-std::wstring widen(const std::string& utf8);
-std::string narrow(const std::wstring& wide);
-std::string narrow(const wchar_t* wide);
+// The engine's UTF-8 <-> UTF-16 conversions, which the runtime's texts go through.
+using win32::narrow;
+using win32::widen;
 
 }  // namespace veltrin::webview

@@ -105,7 +105,6 @@ private:
     int depth_ = 0;
     Size size_;
     Offset offset_;
-    BoxConstraints lastConstraints_;
 };
 
 // ---- Components -------------------------------------------------------------------------

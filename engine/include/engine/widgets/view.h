@@ -146,7 +146,6 @@ private:
     WidgetRef rootWidget_;
     std::unique_ptr<Element> root_;
     std::vector<std::shared_ptr<OverlayEntry>> overlay_;
-    std::unique_ptr<Element> overlayRoot_;
     bool overlayChanged_ = false;
     std::vector<Element*> dirty_;
     // The batch buildDirty is working through: an element an earlier rebuild of the batch

@@ -15,6 +15,8 @@ std::wstring widen(std::string_view utf8);
 
 // UTF-8 of a UTF-16 text; an unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view utf16);
+// The same for a string a Windows API handed out, which may be null (giving "").
+inline std::string narrow(const wchar_t* utf16) { return utf16 ? narrow(std::wstring_view(utf16)) : std::string(); }
 
 // UTF-8 of a UTF-16 text, or nothing when the text is ill-formed (an unpaired surrogate), for
 // callers that must not pass on a text that differs from what they were given.

@@ -2,22 +2,20 @@
 
 #include <windows.h>
 
-#include <string>
 #include <utility>
-
-#include "engine/windows/text.h"
 
 namespace veltrin::win32 {
 
-// Move-only owner of one native handle, released with its own function.
+// Move-only owner of one native handle, released with its traits' `close`. A handle kind whose
+// "no handle" is not zero (files: INVALID_HANDLE_VALUE) says so with `Traits::none()`.
 template <typename Handle, typename Traits>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
     explicit UniqueHandle(Handle h) : h_(h) {}
-    UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Handle{})) {}
+    UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, none())) {}
     UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-        if (this != &o) reset(std::exchange(o.h_, Handle{}));
+        if (this != &o) reset(std::exchange(o.h_, none()));
         return *this;
     }
     UniqueHandle(const UniqueHandle&) = delete;
@@ -25,15 +23,22 @@ public:
     ~UniqueHandle() { reset(); }
 
     Handle get() const { return h_; }
-    explicit operator bool() const { return h_ != Handle{}; }
-    Handle release() { return std::exchange(h_, Handle{}); }
-    void reset(Handle h = Handle{}) {
-        if (h_ != Handle{}) Traits::close(h_);
+    explicit operator bool() const { return h_ != none(); }
+    Handle release() { return std::exchange(h_, none()); }
+    void reset(Handle h = none()) {
+        if (h_ != none()) Traits::close(h_);
         h_ = h;
     }
 
+    static Handle none() {
+        if constexpr (requires { Traits::none(); })
+            return Traits::none();
+        else
+            return Handle{};
+    }
+
 private:
-    Handle h_{};
+    Handle h_ = none();
 };
 
 struct WindowTraits {
@@ -49,10 +54,25 @@ struct MemoryDcTraits {
     static void close(HDC h) { DeleteDC(h); }
 };
 
+// A file's handle; `closeFile` closes it now, for the caller to know whether the last writes
+// went through.
+struct FileTraits {
+    static HANDLE none() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE h) { CloseHandle(h); }
+};
+
 using UniqueWindow = UniqueHandle<HWND, WindowTraits>;
 using UniqueModule = UniqueHandle<HMODULE, ModuleTraits>;
 using UniqueBitmap = UniqueHandle<HGDIOBJ, GdiObjectTraits>;
 using UniqueMemoryDc = UniqueHandle<HDC, MemoryDcTraits>;
+using UniqueFile = UniqueHandle<HANDLE, FileTraits>;
+
+// Closes the file now: false when Windows reports that the close failed (the last writes may
+// not have reached the disk).
+inline bool closeFile(UniqueFile& file) {
+    const HANDLE handle = file.release();
+    return handle != INVALID_HANDLE_VALUE && CloseHandle(handle) != 0;
+}
 
 // Keeps an object selected into a device context for a scope.
 class SelectedObject {
