@@ -69,7 +69,9 @@ TEST(FindResults, ReadOnlyEventsThatCanBe) {
     for (const auto& c : cases) {
         const auto read = FindResults::fromJson(c.event);
         EXPECT_EQ(read.has_value(), c.read) << c.event.dump();
-        if (read && c.read) EXPECT_EQ(read->toJson(), c.event);
+        if (read && c.read) {
+            EXPECT_EQ(read->toJson(), c.event);
+        }
     }
 }
 
@@ -115,6 +117,7 @@ TEST(FindResults, TheControllerAsksTheChannelAndPassesTheResultsOn) {
     loop.runUntilIdle();
     EXPECT_EQ(results, (std::vector<FindResults>{{"Order", 1, 1}, {"Order", 0, 0}}));
     listening.cancel();
+    run(controller.dispose());
 }
 
 }  // namespace
