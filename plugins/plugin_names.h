@@ -70,6 +70,9 @@ inline constexpr const char* kTryClose = "tryClose";
 inline constexpr const char* kAnswerPermission = "answerPermission";
 inline constexpr const char* kSetPermissionStates = "setPermissionStates";
 inline constexpr const char* kSetDevToolsEnabled = "setDevToolsEnabled";
+inline constexpr const char* kFind = "find";
+inline constexpr const char* kFindNext = "findNext";
+inline constexpr const char* kStopFind = "stopFind";
 }  // namespace web_view_methods
 
 // The event channels of one web view, each under webViewEventChannel(viewId, name).
@@ -86,12 +89,19 @@ inline constexpr const char* kDownloads = "downloads";
 inline constexpr const char* kNewWindows = "new_windows";
 inline constexpr const char* kCloseAllowed = "close_allowed";
 inline constexpr const char* kPermissionRequests = "permission_requests";
+inline constexpr const char* kFindResults = "find_results";
 // The code of the error event on `messages` for a message refused unread for its size; its
 // message is the sending document's origin.
 inline constexpr const char* kMessageTooLarge = "message-too-large";
 // The same for a message from a document whose origin setTrustedOrigins did not name.
 inline constexpr const char* kUntrustedSender = "untrusted-sender";
 }  // namespace web_view_events
+
+// Error codes of the web view's methods that a caller may act on.
+namespace web_view_errors {
+// findNext without a search under way.
+inline constexpr const char* kInvalidState = "invalid-state";
+}  // namespace web_view_errors
 
 // "veltrin/web_view/<viewId>/<event>": where one web view's events of one kind arrive.
 inline std::string webViewEventChannel(int viewId, const char* event) {

@@ -50,6 +50,16 @@ public:
     virtual void setShortcutKeys(std::vector<ShortcutChord> chords, Done done) = 0;
     virtual Status setDevToolsEnabled(bool enabled) = 0;
 
+    // Find in the page: every match of `text` (not empty) highlighted, the first one active
+    // (selected and scrolled to); what was found follows on the find_results event. A new
+    // search replaces the one before. A failure ("not-implemented") when the web view cannot find.
+    virtual Status find(const std::string& text, bool caseSensitive) = 0;
+    // The next (or previous) match becomes the active one, wrapping at the ends; false when no
+    // search is under way.
+    virtual bool findNext(bool forward) = 0;
+    // Ends the search and takes its highlights away; nothing without one.
+    virtual void stopFind() = 0;
+
     virtual void answerPermission(int requestId, bool allow) = 0;
     virtual void setPermissionStates(const PermissionStates& states) = 0;
 

@@ -141,6 +141,23 @@ void WebViewChannel::handleView(WebViewBackend& view, const std::string& method,
             return invalid(reply, "setDevToolsEnabled takes enabled: true or false");
         return replyWith(reply, view.setDevToolsEnabled(enabled->get<bool>()));
     }
+    if (method == methods::kFind) {
+        const Json* text = argumentOf(arguments, "text");
+        const Json* caseSensitive = argumentOf(arguments, "caseSensitive");
+        if (!text || !text->is_string() || text->get<std::string>().empty())
+            return invalid(reply, "find takes the text to look for");
+        if (caseSensitive && !caseSensitive->is_boolean())
+            return invalid(reply, "find takes caseSensitive: true or false");
+        return replyWith(reply, view.find(text->get<std::string>(), caseSensitive && caseSensitive->get<bool>()));
+    }
+    if (method == methods::kFindNext) {
+        const Json* forward = argumentOf(arguments, "forward");
+        if (!forward || !forward->is_boolean()) return invalid(reply, "findNext takes forward: true or false");
+        if (!view.findNext(forward->get<bool>()))
+            return reply.error(plugins::web_view_errors::kInvalidState, "No search is under way");
+        return reply.success();
+    }
+    if (method == methods::kStopFind) return view.stopFind(), reply.success();
     if (method == methods::kPrint) return view.print(), reply.success();
     if (method == methods::kGoBack) return view.goBack(), reply.success();
     if (method == methods::kReload) return view.reload(), reply.success();

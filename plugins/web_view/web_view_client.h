@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/widgets/basic.h"
 #include "plugin_names.h"
+#include "web_view/find_results.h"
 #include "web_view/navigation_targets.h"
 #include "web_view/page_permissions.h"
 #include "web_view/web_view_wire.h"
@@ -262,6 +263,24 @@ public:
     // number of subscribers.
     Stream<bool> responsiveness() const { return core_->responsiveness.stream(); }
 
+    // Find in the page: every match of `text` (not empty) highlighted, the first one active
+    // (selected and scrolled to); findResults() tells what was found. Replaces the search before.
+    // Nothing happens before initialisation.
+    Task<void> find(std::string text, bool caseSensitive = false) {
+        if (!core_->initialized) return done();
+        return call(web_view_methods::kFind, Json{{"text", std::move(text)}, {"caseSensitive", caseSensitive}});
+    }
+    // The next (or previous) match becomes the active one, wrapping at the ends; fails with
+    // web_view_errors::kInvalidState when no search is under way.
+    Task<void> findNext(bool forward) {
+        return core_->initialized ? call(web_view_methods::kFindNext, Json{{"forward", forward}}) : done();
+    }
+    // Ends the search and its highlights.
+    Task<void> stopFind() { return core_->initialized ? call(web_view_methods::kStopFind, Json::object()) : done(); }
+    // What the current search found, after each find and findNext and when the page's counts
+    // change; never an earlier search's. Any number of subscribers.
+    Stream<webview::FindResults> findResults() const { return core_->findResults.stream(); }
+
     // Not awaited by the screen; nothing happens before initialisation.
     Task<void> goBack() { return core_->initialized ? call(web_view_methods::kGoBack, Json::object()) : done(); }
     // Asks the page whether it lets itself be closed (its beforeunload handler, which may ask
@@ -304,7 +323,8 @@ private:
         StreamController<NewWindowRequest> newWindows{true};
         StreamController<bool> closeAllowed{true};
         StreamController<PermissionRequest> permissionRequests{true};
-        Subscription nativePermissionRequests;
+        StreamController<webview::FindResults> findResults{true};
+        Subscription nativePermissionRequests, nativeFindResults;
         Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
             nativeProcessFailures, nativeResponsiveness, nativeStopped, nativeExternalLinks, nativeNewWindows,
             nativeCloseAllowed;
@@ -398,6 +418,11 @@ private:
                         if (unknown) request.kinds.clear();
                         permissionRequests.add(std::move(request));
                     });
+            nativeFindResults = registry.events(webViewEventChannel(*viewId, web_view_events::kFindResults))
+                                    .listen([this](const Json& e) {
+                                        if (auto results = webview::FindResults::fromJson(e))
+                                            findResults.add(std::move(*results));
+                                    });
             nativeLoading = registry.events(webViewEventChannel(*viewId, web_view_events::kLoadingState))
                                 .listen([this](const Json& e) {
                                     loading.add(wireValue<LoadingState>(e.is_string() ? e.get<std::string>() : "")
@@ -425,6 +450,8 @@ private:
             closeAllowed.close();
             nativePermissionRequests.cancel();
             permissionRequests.close();
+            nativeFindResults.cancel();
+            findResults.close();
             messages.close();
             loading.close();
             downloads.close();

@@ -68,6 +68,20 @@ inline std::vector<WebViewContractCase> webViewContractOnAStartedView() {
          {{"downloadId", 777}, {"path", "/tmp/x"}},
          "error:unknown-download"},
         {"going back with nowhere to go", m::kGoBack, noArguments, "value:null"},
+        // Find in the page, in this order: the state of the search matters.
+        {"a next match before any search", m::kFindNext, {{"forward", true}}, "error:invalid-state"},
+        {"stopping a search that is not", m::kStopFind, noArguments, "value:null"},
+        {"no text to find", m::kFind, noArguments, "error:invalid-argument"},
+        {"an empty text to find", m::kFind, {{"text", ""}}, "error:invalid-argument"},
+        {"a text to find as a number", m::kFind, {{"text", 5}}, "error:invalid-argument"},
+        {"case sensitivity as text", m::kFind, {{"text", "order"}, {"caseSensitive", "yes"}}, "error:invalid-argument"},
+        {"a search", m::kFind, {{"text", "order"}}, "value:null"},
+        {"a case-sensitive search", m::kFind, {{"text", "Order"}, {"caseSensitive", true}}, "value:null"},
+        {"a next match without a direction", m::kFindNext, noArguments, "error:invalid-argument"},
+        {"a direction as text", m::kFindNext, {{"forward", "back"}}, "error:invalid-argument"},
+        {"the previous match", m::kFindNext, {{"forward", false}}, "value:null"},
+        {"stopping the search", m::kStopFind, noArguments, "value:null"},
+        {"a next match once the search ended", m::kFindNext, {{"forward", true}}, "error:invalid-state"},
         {"a method there is not", "zoomToFit", noArguments, "error:not-implemented"},
     };
 }
@@ -79,6 +93,7 @@ inline std::vector<WebViewContractCase> webViewContractBeforeTheStart() {
         {"loading before the start", m::kLoadUrl, {{"url", "http://127.0.0.1:9/"}}, "error:not-initialized"},
         {"zooming before the start", m::kSetZoomFactor, {{"factor", 1.0}}, "error:not-initialized"},
         {"a download before the start", m::kCancelDownload, {{"downloadId", 1}}, "error:not-initialized"},
+        {"a search before the start", m::kFind, {{"text", "order"}}, "error:not-initialized"},
     };
 }
 

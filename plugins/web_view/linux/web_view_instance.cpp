@@ -80,6 +80,7 @@ WebViewInstance::~WebViewInstance() {
     }
     controls_.reset();
     failures_.reset();
+    pageFind_.reset();
     permissions_.reset();
     if (view_) {
         g_object_set_data(G_OBJECT(view_.get()), kInstanceKey, nullptr);
@@ -136,6 +137,8 @@ void WebViewInstance::initialize(Done done) {
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kLoadFailed)),
         registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kProcessFailed)),
         registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kResponsiveness)));
+    pageFind_ = std::make_unique<PageFind>(
+        view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kFindResults)));
     permissions_ = std::make_unique<PermissionRequests>(
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kPermissionRequests)),
         senders_);

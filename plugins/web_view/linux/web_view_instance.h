@@ -13,6 +13,7 @@
 #include "engine/plugin_registrar.h"
 #include "web_view/linux/page_controls.h"
 #include "web_view/linux/page_failures.h"
+#include "web_view/linux/page_find.h"
 #include "web_view/linux/permission_requests.h"
 #include "web_view/linux/web_view_downloads.h"
 #include "web_view/popup_policy.h"
@@ -55,6 +56,12 @@ public:
     void print() override { controls_->print(); }
     void setShortcutKeys(std::vector<ShortcutChord> chords, Done done) override;
     Status setDevToolsEnabled(bool enabled) override;
+    Status find(const std::string& text, bool caseSensitive) override {
+        pageFind_->find(text, caseSensitive);
+        return {};
+    }
+    bool findNext(bool forward) override { return pageFind_->findNext(forward); }
+    void stopFind() override { pageFind_->stop(); }
     void answerPermission(int requestId, bool allow) override { permissions_->answer(requestId, allow); }
     void setPermissionStates(const PermissionStates& states) override { permissions_->setStates(states); }
     bool setDownloadDestination(int downloadId, const std::string& path) override {
@@ -107,6 +114,7 @@ private:
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<PageControls> controls_;
     std::unique_ptr<PageFailures> failures_;
+    std::unique_ptr<PageFind> pageFind_;
     std::unique_ptr<PermissionRequests> permissions_;
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     bool navigationCancelled_ = false;

@@ -79,12 +79,14 @@ WebView2Instance::WebView2Instance(int id, PluginRegistrar& registrar, Environme
           registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kDownloads)))),
       permissions_(std::make_unique<WebView2Permissions>(
           registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kPermissionRequests)))),
+      find_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kFindResults))),
       self_(std::make_shared<WebView2Instance*>(this)) {}
 
 WebView2Instance::~WebView2Instance() {
     *self_ = nullptr;
     downloads_.reset();
     subscriptions_.clear();
+    find_.detach();
     if (controller_) controller_->Close();
     webView_.reset();
     controller_.reset();
@@ -189,6 +191,7 @@ void WebView2Instance::controllerReady(HRESULT result, ICoreWebView2Controller* 
 #endif
     }
     subscribe();
+    find_.attach(webView_.get(), environment_.get());
     // Hidden until the engine lays the platform view out and shows the host window.
     registrar_.platformViews().addPlatformView(id_, host_);
     fitToHost();

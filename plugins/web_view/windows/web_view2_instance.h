@@ -21,6 +21,7 @@
 #include "web_view/windows/com_ptr.h"
 #include "web_view/windows/event_revoker.h"
 #include "web_view/windows/web_view2_downloads.h"
+#include "web_view/windows/web_view2_find.h"
 #include "web_view/windows/web_view2_loader.h"
 #include "web_view/windows/web_view2_page_controls.h"
 #include "web_view/windows/web_view2_permissions.h"
@@ -78,6 +79,9 @@ public:
     Status setDevToolsEnabled(bool enabled) override;
     // Opens the runtime's own print dialog for the page.
     void print() override;
+    Status find(const std::string& text, bool caseSensitive) override { return find_.find(text, caseSensitive); }
+    bool findNext(bool forward) override { return find_.findNext(forward); }
+    void stopFind() override { find_.stop(); }
 
     // Run in every document from the start: reports the links to local files that the runtime
     // stops without a word (web_view2_navigation.cpp).
@@ -154,6 +158,7 @@ private:
     MessageSenders senders_;
     std::unique_ptr<WebView2Downloads> downloads_;
     std::unique_ptr<WebView2Permissions> permissions_;
+    WebView2Find find_;
     HWND host_ = nullptr;
     HWND subclassedTopLevel_ = nullptr;
     // The top-level window is minimised: the page is hidden and keeps its size.

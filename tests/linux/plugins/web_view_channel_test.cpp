@@ -336,3 +336,106 @@ TEST_F(WebViewChannel, DownloadsWaitForTheirDestinationAndEndFinishedOrFailed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page with "order" three times, each written differently, that posts what is selected each
+// time the selection changes (find selects the active match).
+std::string findPage() {
+    return "<!doctype html><title>find</title><body><p>Order SO-1 ships today.</p><p>Then order SO-2 waits.</p>"
+           "<p>ORDER SO-3 is late.</p><script>"
+           "document.addEventListener('selectionchange', function () {"
+           "  window.chrome.webview.postMessage({ selected: String(getSelection()) }); });"
+           "addEventListener('load', function () { window.chrome.webview.postMessage({ page: 'find' }); });"
+           "</script>";
+}
+
+}  // namespace
+
+// Find in the page: each search and each move is answered with the count and the active match
+// (counted from the moves, wrapping at the ends), and the active match is the one selected.
+// Case sensitivity, a text the page lacks, a search replaced before its answer came and a move
+// made just before the search ended: only the current search's results arrive.
+TEST_F(WebViewChannel, FindCountsTheMatchesAndMovesTheActiveOneRoundThePage) {
+    server_.page("/find", findPage());
+    const int id = started();
+    const auto& messages = listen(id, events::kMessages);
+    const auto& states = listen(id, events::kLoadingState);
+    const auto& results = listen(id, events::kFindResults);
+    loadAndWait(id, server_.url("/find"), messages, states);
+
+    // The text selected last, once it is `expected` (the selection is told after it changed).
+    auto selected = [&](const std::string& expected) {
+        pumpUntil(
+            [&] { return !messages.empty() && messages.back()["data"].value("selected", std::string()) == expected; });
+        return messages.back()["data"].value("selected", std::string());
+    };
+    auto next = [&](const std::string& method, Json arguments) {
+        const std::size_t before = results.size();
+        arguments["viewId"] = id;
+        EXPECT_EQ(callView(method.c_str(), arguments), "value:null") << lastMessage_;
+        EXPECT_TRUE(received(results, before + 1)) << method << " " << arguments.dump() << " told nothing";
+        return results.size() > before ? results[before] : Json();
+    };
+    auto found = [](const char* text, int matches, int active) {
+        return Json{{"text", text}, {"matches", matches}, {"activeMatch", active}};
+    };
+
+    EXPECT_EQ(next(methods::kFind, {{"text", "order"}}), found("order", 3, 1));
+    EXPECT_EQ(selected("Order"), "Order");
+    struct Move {
+        bool forward;
+        int active;
+        const char* selected;
+    };
+    for (const Move move : {Move{true, 2, "order"}, Move{true, 3, "ORDER"}, Move{true, 1, "Order"},
+                            Move{false, 3, "ORDER"}, Move{false, 2, "order"}}) {
+        SCOPED_TRACE(move.active);
+        EXPECT_EQ(next(methods::kFindNext, {{"forward", move.forward}}), found("order", 3, move.active));
+        EXPECT_EQ(selected(move.selected), move.selected);
+    }
+
+    EXPECT_EQ(next(methods::kFind, {{"text", "ORDER"}, {"caseSensitive", true}}), found("ORDER", 1, 1));
+    EXPECT_EQ(next(methods::kFindNext, {{"forward", true}}), found("ORDER", 1, 1));
+    EXPECT_EQ(next(methods::kFind, {{"text", "invoice"}}), found("invoice", 0, 0));
+    EXPECT_EQ(next(methods::kFindNext, {{"forward", false}}), found("invoice", 0, 0));
+
+    // Asked one after another without waiting: the answers to "order" and to the move come
+    // after the search they were for was replaced, or ended.
+    const std::size_t before = results.size();
+    EXPECT_EQ(callView(methods::kFind, {{"viewId", id}, {"text", "order"}}), "value:null");
+    EXPECT_EQ(callView(methods::kFindNext, {{"viewId", id}, {"forward", true}}), "value:null");
+    EXPECT_EQ(callView(methods::kStopFind, {{"viewId", id}}), "value:null");
+    EXPECT_EQ(callView(methods::kFindNext, {{"viewId", id}, {"forward", true}}), "error:invalid-state");
+    EXPECT_EQ(callView(methods::kFind, {{"viewId", id}, {"text", "order"}}), "value:null");
+    EXPECT_EQ(callView(methods::kFind, {{"viewId", id}, {"text", "SO-"}}), "value:null");
+    ASSERT_TRUE(received(results, before + 1));
+    EXPECT_EQ(results[before], found("SO-", 3, 1));
+    EXPECT_EQ(next(methods::kFindNext, {{"forward", false}}), found("SO-", 3, 3));
+    EXPECT_EQ(results.size(), before + 2) << results.back().dump();
+
+    // Stopped, the search is over; the active match stays selected. Asked of the page after the
+    // stop, which it handles first.
+    EXPECT_EQ(selected("SO-"), "SO-");
+    EXPECT_EQ(callView(methods::kStopFind, {{"viewId", id}}), "value:null");
+    EXPECT_EQ(callView(methods::kFindNext, {{"viewId", id}, {"forward", true}}), "error:invalid-state");
+    struct Selection {
+        std::string text;
+        bool done = false;
+    } selection;
+    webkit_web_view_evaluate_javascript(
+        nativeView(id), "String(getSelection())", -1, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto* into = static_cast<Selection*>(data);
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+                char* text = jsc_value_to_string(value);
+                into->text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            }
+            into->done = true;
+        },
+        &selection);
+    ASSERT_TRUE(pumpUntil([&] { return selection.done; }));
+    EXPECT_EQ(selection.text, "SO-");
+}

@@ -1,5 +1,6 @@
 #include "fake_web_view2.h"
 
+#include <cwctype>
 #include <fstream>
 
 namespace fakewv2 {
@@ -111,6 +112,75 @@ void FakeWebView::completeScripts(HRESULT result) {
     auto held = std::move(heldScripts);
     heldScripts.clear();
     for (auto& h : held) h->Invoke(result, SUCCEEDED(result) ? L"script-id" : nullptr);
+}
+
+HRESULT FakeFind::Start(ICoreWebView2FindOptions* options, ICoreWebView2FindStartCompletedHandler* handler) {
+    if (!options) return E_INVALIDARG;
+    ++starts;
+    LPWSTR asked = nullptr;
+    options->get_FindTerm(&asked);
+    term = asked ? asked : L"";
+    CoTaskMemFree(asked);
+    options->get_IsCaseSensitive(&caseSensitive);
+    options->get_ShouldHighlightAllMatches(&highlightAll);
+    options->get_SuppressDefaultFindDialog(&suppressDialog);
+    // The search before ends here; its start, if still held, completes all the same.
+    searching = !term.empty();
+    matches = count();
+    active = matches > 0 ? 1 : -1;
+    auto kept = ComPtr<ICoreWebView2FindStartCompletedHandler>::retain(handler);
+    if (holdStarts) {
+        heldStarts.push_back(std::move(kept));
+        return S_OK;
+    }
+    if (kept) kept->Invoke(S_OK);
+    raise();
+    return S_OK;
+}
+
+void FakeFind::completeStarts() {
+    auto held = std::move(heldStarts);
+    heldStarts.clear();
+    for (auto& h : held) h->Invoke(S_OK);
+    raise();
+}
+
+void FakeFind::raise() {
+    MatchCountChanged.fire(static_cast<ICoreWebView2Find*>(this), static_cast<IUnknown*>(nullptr));
+    ActiveMatchIndexChanged.fire(static_cast<ICoreWebView2Find*>(this), static_cast<IUnknown*>(nullptr));
+}
+
+INT32 FakeFind::count() const {
+    if (term.empty()) return 0;
+    auto fold = [this](std::wstring s) {
+        if (!caseSensitive)
+            for (auto& c : s) c = static_cast<wchar_t>(towlower(c));
+        return s;
+    };
+    const std::wstring haystack = fold(text), needle = fold(term);
+    INT32 n = 0;
+    for (auto at = haystack.find(needle); at != std::wstring::npos; at = haystack.find(needle, at + needle.size())) ++n;
+    return n;
+}
+
+HRESULT FakeFind::move(int step) {
+    if (!searching || matches <= 0) return S_OK;
+    const INT32 was = active;
+    active = (active - 1 + step + matches) % matches + 1;
+    if (active != was)
+        ActiveMatchIndexChanged.fire(static_cast<ICoreWebView2Find*>(this), static_cast<IUnknown*>(nullptr));
+    return S_OK;
+}
+
+void FakeFind::changeText(std::wstring now) {
+    text = std::move(now);
+    if (!searching) return;
+    const INT32 was = active;
+    matches = count();
+    active = matches == 0 ? -1 : active < 1 ? 1 : active > matches ? matches : active;
+    MatchCountChanged.fire(static_cast<ICoreWebView2Find*>(this), static_cast<IUnknown*>(nullptr));
+    if (active != was)
+        ActiveMatchIndexChanged.fire(static_cast<ICoreWebView2Find*>(this), static_cast<IUnknown*>(nullptr));
 }
 
 HRESULT FakeController::get_CoreWebView2(ICoreWebView2** out) {

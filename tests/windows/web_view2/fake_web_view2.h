@@ -347,9 +347,95 @@ public:
     BOOL cancel = FALSE, handled = FALSE;
 };
 
-class FakeWebView final : public StubICoreWebView2_18 {
+// What a find is started with, as the runtime's own options object keeps it.
+class FakeFindOptions final : public StubICoreWebView2FindOptions {
 public:
-    FakeWebView() : settings(ComPtr<FakeSettings>::adopt(new FakeSettings)) {}
+    HRESULT STDMETHODCALLTYPE get_FindTerm(LPWSTR* out) override { return *out = coTaskCopy(term), S_OK; }
+    HRESULT STDMETHODCALLTYPE put_FindTerm(LPCWSTR value) override { return term = value ? value : L"", S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsCaseSensitive(BOOL* out) override { return *out = caseSensitive, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_IsCaseSensitive(BOOL value) override { return caseSensitive = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ShouldHighlightAllMatches(BOOL* out) override { return *out = highlightAll, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_ShouldHighlightAllMatches(BOOL value) override { return highlightAll = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ShouldMatchWord(BOOL* out) override { return *out = matchWord, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_ShouldMatchWord(BOOL value) override { return matchWord = value, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_SuppressDefaultFindDialog(BOOL* out) override { return *out = suppressDialog, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_SuppressDefaultFindDialog(BOOL value) override {
+        return suppressDialog = value, S_OK;
+    }
+    // The runtime's defaults.
+    std::wstring term;
+    BOOL caseSensitive = FALSE, highlightAll = TRUE, matchWord = FALSE, suppressDialog = FALSE;
+};
+
+// The runtime's find over the page's text (`text`): a start counts the matches (without case
+// unless asked, one after another without overlap), makes the first one active (from 1; -1
+// for none) and completes, after which it raises its change events; moves wrap at the ends
+// and raise an event only when the active match changes; without a search they do nothing.
+class FakeFind final : public StubICoreWebView2Find {
+public:
+    HRESULT STDMETHODCALLTYPE get_ActiveMatchIndex(INT32* out) override { return *out = active, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_MatchCount(INT32* out) override { return *out = matches, S_OK; }
+    HRESULT STDMETHODCALLTYPE add_ActiveMatchIndexChanged(ICoreWebView2FindActiveMatchIndexChangedEventHandler* h,
+                                                          EventRegistrationToken* t) override {
+        return ActiveMatchIndexChanged.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ActiveMatchIndexChanged(EventRegistrationToken t) override {
+        return ActiveMatchIndexChanged.remove(t);
+    }
+    HRESULT STDMETHODCALLTYPE add_MatchCountChanged(ICoreWebView2FindMatchCountChangedEventHandler* h,
+                                                    EventRegistrationToken* t) override {
+        return MatchCountChanged.add(h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_MatchCountChanged(EventRegistrationToken t) override {
+        return MatchCountChanged.remove(t);
+    }
+    HRESULT STDMETHODCALLTYPE Start(ICoreWebView2FindOptions* options,
+                                    ICoreWebView2FindStartCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE FindNext() override { return move(1); }
+    HRESULT STDMETHODCALLTYPE FindPrevious() override { return move(-1); }
+    HRESULT STDMETHODCALLTYPE Stop() override {
+        ++stops;
+        searching = false;
+        matches = 0;
+        active = -1;
+        return S_OK;
+    }
+    // The page's text changes under the search: counted again, the active match kept where it can be.
+    void changeText(std::wstring now);
+    // Completes the starts held so far (holdStarts), oldest first.
+    void completeStarts();
+
+    Handlers<ICoreWebView2FindActiveMatchIndexChangedEventHandler> ActiveMatchIndexChanged;
+    Handlers<ICoreWebView2FindMatchCountChangedEventHandler> MatchCountChanged;
+    std::wstring text;
+    // What the last start was given.
+    std::wstring term;
+    BOOL caseSensitive = FALSE, highlightAll = FALSE, suppressDialog = FALSE;
+    bool searching = false, holdStarts = false;
+    INT32 matches = 0, active = -1;
+    int starts = 0, stops = 0;
+    std::vector<ComPtr<ICoreWebView2FindStartCompletedHandler>> heldStarts;
+
+private:
+    HRESULT move(int step);
+    INT32 count() const;
+    void raise();
+};
+
+class FakeWebView final : public StubICoreWebView2_28 {
+public:
+    FakeWebView()
+        : settings(ComPtr<FakeSettings>::adopt(new FakeSettings)), find(ComPtr<FakeFind>::adopt(new FakeFind)) {}
+    // A runtime older than find answers no query for the view's interface that has it.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (!hasFind && IsEqualIID(riid, IID_ICoreWebView2_28)) return *out = nullptr, E_NOINTERFACE;
+        return StubICoreWebView2_28::QueryInterface(riid, out);
+    }
+    HRESULT STDMETHODCALLTYPE get_Find(ICoreWebView2Find** out) override {
+        find->AddRef();
+        *out = find.get();
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return *out = coTaskCopy(source), S_OK; }
     HRESULT STDMETHODCALLTYPE Reload() override { return ++reloads, S_OK; }
@@ -401,6 +487,8 @@ public:
     std::vector<ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> waitingExecutions;
     void answerAgain();
     std::wstring source = L"about:blank";
+    ComPtr<FakeFind> find;
+    bool hasFind = true;
     int reloads = 0, backs = 0;
     BOOL canGoBack = FALSE;
 };
@@ -462,8 +550,12 @@ public:
     bool closed = false;
 };
 
-class FakeEnvironment final : public StubICoreWebView2Environment {
+class FakeEnvironment final : public StubICoreWebView2Environment15 {
 public:
+    HRESULT STDMETHODCALLTYPE CreateFindOptions(ICoreWebView2FindOptions** out) override {
+        *out = new FakeFindOptions;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
     // Ends a held controller creation with this result (and the controller when it succeeded).

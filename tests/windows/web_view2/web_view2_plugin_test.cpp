@@ -897,16 +897,91 @@ TEST_F(WebView2Module, DisposeRemovesEverythingAndNothingArrivesAfterwards) {
                                         keepPage->ContextMenuRequested.count(),
                                         keepController->MoveFocusRequested.count(),
                                         keepController->AcceleratorKeyPressed.count(),
-                                        keepController->ZoomFactorChanged.count()};
+                                        keepController->ZoomFactorChanged.count(),
+                                        keepPage->find->MatchCountChanged.count(),
+                                        keepPage->find->ActiveMatchIndexChanged.count()};
     };
-    EXPECT_EQ(handlers(), std::vector<std::size_t>(14, 1));
+    EXPECT_EQ(handlers(), std::vector<std::size_t>(16, 1));
     EXPECT_EQ(call("dispose", {{"viewId", id}}), "value:null");
     EXPECT_TRUE(keepController->closed);
     EXPECT_EQ(registrar_->views.removed, std::vector<int>{id});
-    EXPECT_EQ(handlers(), std::vector<std::size_t>(14, 0));
+    EXPECT_EQ(handlers(), std::vector<std::size_t>(16, 0));
     EXPECT_EQ(call("loadUrl", {{"viewId", id}, {"url", "https://example.com/"}}).rfind("error:unknown-view", 0), 0u);
     settle();
     EXPECT_TRUE(states.empty());
+}
+
+// --- Find in the page ---------------------------------------------------------------------
+
+Json findResults(const char* text, int matches, int active) {
+    return Json{{"text", text}, {"matches", matches}, {"activeMatch", active}};
+}
+
+// Each search and each move is told with the runtime's count and active match (from 1), moves
+// wrapping at the ends, with the runtime's find bar hidden and every match highlighted; a move
+// the runtime tells nothing of (one match, or none) is told all the same, a page that changes
+// under the search is told again, and a start that completes after its search was replaced
+// tells nothing. Stopped, the search ends in the runtime and moves are refused.
+TEST_F(WebView2Module, FindTellsTheRuntimesCountsForTheCurrentSearchOnly) {
+    const int id = started();
+    fakewv2::FakeFind& find = *page().find;
+    find.text = L"Order SO-1 ships today. Then order SO-2 waits. ORDER SO-3 is late.";
+    auto& results = listen(id, "find_results");
+    auto ask = [&](const char* method, Json arguments) {
+        const std::size_t before = results.size();
+        arguments["viewId"] = id;
+        EXPECT_EQ(call(method, arguments), "value:null");
+        settle();
+        EXPECT_EQ(results.size(), before + 1) << method << " " << arguments.dump();
+        return results.size() > before ? results.back() : Json();
+    };
+
+    EXPECT_EQ(ask("find", {{"text", "order"}}), findResults("order", 3, 1));
+    EXPECT_EQ(find.term, L"order");
+    EXPECT_EQ(find.caseSensitive, FALSE);
+    EXPECT_EQ(find.highlightAll, TRUE);
+    EXPECT_EQ(find.suppressDialog, TRUE) << "the runtime's own find bar would show";
+    const std::pair<bool, int> moves[] = {{true, 2}, {true, 3}, {true, 1}, {false, 3}, {false, 2}};
+    for (const auto& [forward, active] : moves)
+        EXPECT_EQ(ask("findNext", {{"forward", forward}}), findResults("order", 3, active)) << active;
+
+    EXPECT_EQ(ask("find", {{"text", "ORDER"}, {"caseSensitive", true}}), findResults("ORDER", 1, 1));
+    EXPECT_EQ(find.caseSensitive, TRUE);
+    EXPECT_EQ(ask("findNext", {{"forward", true}}), findResults("ORDER", 1, 1));
+    EXPECT_EQ(ask("find", {{"text", "invoice"}}), findResults("invoice", 0, 0));
+    EXPECT_EQ(ask("findNext", {{"forward", false}}), findResults("invoice", 0, 0));
+
+    EXPECT_EQ(ask("find", {{"text", "order"}}), findResults("order", 3, 1));
+    find.changeText(find.text + L" One more order.");
+    settle();
+    EXPECT_EQ(results.back(), findResults("order", 4, 1));
+
+    const std::size_t before = results.size();
+    find.holdStarts = true;
+    EXPECT_EQ(call("find", {{"viewId", id}, {"text", "order"}}), "value:null");
+    EXPECT_EQ(call("find", {{"viewId", id}, {"text", "SO-"}}), "value:null");
+    find.completeStarts();
+    settle();
+    EXPECT_EQ(std::vector<Json>(results.begin() + static_cast<std::ptrdiff_t>(before), results.end()),
+              std::vector<Json>{findResults("SO-", 3, 1)});
+
+    EXPECT_EQ(call("stopFind", {{"viewId", id}}), "value:null");
+    EXPECT_EQ(find.stops, 1);
+    EXPECT_EQ(call("findNext", {{"viewId", id}, {"forward", true}}).rfind("error:invalid-state", 0), 0u);
+    find.changeText(L"order order");
+    settle();
+    EXPECT_EQ(results.size(), before + 1) << results.back().dump();
+}
+
+TEST_F(WebView2Module, ARuntimeWithoutFindSaysSoAndStartsNoSearch) {
+    starter_->prepare = [](fakewv2::FakeEnvironment& environment) {
+        environment.onCreate = [](fakewv2::FakeController& made) { made.webView->hasFind = false; };
+    };
+    const int id = started();
+    EXPECT_EQ(call("find", {{"viewId", id}, {"text", "order"}}).rfind("error:not-implemented", 0), 0u);
+    EXPECT_EQ(call("findNext", {{"viewId", id}, {"forward", true}}).rfind("error:invalid-state", 0), 0u);
+    EXPECT_EQ(call("stopFind", {{"viewId", id}}), "value:null");
+    EXPECT_EQ(page().find->starts, 0);
 }
 
 // --- Load failures ------------------------------------------------------------------------

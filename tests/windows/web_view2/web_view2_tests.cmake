@@ -13,7 +13,8 @@ add_custom_command(OUTPUT ${_stubs}
           ICoreWebView2ProcessFailedEventArgs2 ICoreWebView2AcceleratorKeyPressedEventArgs2 ICoreWebView2Settings
           ICoreWebView2_18 ICoreWebView2LaunchingExternalUriSchemeEventArgs ICoreWebView2NewWindowRequestedEventArgs3
           ICoreWebView2FrameInfo ICoreWebView2ContextMenuItem ICoreWebView2ContextMenuItemCollection
-          ICoreWebView2ContextMenuRequestedEventArgs ICoreWebView2PermissionRequestedEventArgs
+          ICoreWebView2ContextMenuRequestedEventArgs ICoreWebView2PermissionRequestedEventArgs ICoreWebView2_28
+          ICoreWebView2Environment15 ICoreWebView2Find ICoreWebView2FindOptions
   DEPENDS ${_wv2}/make_com_stubs.py ${VELTRIN_WEBVIEW2_SDK_DIR}/build/native/include/WebView2.h
   COMMENT "Generating stubs of the WebView2 interfaces")
 add_library(web_view2_fakes STATIC ${_wv2}/fake_web_view2.cpp ${_stubs})
