@@ -85,7 +85,22 @@ struct PostedMessages::Message {
     Text json, content;
     std::string origin, url;
     std::string refusal;  // refused unread with this code
+    Bytes bytes;
 };
+
+namespace {
+
+// Puts what was sent beside the JSON into its empty place under `key`; false when the value has
+// no such place.
+template <typename Aside>
+bool putAside(Json& value, const char* key, Aside&& aside) {
+    auto place = value.is_object() ? value.find(key) : value.end();
+    if (place == value.end() || !place->is_string() || !place->get_ref<const std::string&>().empty()) return false;
+    *place = std::forward<Aside>(aside);
+    return true;
+}
+
+}  // namespace
 
 struct PostedMessages::Queue {
     std::shared_ptr<EventSink> sink;
@@ -113,13 +128,14 @@ struct PostedMessages::Queue {
             Json value = parseMessageJson(message.json.text.get(), message.json.text.get() + message.json.length);
             message.json.text.reset();  // the text is not needed beside its value
             if (message.content.text && !value.is_discarded()) {
-                auto place = value.is_object() ? value.find("content") : value.end();
-                if (place != value.end() && place->is_string() && place->get_ref<const std::string&>().empty()) {
-                    *place = std::string(message.content.text.get(), message.content.length);
-                } else {
+                if (!putAside(value, "content", std::string(message.content.text.get(), message.content.length)))
                     value = Json(Json::value_t::discarded);
-                }
                 message.content.text.reset();
+            }
+            if (message.bytes && !value.is_discarded()) {
+                if (!putAside(value, "data", Json::binary(std::move(*message.bytes))))
+                    value = Json(Json::value_t::discarded);
+                message.bytes.reset();
             }
             if (value.is_discarded()) {
                 sink->error("invalid-message", "The page posted a value that is not JSON");
@@ -145,8 +161,8 @@ void PostedMessages::refuse(std::string code, std::string origin) {
     push(std::move(message));
 }
 
-void PostedMessages::add(Text json, Text content, std::string origin, std::string url) {
-    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}});
+void PostedMessages::add(Text json, Text content, std::string origin, std::string url, Bytes bytes) {
+    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}, std::move(bytes)});
 }
 
 void PostedMessages::push(Message message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,10 +27,13 @@ public:
     };
 
     // `json` is the page's value as JSON text; `content`, when it has a text, is the value's
-    // "content" text sent beside it (the JSON then holds "" in its place). The event carries the
-    // value as "data", with "origin" and "url". Text that is not JSON, or a content text without
-    // its empty place in a map, becomes an "invalid-message" error on the channel.
-    void add(Text json, Text content, std::string origin, std::string url);
+    // "content" text sent beside it (the JSON then holds "" in its place); `bytes`, when given,
+    // is the value's "data" as bytes (a typed array the page posted), sent beside it the same
+    // way and put in its place as a binary value, never turned into text. The event carries the
+    // value as "data", with "origin" and "url". Text that is not JSON, or a text or bytes sent
+    // aside without its empty place in a map, becomes an "invalid-message" error on the channel.
+    using Bytes = std::optional<std::vector<std::uint8_t>>;
+    void add(Text json, Text content, std::string origin, std::string url, Bytes bytes = std::nullopt);
     // A message from a document of `origin` that was refused unread (too large, or from a sender
     // the application does not take messages from): an error event with `code` and the origin
     // as its message, in its place.

@@ -269,7 +269,12 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
     // refused unread, whoever sent it.
     Property content = Property::adopt(jsc_value_object_get_property(posted, kPostedContent));
     const bool hasContent = content && jsc_value_is_string(content.get());
-    if (unitsOf(json.get()) + (hasContent ? unitsOf(content.get()) : 0) > kMaxMessageUnits) {
+    Property bytes = Property::adopt(jsc_value_object_get_property(posted, kPostedBytes));
+    const bool hasBytes = bytes && jsc_value_is_typed_array(bytes.get()) &&
+                          jsc_value_typed_array_get_type(bytes.get()) == JSC_TYPED_ARRAY_UINT8;
+    // A byte counts as a unit: the limit stays what the main thread can copy out in a moment.
+    const double byteUnits = hasBytes ? static_cast<double>(jsc_value_typed_array_get_size(bytes.get())) : 0;
+    if (unitsOf(json.get()) + (hasContent ? unitsOf(content.get()) : 0) + byteUnits > kMaxMessageUnits) {
         messages.refuse(plugins::web_view_events::kMessageTooLarge, originText.get());
         return;
     }
@@ -289,8 +294,16 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
         aside.text = std::shared_ptr<const char>(data ? data : "", [bytes](const char*) { g_bytes_unref(bytes); });
         aside.length = size;
     }
+    PostedMessages::Bytes data;
+    if (hasBytes) {
+        // Copied once, straight from the script engine's buffer; nothing turns it into text.
+        gsize size = 0;
+        const auto* first = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes.get(), &size));
+        data.emplace(first, first + (first ? size : 0));
+    }
     const std::size_t length = std::strlen(jsonText.get());
-    messages.add({std::move(jsonText), length}, std::move(aside), originText.get(), urlText ? urlText.get() : "");
+    messages.add({std::move(jsonText), length}, std::move(aside), originText.get(), urlText ? urlText.get() : "",
+                 std::move(data));
 }
 
 void WebViewInstance::sendLoadingState(plugins::LoadingState state) {
