@@ -81,11 +81,29 @@ Json parseMessageJson(const char* first, const char* last) {
     return value;
 }
 
+std::optional<std::vector<std::uint8_t>> bytesOfByteText(const char* first, const char* last) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(last - first));
+    for (const char* at = first; at != last; ++at) {
+        const auto lead = static_cast<std::uint8_t>(*at);
+        if (lead < 0x80) {
+            bytes.push_back(lead);
+            continue;
+        }
+        // U+0080 to U+00FF are two bytes in UTF-8, 110000xx 10xxxxxx; anything else is no byte.
+        if ((lead & 0xFE) != 0xC2 || at + 1 == last) return std::nullopt;
+        const auto next = static_cast<std::uint8_t>(*++at);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(((lead & 0x03) << 6) | (next & 0x3F)));
+    }
+    return bytes;
+}
+
 struct PostedMessages::Message {
     Text json, content;
     std::string origin, url;
     std::string refusal;  // refused unread with this code
-    Bytes bytes;
+    Text byteText;
 };
 
 namespace {
@@ -132,10 +150,12 @@ struct PostedMessages::Queue {
                     value = Json(Json::value_t::discarded);
                 message.content.text.reset();
             }
-            if (message.bytes && !value.is_discarded()) {
-                if (!putAside(value, "data", Json::binary(std::move(*message.bytes))))
+            if (message.byteText.text && !value.is_discarded()) {
+                auto bytes =
+                    bytesOfByteText(message.byteText.text.get(), message.byteText.text.get() + message.byteText.length);
+                message.byteText.text.reset();
+                if (!bytes || !putAside(value, "data", Json::binary(std::move(*bytes))))
                     value = Json(Json::value_t::discarded);
-                message.bytes.reset();
             }
             if (value.is_discarded()) {
                 sink->error("invalid-message", "The page posted a value that is not JSON");
@@ -161,8 +181,12 @@ void PostedMessages::refuse(std::string code, std::string origin) {
     push(std::move(message));
 }
 
-void PostedMessages::add(Text json, Text content, std::string origin, std::string url, Bytes bytes) {
-    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}, std::move(bytes)});
+void PostedMessages::add(Text json, Text content, std::string origin, std::string url) {
+    add(std::move(json), std::move(content), std::move(origin), std::move(url), Text{});
+}
+
+void PostedMessages::add(Text json, Text content, std::string origin, std::string url, Text byteText) {
+    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}, std::move(byteText)});
 }
 
 void PostedMessages::push(Message message) {

@@ -104,7 +104,18 @@ const char* isolatedWorldScript() {
   document.addEventListener('veltrin-web-view-content', function (event) {
     content = typeof event.detail === 'string' ? event.detail : null;
   }, true);
-  // Its bytes: the page's Uint8Array, copied into this world as it crossed.
+  // Its bytes: the page's Uint8Array, copied into this world as it crossed. The web view carries
+  // a script message's typed arrays and buffers to the application as plain objects (one entry
+  // per byte), but a text whose characters are all below U+0100 as one byte per character: the
+  // bytes go as such a text, made here a stretch at a time.
+  var fromCharCode = String.fromCharCode;
+  var STRETCH = 8192;
+  function byteText(view) {
+    var parts = [];
+    for (var at = 0; at < view.length; at += STRETCH)
+      parts.push(fromCharCode.apply(null, view.subarray(at, Math.min(view.length, at + STRETCH))));
+    return parts.join('');
+  }
   document.addEventListener('veltrin-web-view-bytes', function (event) {
     bytes = event.detail instanceof Uint8Array ? event.detail : null;
   }, true);
@@ -130,7 +141,7 @@ const char* isolatedWorldScript() {
     // An object, not JSON of JSON: a download of tens of megabytes is escaped only once.
     var posted = { json: event.detail, origin: senderOrigin(), url: String(location.href) };
     if (aside !== null) posted.content = aside;
-    if (asideBytes !== null) posted.bytes = asideBytes;
+    if (asideBytes !== null) posted.bytes = byteText(asideBytes);
     var reply;
     try {
       reply = handler.postMessage(posted);
