@@ -543,9 +543,12 @@ bool chromiumRun(int mib, ChromiumRun& result) {
         result.treeGrowthMiB = (memory.peak() - memory.baseline()) / 1024.0;
         chromium.stop();
     }
+    if (!saved) {
+        std::fprintf(stderr, "chromium: the file was not saved (see its output under %s)\n", work.c_str());
+        return false;
+    }
     std::filesystem::remove_all(work);
-    if (!saved) std::fprintf(stderr, "chromium: the file was not saved (see its output under %s)\n", work.c_str());
-    return saved;
+    return true;
 }
 
 }  // namespace
