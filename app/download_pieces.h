@@ -21,8 +21,8 @@ namespace veltrin::app::internal {
 // and {type: "downloadAbort", id, reason} when the page cannot go on. "size" is the number of
 // bytes the file will have; with "encoding" "base64" every piece's data is Base64 on its own (a
 // whole number of groups of four), with "bytes" every piece's data is the file's bytes
-// themselves (a binary value: the web view hands the page's typed array over as it is, where
-// its channel takes bytes), otherwise its data is text saved as UTF-8. One message
+// themselves (a binary value, where the web view's channel carries a page's Uint8Array as
+// bytes: the Linux edition's), otherwise its data is text saved as UTF-8. One message
 // stays small, so the web view never holds the whole file as one text and the application's
 // loop never waits long for one.
 inline constexpr const char* kDownloadBegin = "downloadBegin";
