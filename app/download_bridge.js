@@ -26,9 +26,20 @@
   // leave more of the file in flight at once.
   var PIECE_CHARS = 512 * 1024;
   var PIECE_BYTES = PIECE_CHARS / 4 * 3;
+  // A piece that crosses as bytes holds as much memory at 1 MiB as a text piece (two bytes a
+  // character), and each piece costs a round trip to the application.
+  var BYTE_PIECE = 1024 * 1024;
 
   function postToHost(value) {
     return window.chrome.webview.postMessage(value);
+  }
+
+  // Where the host channel says it takes bytes (the Linux edition's), a piece of a file crosses
+  // as the bytes read from it: no Base64 text to make in the page, to carry a third larger, and
+  // to decode in the application. WebView2's messages are JSON only: there pieces stay Base64.
+  function hostTakesBytes() {
+    var channel = window.chrome && window.chrome.webview;
+    return !!channel && typeof channel.postMessage === 'function' && channel.postMessage.takesBytes === true;
   }
 
   function pause() {
@@ -161,17 +172,23 @@
   }
 
   function sendBytesInPieces(header, bytes) {
+    var asBytes = hostTakesBytes();
+    header.encoding = asBytes ? 'bytes' : 'base64';
+    var piece = asBytes ? BYTE_PIECE : PIECE_BYTES;
     return sendInPieces(header, bytes.length, function (seq) {
-      var start = seq * PIECE_BYTES;
+      var start = seq * piece;
       if (start >= bytes.length) return null;
-      return bytesToBase64.call(bytes.subarray(start, Math.min(bytes.length, start + PIECE_BYTES)));
+      var end = Math.min(bytes.length, start + piece);
+      // A copy of the piece alone: a view of the whole file would carry all of it each time.
+      return asBytes ? bytes.slice(start, end) : bytesToBase64.call(bytes.subarray(start, end));
     });
   }
 
-  // A piece of a Blob as Base64 text, read from the Blob alone: the rest of the file stays where
-  // the Blob keeps it.
-  async function readBlobPieceOnce(blob, start, end) {
+  // A piece of a Blob as Base64 text, or as its bytes, read from the Blob alone: the rest of the
+  // file stays where the Blob keeps it.
+  async function readBlobPieceOnce(blob, start, end, asBytes) {
     var part = blobSlice.call(blob, start, end);
+    if (asBytes) return new Uint8Array(await blobBytes.call(part));
     if (bytesToBase64 && blobBytes) {
       var buffer = await blobBytes.call(part);
       return bytesToBase64.call(new Uint8Array(buffer));
@@ -185,10 +202,10 @@
   // reads under way at its start; the Blob is still there, so a piece is read again a few times
   // before the download gives up.
   var READ_RETRIES_MS = [100, 400, 1600];
-  async function readBlobPiece(blob, start, end) {
+  async function readBlobPiece(blob, start, end, asBytes) {
     for (var attempt = 0; ; attempt++) {
       try {
-        return await readBlobPieceOnce(blob, start, end);
+        return await readBlobPieceOnce(blob, start, end, asBytes);
       } catch (error) {
         if (attempt >= READ_RETRIES_MS.length) throw error;
         await new Promise(function (resolve) { later(resolve, READ_RETRIES_MS[attempt]); });
@@ -197,10 +214,13 @@
   }
 
   function sendBlobInPieces(header, blob, size) {
+    var asBytes = !!blobBytes && hostTakesBytes();
+    header.encoding = asBytes ? 'bytes' : 'base64';
+    var piece = asBytes ? BYTE_PIECE : PIECE_BYTES;
     return sendInPieces(header, size, function (seq) {
-      var start = seq * PIECE_BYTES;
+      var start = seq * piece;
       if (start >= size) return null;
-      return readBlobPiece(blob, start, Math.min(size, start + PIECE_BYTES));
+      return readBlobPiece(blob, start, Math.min(size, start + piece), asBytes);
     });
   }
 

@@ -19,8 +19,7 @@ std::string typeOf(const Json& message) {
 }
 
 // The bytes a piece adds to the file, or none when its data cannot be a piece.
-std::optional<std::uint64_t> pieceBytes(const std::string& data, bool base64) {
-    if (!base64) return data.size();
+std::optional<std::uint64_t> base64Bytes(const std::string& data) {
     if (data.size() % 4 != 0) return std::nullopt;
     std::uint64_t padding = 0;
     if (!data.empty() && data.back() == '=') padding = data[data.size() - 2] == '=' ? 2 : 1;
@@ -41,11 +40,11 @@ struct DownloadPieces::Transfer {
     std::string key;
     std::string fileName;  // as the page asked, for notices and the final name
     FileOrigin origin;
-    bool base64 = false;
+    PieceEncoding encoding = PieceEncoding::text;
     std::uint64_t announced = 0;
     std::uint64_t received = 0;  // bytes of the pieces taken so far
     std::int64_t nextSeq = 0;
-    std::deque<std::string> pieces;  // taken, not yet written
+    std::deque<Json> pieces;  // taken, not yet written: a text, or the bytes themselves
     std::string temporaryPath;
     bool fileStarted = false;
     bool writing = false;
@@ -133,7 +132,8 @@ void DownloadPieces::begin(Json& message, const std::string& key, const std::str
     transfer->key = key;
     transfer->fileName = std::move(fileName);
     auto encoding = message.find("encoding");
-    transfer->base64 = encoding != message.end() && *encoding == "base64";
+    if (encoding != message.end() && *encoding == "base64") transfer->encoding = PieceEncoding::base64;
+    if (encoding != message.end() && *encoding == kBytesEncoding) transfer->encoding = PieceEncoding::bytes;
     transfer->announced = *size;
     // For a blob or data download the page itself is where the file came from.
     const std::string page = addressWithoutCredentials(pageAddress.empty() ? origin : pageAddress);
@@ -151,16 +151,25 @@ void DownloadPieces::piece(Json& message, const std::string& key) {
         return fail(transfer, "The parts of the file arrived out of order.");
     }
     auto data = message.find("data");
-    if (data == message.end() || !data->is_string()) return fail(transfer, "A part of the file holds no content.");
-    std::string& text = data->get_ref<std::string&>();
-    const std::optional<std::uint64_t> bytes = pieceBytes(text, transfer->base64);
+    // A download announced as bytes takes bytes only, and one announced as text takes text only.
+    const bool bytesExpected = transfer->encoding == PieceEncoding::bytes;
+    if (data == message.end() || (bytesExpected ? !data->is_binary() : !data->is_string())) {
+        return fail(transfer, "A part of the file holds no content.");
+    }
+    std::optional<std::uint64_t> bytes;
+    if (bytesExpected)
+        bytes = data->get_binary().size();
+    else if (transfer->encoding == PieceEncoding::base64)
+        bytes = base64Bytes(data->get_ref<const std::string&>());
+    else
+        bytes = data->get_ref<const std::string&>().size();
     if (!bytes) return fail(transfer, "A part of the file is not whole Base64.");
     if (*bytes > transfer->announced - transfer->received) {
         return fail(transfer, "The page sent more than the size it announced.");
     }
     transfer->received += *bytes;
     ++transfer->nextSeq;
-    transfer->pieces.push_back(std::move(text));
+    transfer->pieces.push_back(std::move(*data));
     awaitNext(transfer);
     startWriting(transfer);
     changed();
@@ -262,11 +271,18 @@ Task<void> DownloadPieces::write(std::shared_ptr<Transfer> transfer) {
             transfer->temporaryPath = std::move(path);
         }
         while (!transfer->closed && !transfer->pieces.empty()) {
-            auto append = [path = transfer->temporaryPath, create = !transfer->fileStarted, base64 = transfer->base64,
+            auto append = [path = transfer->temporaryPath, create = !transfer->fileStarted,
+                           base64 = transfer->encoding == PieceEncoding::base64,
                            piece = std::move(transfer->pieces.front())] {
                 const ByteSource source = [&](const ByteSink& sink) {
-                    if (base64) return decodeBase64InChunks(piece, sink);
-                    if (!piece.empty()) sink(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+                    if (piece.is_binary()) {
+                        const auto& bytes = piece.get_binary();
+                        if (!bytes.empty()) sink(bytes.data(), bytes.size());
+                        return;
+                    }
+                    const auto& text = piece.get_ref<const std::string&>();
+                    if (base64) return decodeBase64InChunks(text, sink);
+                    if (!text.empty()) sink(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
                 };
                 appendToFile(path, source, create);
             };

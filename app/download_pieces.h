@@ -20,13 +20,17 @@ namespace veltrin::app::internal {
 //   {type: "downloadEnd", id}
 // and {type: "downloadAbort", id, reason} when the page cannot go on. "size" is the number of
 // bytes the file will have; with "encoding" "base64" every piece's data is Base64 on its own (a
-// whole number of groups of four), otherwise its data is text saved as UTF-8. One message
+// whole number of groups of four), with "bytes" every piece's data is the file's bytes
+// themselves (a binary value, where the web view's channel carries a page's Uint8Array as
+// bytes: the Linux edition's), otherwise its data is text saved as UTF-8. One message
 // stays small, so the web view never holds the whole file as one text and the application's
 // loop never waits long for one.
 inline constexpr const char* kDownloadBegin = "downloadBegin";
 inline constexpr const char* kDownloadChunk = "downloadChunk";
 inline constexpr const char* kDownloadEnd = "downloadEnd";
 inline constexpr const char* kDownloadAbort = "downloadAbort";
+
+inline constexpr const char* kBytesEncoding = "bytes";
 
 inline bool isDownloadPieceKind(const std::string& type) {
     return type == kDownloadBegin || type == kDownloadChunk || type == kDownloadEnd || type == kDownloadAbort;
@@ -77,6 +81,7 @@ public:
     bool cancel(const std::string& key);
 
 private:
+    enum class PieceEncoding { text, base64, bytes };
     struct Transfer;
     void begin(Json& message, const std::string& key, const std::string& origin, const std::string& pageAddress);
     void piece(Json& message, const std::string& key);

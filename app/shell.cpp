@@ -171,10 +171,13 @@ Task<void> WindowsErpShellState::_initialize() {
     std::exception_ptr failure;
     try {
         co_await controller->initialize();
-        co_await controller->setBackgroundColor(kPageBackground);
-        co_await controller->setPopupWindowPolicy(plugins::PopupWindowPolicy::deny);
+        // The steps up to the home page's request are all asked for at once and only then
+        // awaited: the web view takes each as it is asked, in order, so the request goes out
+        // within a turn or two of the loop instead of one turn per step, while the engine's
+        // first frame (which comes from the same loop) is still to be drawn.
+        auto coloring = controller->setBackgroundColor(kPageBackground);
+        auto popups = controller->setPopupWindowPolicy(plugins::PopupWindowPolicy::deny);
         auto registering = controller->addScriptToExecuteOnDocumentCreated(std::string(downloadBridgeScript()));
-        co_await registering;
         _messageSubscription = controller->webMessage().listen(
             [this](plugins::WebMessage message) {
                 detach(
@@ -217,8 +220,13 @@ Task<void> WindowsErpShellState::_initialize() {
         page_.follow(controller);
         listenToPage(*controller);
         auto applying = applyPageSettings(*controller);
+        // The bridge is in place before the page's first document (WebView2 adds a script
+        // only when its call completes).
+        co_await registering;
         co_await applying;
         auto loading = controller->loadUrl(homeAddress());
+        co_await coloring;
+        co_await popups;
         co_await loading;
     } catch (...) {
         failure = std::current_exception();

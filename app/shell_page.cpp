@@ -16,6 +16,10 @@ namespace {
 constexpr const char* kZoomNotice = "zoom";
 }  // namespace
 
+namespace {
+Task<void> nothingToAsk() { co_return; }
+}  // namespace
+
 Task<void> quietly(Task<void> request) {
     try {
         co_await request;
@@ -44,20 +48,20 @@ Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& c
     auto settled = settings_->whenLoaded();
     co_await settled;
     // Optional steps: a web view without them still shows the page. Without the first, the
-    // application decides on other senders' messages after they were read.
+    // application decides on other senders' messages after they were read. All are asked for
+    // at once (the web view takes them in order as they are asked) and then awaited.
     auto trusting = quietly(controller.setTrustedOrigins(TrustedOrigins::application().origins()));
-    co_await trusting;
     auto keys = quietly(controller.setShortcutKeys(shortcutChords()));
-    co_await keys;
     auto zooming = quietly(controller.setZoomFactor(settings_->current().zoomFactor));
-    co_await zooming;
     auto permitting = quietly(controller.setPermissionStates(permissionStates(settings_->current())));
-    co_await permitting;
     // The developer tools only where the administrator says; the web view's default otherwise.
-    if (machinePolicy().policy.devToolsEnabled) {
-        auto tools = quietly(controller.setDevToolsEnabled(devToolsEnabled()));
-        co_await tools;
-    }
+    auto tools = machinePolicy().policy.devToolsEnabled ? quietly(controller.setDevToolsEnabled(devToolsEnabled()))
+                                                        : nothingToAsk();
+    co_await trusting;
+    co_await keys;
+    co_await zooming;
+    co_await permitting;
+    co_await tools;
 }
 
 void WindowsErpShellState::forgetPage() {

@@ -7,7 +7,9 @@
 //
 // "control" clicks a button of the same page that does nothing instead of the link and reports
 // the frames of the 1.5 s after it: the web view redraws for the button's press as it does for
-// the link's, so this is what a click costs without any download.
+// the link's, so this is what a click costs without any download. After each run of a download,
+// Chromium (/usr/bin/chromium, where installed) downloads the same link on a session of its own
+// for comparison.
 //
 // Memory: the sum of the resident sets of the process tree, sampled every few milliseconds
 // from /proc (its peak less its value just before the click), and each process's own kernel
@@ -363,6 +365,10 @@ bool oneRun(int mib, Run& result) {
         for (pid_t pid : tree) cpuBefore[pid] = processCpu(pid);
         const double mainBefore = mainThreadCpu(app.process().pid());
         const double queuedBefore = mainThreadQueued(app.process().pid());
+        // Only a notice after the click counts: making 500 MiB in the page on a loaded machine
+        // may have the application ask about a page that does not answer before it.
+        const std::string noticeBefore = lastLine(notices);
+        auto noticeSince = [&] { return lastLine(notices) != noticeBefore; };
         const auto start = Clock::now();
         const bool control = mib == 0;
         click(g.x + 640, g.y + 54 + (control ? 390 : 100));
@@ -378,11 +384,11 @@ bool oneRun(int mib, Run& result) {
                             if (entry.path().filename().string().rfind(".veltrin-download-", 0) == 0)
                                 result.writingFrom = secondsSince(start);
                     if (std::filesystem::file_size(target, ec) == size) result.saved = true;
-                    return result.saved || !lastLine(notices).empty() || !app.process().running();
+                    return result.saved || noticeSince() || !app.process().running();
                 },
                 300000ms, 5ms);
             result.seconds = secondsSince(start);
-            waitUntil([&] { return !lastLine(notices).empty() || !app.process().running(); }, 60000ms, 2ms);
+            waitUntil([&] { return noticeSince() || !app.process().running(); }, 60000ms, 2ms);
         }
         result.noticeAt = secondsSince(start);
         std::this_thread::sleep_for(500ms);
@@ -468,6 +474,83 @@ void printFrames(const Run& r) {
     std::printf("\n");
 }
 
+// Chromium's own download of the same link on the same kind of session (its own display, the
+// same window manager, the same site), for comparison: from the click to the file whole under
+// its name in the download folder, and the growth of its process tree's sampled resident sum.
+// Kiosk mode puts the page at the screen's top left, with no toolbar above it. False when
+// /usr/bin/chromium is missing or the run failed.
+struct ChromiumRun {
+    double seconds = 0;
+    double treeGrowthMiB = 0;
+};
+
+bool chromiumRun(int mib, ChromiumRun& result) {
+    const char* program = "/usr/bin/chromium";
+    if (access(program, X_OK) != 0) return false;
+    const auto work =
+        std::filesystem::temp_directory_path() / ("veltrin-download-bench-chromium-" + std::to_string(getpid()));
+    std::filesystem::remove_all(work);
+    const auto profile = work / "profile";
+    const auto downloads = work / "downloads";
+    std::filesystem::create_directories(profile / "Default");
+    std::filesystem::create_directories(downloads);
+    // Saved straight to the folder, without a question, and not sent to a reputation service.
+    std::ofstream(profile / "Default" / "Preferences")
+        << R"({"download":{"default_directory":")" << downloads.string()
+        << R"(","prompt_for_download":false,"directory_upgrade":true},"safebrowsing":{"enabled":false}})";
+    const std::uintmax_t size = static_cast<std::uintmax_t>(mib) * 1024 * 1024;
+    bool saved = false;
+    {
+        VirtualDisplay display(1280, 900);
+        Process windowManager;
+        if (!startWindowManager(work, windowManager)) return false;
+        const int port = freePort();
+        Site site(work, port);
+        std::vector<std::string> argv = {program,
+                                         "--user-data-dir=" + profile.string(),
+                                         "--no-first-run",
+                                         "--no-default-browser-check",
+                                         "--disable-background-networking",
+                                         "--password-store=basic",
+                                         "--kiosk",
+                                         "http://127.0.0.1:" + std::to_string(port) + "/"};
+        if (geteuid() == 0) argv.insert(argv.begin() + 1, "--no-sandbox");
+        Process chromium(argv, {{"HOME", work.string()}}, work / "chromium.out");
+        if (!site.waitFor("GET /beacon?loaded=big", 1, 60000ms))
+            return std::fprintf(stderr, "chromium: no page\n"), false;
+        std::this_thread::sleep_for(1000ms);  // the kiosk window takes the whole screen
+        if (mib == 500) {
+            click(640, 270);
+            if (!site.waitFor("GET /beacon?loaded=500", 1, 120000ms))
+                return std::fprintf(stderr, "chromium: the page did not make 500 MiB\n"), false;
+        }
+        std::this_thread::sleep_for(2s);
+        MemorySampler memory(processTree(chromium.pid()));
+        std::this_thread::sleep_for(300ms);
+        const auto target = downloads / "big.bin";
+        const auto start = Clock::now();
+        click(640, 100);
+        waitUntil(
+            [&] {
+                std::error_code ec;
+                saved = std::filesystem::file_size(target, ec) == size;
+                return saved || !chromium.running();
+            },
+            300000ms, 5ms);
+        result.seconds = secondsSince(start);
+        std::this_thread::sleep_for(300ms);
+        memory.stop();
+        result.treeGrowthMiB = (memory.peak() - memory.baseline()) / 1024.0;
+        chromium.stop();
+    }
+    if (!saved) {
+        std::fprintf(stderr, "chromium: the file was not saved (see its output under %s)\n", work.c_str());
+        return false;
+    }
+    std::filesystem::remove_all(work);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -475,6 +558,7 @@ int main(int argc, char** argv) {
     const int mib = control ? 0 : argc > 1 ? std::atoi(argv[1]) : 50;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     std::vector<Run> results;
+    std::vector<ChromiumRun> chromiumResults;
     for (int i = 0; i < runs; ++i) {
         Run r;
         if (!oneRun(mib, r)) return 1;
@@ -485,6 +569,14 @@ int main(int argc, char** argv) {
         printFrames(r);
         std::fflush(stdout);
         results.push_back(r);
+        // Chromium takes its turn after each run of ours, so both see the machine's load alike.
+        ChromiumRun c;
+        if (!control && chromiumRun(mib, c)) {
+            std::printf("run %d, Chromium's own download: saved in %.2f s; tree resident growth %.0f MiB (%.2fx)\n",
+                        i + 1, c.seconds, c.treeGrowthMiB, c.treeGrowthMiB / mib);
+            std::fflush(stdout);
+            chromiumResults.push_back(c);
+        }
     }
     auto summary = [&](const char* what, auto field, const char* unit) {
         std::vector<double> v;
@@ -500,6 +592,24 @@ int main(int argc, char** argv) {
         std::printf("\n%d MiB blob, Linux edition, click to file in place:\n", mib);
         summary(
             "click to file in place", [](const Run& r) { return r.seconds; }, "s");
+        if (!chromiumResults.empty()) {
+            auto middle = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v;
+            };
+            std::vector<double> ours, theirs, ratios;
+            for (const auto& r : results) ours.push_back(r.seconds);
+            for (const auto& c : chromiumResults) theirs.push_back(c.seconds);
+            for (std::size_t i = 0; i < std::min(results.size(), chromiumResults.size()); ++i)
+                ratios.push_back(results[i].seconds / chromiumResults[i].seconds);
+            theirs = middle(theirs);
+            ratios = middle(ratios);
+            std::printf("%-44s median %8.2f s   (min %.2f, max %.2f, %zu runs)\n", "Chromium's own, click to file",
+                        theirs[theirs.size() / 2], theirs.front(), theirs.back(), theirs.size());
+            std::printf("%-44s median %8.2f x   (min %.2f, max %.2f); of the medians %.2f x\n",
+                        "ours / Chromium's, run by run", ratios[ratios.size() / 2], ratios.front(), ratios.back(),
+                        middle(ours)[ours.size() / 2] / theirs[theirs.size() / 2]);
+        }
         summary(
             "tree resident growth / file", [&](const Run& r) { return r.treeGrowthMiB / mib; }, "x");
         summary(

@@ -9,8 +9,10 @@ proportional set size (PSS) of the whole process tree: the program and the web p
 
   bench/startup/run.py [--runs N] [--app build/linux-demo/bundle/veltrin_delivery_app]
 
-Run scripts/run or `cmake --build --preset linux-demo` first. Prints a table and the ratio
-against the targets (time at most 1.1 x MiniBrowser's, PSS at most MiniBrowser's + 25 MiB).
+Run scripts/run or `cmake --build --preset linux-demo` first. Prints a table, the timeline of
+each start (from launch: the application's library loaded, the window shown, the web process
+started, the home page requested, its load event) and the ratio against the targets (time at
+most 0.9 x MiniBrowser's, PSS at most MiniBrowser's + 8 MiB).
 """
 import argparse
 import os
@@ -61,29 +63,121 @@ def pss_kib(pids):
     return total
 
 
-def load_times(log):
+def request_times(log, marker):
     try:
         with open(log) as f:
-            return [float(line.split()[0]) for line in f if "GET /beacon?loaded=" in line]
+            return [float(line.split()[0]) for line in f if marker in line]
     except OSError:
         return []
 
 
-def one_run(command, env, log, work):
+def load_times(log):
+    return request_times(log, "GET /beacon?loaded=")
+
+
+# The stages of a start, in the order they usually come; each is the moment it was first seen.
+STAGES = ["engine loaded", "window shown", "web process", "request sent", "load event"]
+
+
+class MapWatch:
+    """The first top-level window mapped on the display after arm(): the moment a program shows
+    its window (the Linux edition shows its window after its first frame). Xlib through ctypes:
+    the root window's substructure events, polled on a thread of its own."""
+
+    def __init__(self, display):
+        import ctypes
+        import ctypes.util
+        self.ctypes = ctypes
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x.XPending.argtypes = [ctypes.c_void_p]
+        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open %s" % display)
+        substructure_notify = 1 << 19
+        self.x.XSelectInput(self.dpy, self.x.XDefaultRootWindow(self.dpy), substructure_notify)
+        self.x.XFlush(self.dpy)
+        self.mapped = None
+        self.armed = False
+        self.stop = False
+        import threading
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+        self.thread.start()
+
+    def arm(self):
+        self.mapped = None
+        self.armed = True
+
+    def _watch(self):
+        event = self.ctypes.create_string_buffer(192)
+        map_notify = 19
+        while not self.stop:
+            while self.x.XPending(self.dpy):
+                self.x.XNextEvent(self.dpy, event)
+                kind = self.ctypes.c_int.from_buffer(event).value
+                if kind == map_notify and self.armed and self.mapped is None:
+                    self.mapped = time.time()
+            time.sleep(0.002)
+
+
+def web_process_started(pid):
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                if f.read().startswith("WebKitWebProces"):
+                    return True
+        except OSError:
+            pass
+    return False
+
+
+def engine_loaded(pid, marker):
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            return marker in f.read()
+    except OSError:
+        return False
+
+
+def one_run(command, env, log, work, watch, engine_marker):
     before = len(load_times(log))
+    requests_before = len(request_times(log, "GET / "))
     out = open(os.path.join(work, "program.out"), "ab")
+    watch.arm()
     start = time.time()
     proc = subprocess.Popen(command, env=env, stdout=out, stderr=out, start_new_session=True)
+    seen = {}
     try:
         deadline = start + 30
+        step = 0
         while len(load_times(log)) <= before:
             if time.time() > deadline or proc.poll() is not None:
                 raise RuntimeError("%s: no load event within 30 s" % command[0])
+            # The process's own stages are looked for every 10 ms (a walk of /proc costs).
+            step += 1
+            if step % 2 == 0:
+                now = time.time()
+                if engine_marker and "engine loaded" not in seen and engine_loaded(proc.pid, engine_marker):
+                    seen["engine loaded"] = now
+                if "web process" not in seen and web_process_started(proc.pid):
+                    seen["web process"] = now
             time.sleep(0.005)
         loaded = load_times(log)[before]
+        seen["load event"] = loaded
+        sent = request_times(log, "GET / ")
+        if len(sent) > requests_before:
+            seen["request sent"] = sent[requests_before]
+        if watch.mapped is not None:
+            seen["window shown"] = watch.mapped
         time.sleep(3)
         pss = pss_kib(tree(proc.pid))
-        return loaded - start, pss
+        return loaded - start, pss, {stage: at - start for stage, at in seen.items()}
     finally:
         try:
             os.killpg(proc.pid, signal.SIGTERM)
@@ -127,13 +221,16 @@ def main():
         env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=home + "/data",
                    XDG_CACHE_HOME=home + "/cache", XDG_CONFIG_HOME=home + "/config", NO_AT_BRIDGE="1")
         programs = {"veltrin_delivery_app": [args.app], "MiniBrowser": [MINIBROWSER, URL]}
+        # The application's own library, loaded by the engine; MiniBrowser has none of its own.
+        markers = {"veltrin_delivery_app": "/data/app.so", "MiniBrowser": None}
+        watch = MapWatch(display)
         results = {name: [] for name in programs}
         # One warm-up each (disk caches), then alternating measured runs.
         for name, command in programs.items():
-            one_run(command, env, log, work)
+            one_run(command, env, log, work, watch, markers[name])
         for i in range(args.runs):
             for name, command in programs.items():
-                results[name].append(one_run(command, env, log, work))
+                results[name].append(one_run(command, env, log, work, watch, markers[name]))
         print("%-22s %12s %12s   (median of %d runs)" % ("", "load event", "PSS", args.runs))
         medians = {}
         for name, runs in results.items():
@@ -142,9 +239,24 @@ def main():
             medians[name] = (t, m)
             print("%-22s %10.0f ms %9.1f MiB   runs: %s" % (name, t * 1000, m,
                   ", ".join("%.0f ms/%.0f MiB" % (r[0] * 1000, r[1] / 1024.0) for r in runs)))
+        print("\nTimeline from launch, ms (median, with the spread):")
+        print("%-22s" % "" + "".join("%22s" % stage for stage in STAGES))
+        for name, runs in results.items():
+            cells = []
+            for stage in STAGES:
+                at = [r[2][stage] * 1000 for r in runs if stage in r[2]]
+                cells.append("%5.0f (%4.0f-%4.0f)" % (statistics.median(at), min(at), max(at)) if at else "-")
+            print("%-22s" % name + "".join("%22s" % cell for cell in cells))
         (ta, ma), (tm, mm) = medians["veltrin_delivery_app"], medians["MiniBrowser"]
-        print("time ratio %.2f (target <= 1.10): %s" % (ta / tm, "met" if ta <= 1.1 * tm else "NOT met"))
-        print("PSS difference %+.1f MiB (target <= +25 MiB): %s" % (ma - mm, "met" if ma - mm <= 25 else "NOT met"))
+        spread = {name: (min(r[0] for r in runs), max(r[0] for r in runs)) for name, runs in results.items()}
+        ratios = sorted(a[0] / b[0] for a, b in zip(results["veltrin_delivery_app"], results["MiniBrowser"]))
+        print("\ntime ratio %.2f of the medians; run by run %.2f (%.2f-%.2f); load event %.0f-%.0f ms against %.0f-%.0f ms"
+              % (ta / tm, statistics.median(ratios), ratios[0], ratios[-1], spread["veltrin_delivery_app"][0] * 1000,
+                 spread["veltrin_delivery_app"][1] * 1000, spread["MiniBrowser"][0] * 1000,
+                 spread["MiniBrowser"][1] * 1000))
+        print("time ratio (target <= 0.90): %s" % ("met" if ta <= 0.9 * tm else "NOT met"))
+        print("PSS difference %+.1f MiB (target <= +8 MiB): %s" % (ma - mm, "met" if ma - mm <= 8 else "NOT met"))
+        watch.stop = True
     finally:
         server.terminate()
         xvfb.terminate()

@@ -81,11 +81,44 @@ Json parseMessageJson(const char* first, const char* last) {
     return value;
 }
 
+std::optional<std::vector<std::uint8_t>> bytesOfByteText(const char* first, const char* last) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(last - first));
+    for (const char* at = first; at != last; ++at) {
+        const auto lead = static_cast<std::uint8_t>(*at);
+        if (lead < 0x80) {
+            bytes.push_back(lead);
+            continue;
+        }
+        // U+0080 to U+00FF are two bytes in UTF-8, 110000xx 10xxxxxx; anything else is no byte.
+        if ((lead & 0xFE) != 0xC2 || at + 1 == last) return std::nullopt;
+        const auto next = static_cast<std::uint8_t>(*++at);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(((lead & 0x03) << 6) | (next & 0x3F)));
+    }
+    return bytes;
+}
+
 struct PostedMessages::Message {
     Text json, content;
     std::string origin, url;
     std::string refusal;  // refused unread with this code
+    Text byteText;
 };
+
+namespace {
+
+// Puts what was sent beside the JSON into its empty place under `key`; false when the value has
+// no such place.
+template <typename Aside>
+bool putAside(Json& value, const char* key, Aside&& aside) {
+    auto place = value.is_object() ? value.find(key) : value.end();
+    if (place == value.end() || !place->is_string() || !place->get_ref<const std::string&>().empty()) return false;
+    *place = std::forward<Aside>(aside);
+    return true;
+}
+
+}  // namespace
 
 struct PostedMessages::Queue {
     std::shared_ptr<EventSink> sink;
@@ -113,13 +146,16 @@ struct PostedMessages::Queue {
             Json value = parseMessageJson(message.json.text.get(), message.json.text.get() + message.json.length);
             message.json.text.reset();  // the text is not needed beside its value
             if (message.content.text && !value.is_discarded()) {
-                auto place = value.is_object() ? value.find("content") : value.end();
-                if (place != value.end() && place->is_string() && place->get_ref<const std::string&>().empty()) {
-                    *place = std::string(message.content.text.get(), message.content.length);
-                } else {
+                if (!putAside(value, "content", std::string(message.content.text.get(), message.content.length)))
                     value = Json(Json::value_t::discarded);
-                }
                 message.content.text.reset();
+            }
+            if (message.byteText.text && !value.is_discarded()) {
+                auto bytes =
+                    bytesOfByteText(message.byteText.text.get(), message.byteText.text.get() + message.byteText.length);
+                message.byteText.text.reset();
+                if (!bytes || !putAside(value, "data", Json::binary(std::move(*bytes))))
+                    value = Json(Json::value_t::discarded);
             }
             if (value.is_discarded()) {
                 sink->error("invalid-message", "The page posted a value that is not JSON");
@@ -146,7 +182,11 @@ void PostedMessages::refuse(std::string code, std::string origin) {
 }
 
 void PostedMessages::add(Text json, Text content, std::string origin, std::string url) {
-    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}});
+    add(std::move(json), std::move(content), std::move(origin), std::move(url), Text{});
+}
+
+void PostedMessages::add(Text json, Text content, std::string origin, std::string url, Text byteText) {
+    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}, std::move(byteText)});
 }
 
 void PostedMessages::push(Message message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,9 +27,14 @@ public:
     };
 
     // `json` is the page's value as JSON text; `content`, when it has a text, is the value's
-    // "content" text sent beside it (the JSON then holds "" in its place). The event carries the
-    // value as "data", with "origin" and "url". Text that is not JSON, or a content text without
-    // its empty place in a map, becomes an "invalid-message" error on the channel.
+    // "content" text sent beside it (the JSON then holds "" in its place); `byteText`, when it
+    // has a text, is the value's "data", a Uint8Array the page posted, as the web view could
+    // carry it: a text of one character per byte (U+0000 to U+00FF), here in UTF-8. It is put in
+    // its place as a binary value of those bytes, never decoded as Base64 or parsed as JSON. The
+    // event carries the value as "data", with "origin" and "url". Text that is not JSON, a text
+    // sent aside without its empty place in a map, or a byte text with a character beyond
+    // U+00FF, becomes an "invalid-message" error on the channel.
+    void add(Text json, Text content, std::string origin, std::string url, Text byteText);
     void add(Text json, Text content, std::string origin, std::string url);
     // A message from a document of `origin` that was refused unread (too large, or from a sender
     // the application does not take messages from): an error event with `code` and the origin
@@ -91,6 +97,10 @@ inline std::optional<std::string> pieceTakenAnswer(std::string_view json) {
 // than a piece of a download (half a MiB of text), far less than what would hold the main
 // thread up while it is copied out of the script engine.
 inline constexpr double kMaxMessageUnits = 8.0 * 1024 * 1024;
+
+// The bytes a text of one character per byte stands for, from its UTF-8 form; none when it
+// holds a character beyond U+00FF or is not UTF-8.
+std::optional<std::vector<std::uint8_t>> bytesOfByteText(const char* first, const char* last);
 
 // The value of a JSON text, or a discarded value when the text is not JSON. Strings are moved
 // out of the parser's buffer into the value, never copied.

@@ -7,6 +7,8 @@ const LIMIT = { timeout: 60_000 };
 // The bridge's piece: 512 KiB of Base64 text, 384 KiB of bytes.
 const PIECE_CHARS = 512 * 1024;
 const PIECE_BYTES = (PIECE_CHARS / 4) * 3;
+// Where the host takes bytes: 1 MiB of them.
+const BYTE_PIECE = 1024 * 1024;
 
 const open = usePages();
 
@@ -90,6 +92,50 @@ describe('a download longer than one piece', () => {
       // The page ran between pieces: a timer of its own saw the download half sent.
       const ticks = await page.evaluate(() => window.__ticks);
       assert.ok(ticks.some((seen) => seen > 1 && seen < transfer.kinds.length), `ticks saw ${[...new Set(ticks)]}`);
+      await page.close();
+    });
+  }
+
+  // The Linux edition's channel says that it takes bytes: a file's pieces then cross as the
+  // bytes read from it, each in a buffer of its own (crossing copies a view's whole buffer).
+  const takingBytes = `
+    window.__posted = [];
+    window.chrome = { webview: { postMessage: function (value) { window.__posted.push(value); } } };
+    Object.defineProperty(window.chrome.webview.postMessage, 'takesBytes', { value: true });`;
+  for (const { address, make, fetches } of addresses) {
+    test(`where the host takes bytes, a blob link crosses as byte pieces (${address})`, LIMIT, async () => {
+      const size = 2 * BYTE_PIECE + 5;
+      const { page } = await open('blank.html', [takingBytes, unseen, bridgeScript]);
+      await page.evaluate(clickLargeBlob(size, make));
+      await page.waitForFunction(() => window.__posted.some((m) => m && (m.type === 'downloadEnd' || m.type === 'downloadAbort')));
+      const transfer = await page.evaluate(() => {
+        const posted = window.__posted;
+        const pieces = posted.filter((m) => m.type === 'downloadChunk');
+        const all = new Uint8Array(pieces.reduce((sum, m) => sum + m.data.length, 0));
+        let at = 0;
+        for (const m of pieces) { all.set(m.data, at); at += m.data.length; }
+        let binary = '';
+        for (let i = 0; i < all.length; i += 32768) binary += String.fromCharCode.apply(null, all.subarray(i, i + 32768));
+        return {
+          kinds: posted.map((m) => m.type),
+          begin: posted[0],
+          seqs: pieces.map((m) => m.seq),
+          ownBuffers: pieces.every((m) => m.data instanceof Uint8Array && m.data.byteOffset === 0 &&
+            m.data.byteLength === m.data.buffer.byteLength),
+          lengths: pieces.map((m) => m.data.length),
+          makeTheFile: btoa(binary) === window.__expected
+        };
+      });
+      assert.equal(await page.evaluate(() => window.__fetches), fetches);
+      assert.deepEqual(transfer.kinds, ['downloadBegin', 'downloadChunk', 'downloadChunk', 'downloadChunk', 'downloadEnd']);
+      assert.deepEqual(transfer.begin, {
+        type: 'downloadBegin', id: transfer.begin.id, fileName: 'big.pdf', mimeType: 'application/pdf',
+        encoding: 'bytes', size
+      });
+      assert.deepEqual(transfer.seqs, [0, 1, 2]);
+      assert.deepEqual(transfer.lengths, [BYTE_PIECE, BYTE_PIECE, 5]);
+      assert.ok(transfer.ownBuffers, 'each piece is a Uint8Array of its own bytes alone');
+      assert.ok(transfer.makeTheFile, 'the pieces make the file');
       await page.close();
     });
   }

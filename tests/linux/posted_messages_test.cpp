@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,49 @@ TEST(PostedMessages, AContentSentBesideTheJsonTakesItsEmptyPlace) {
         else
             EXPECT_EQ(events[i]["data"], cases[i].expected) << cases[i].json;
     }
+}
+
+// A page's Uint8Array crosses as a text of one character per byte (here its UTF-8 form) and
+// takes the empty place of "data" as a binary value of exactly those bytes.
+TEST(PostedMessages, ABytePieceTakesItsEmptyPlaceAsBinary) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* json;
+        std::string byteText;           // UTF-8
+        std::optional<Bytes> expected;  // none: refused as invalid
+    };
+    // U+0000, U+007F, U+0080 and U+00FF: the edges of the one- and two-byte forms.
+    const std::string edges("\0\x7F\xC2\x80\xC3\xBF", 6);
+    const Case cases[] = {
+        {R"({"type":"downloadChunk","id":"a","seq":0,"data":""})", edges, Bytes{0x00, 0x7F, 0x80, 0xFF}},
+        {R"({"data":""})", "", Bytes{}},
+        {R"({"data":""})", "\xC4\x80", std::nullopt},      // U+0100 is no byte
+        {R"({"data":""})", "\xE2\x82\xAC", std::nullopt},  // nor is a three-byte character
+        {R"({"data":""})", "a\xC3", std::nullopt},         // cut short
+        {R"({"data":""})",
+         "\xC3"
+         "a",
+         std::nullopt},                           // not followed by a continuation
+        {R"({"data":"x"})", "ab", std::nullopt},  // no empty place for it
+        {R"(["data",""])", "ab", std::nullopt},
+    };
+    auto sink = std::make_shared<RecordingSink>();
+    PostedMessages messages(sink);
+    for (const auto& c : cases)
+        messages.add({owned(c.json), std::strlen(c.json)}, {}, "o", "u", {owned(c.byteText), c.byteText.size()});
+    const auto events = sink->waitFor(std::size(cases));
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        if (!cases[i].expected) {
+            EXPECT_EQ(events[i].value("error", ""), "invalid-message") << cases[i].json;
+            continue;
+        }
+        const Json& data = events[i]["data"]["data"];
+        ASSERT_TRUE(data.is_binary()) << events[i].dump();
+        EXPECT_EQ(Bytes(data.get_binary().begin(), data.get_binary().end()), *cases[i].expected);
+    }
+    EXPECT_EQ(events[0]["data"]["seq"], 0);
 }
 
 TEST(PostedMessages, OnlyAPieceAsTheBridgeWritesItGetsATakenAnswer) {

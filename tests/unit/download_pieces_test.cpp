@@ -35,6 +35,13 @@ Json begin(const std::string& id, std::uint64_t size, const std::string& encodin
 Json chunk(const std::string& id, int seq, const std::string& data) {
     return Json{{"type", kDownloadChunk}, {"id", id}, {"seq", seq}, {"data", data}};
 }
+// A piece as the Linux web view hands over a typed array: the bytes as a binary value.
+Json bytesChunk(const std::string& id, int seq, const std::string& bytes) {
+    return Json{{"type", kDownloadChunk},
+                {"id", id},
+                {"seq", seq},
+                {"data", Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))}};
+}
 Json end(const std::string& id) { return Json{{"type", kDownloadEnd}, {"id", id}}; }
 
 // Pieces taken against a home directory of their own, with the application loop pumped by the
@@ -154,6 +161,56 @@ TEST_F(DownloadInPieces, ARefusedPieceEndsTheDownloadWithAFailureAndNoFile) {
         EXPECT_EQ(notices_.size(), 1u);
         take(end("a"));
     }
+}
+
+TEST_F(DownloadInPieces, BytePiecesAreWrittenAsTheyAreAndCheckedLikeText) {
+    // Every byte value, U+0000 and invalid UTF-8 included: nothing may read them as text.
+    std::string all;
+    for (int value = 0; value < 256; ++value) all += static_cast<char>(value);
+    struct Case {
+        const char* what;
+        std::vector<Json> messages;  // after begin("a", 260 bytes, "bytes")
+        const char* notice;          // the start of the notice, or of its reason after the name
+        std::string saved;           // what the file holds when it is saved
+    };
+    const std::string tail("\xFF\0\x80z", 4);
+    const std::vector<Case> cases = {
+        {"in order",
+         {bytesChunk("a", 0, all.substr(0, 100)), bytesChunk("a", 1, ""), bytesChunk("a", 2, all.substr(100)),
+          bytesChunk("a", 3, tail), end("a")},
+         "Downloaded to ",
+         all + tail},
+        {"a missing piece", {bytesChunk("a", 0, all), bytesChunk("a", 2, tail), end("a")}, "out of order", ""},
+        {"too large", {bytesChunk("a", 0, all), bytesChunk("a", 1, tail + "!")}, "more than the size", ""},
+        {"short", {bytesChunk("a", 0, all), end("a")}, "less than the size", ""},
+        // A text piece in a download announced as bytes, and bytes where Base64 was announced.
+        {"text for bytes", {chunk("a", 0, "YWJj")}, "holds no content", ""},
+        {"another id", {bytesChunk("b", 0, all)}, "Download failed: the page sent part of a download it had not", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notices_.clear();
+        take(begin("a", all.size() + tail.size(), kBytesEncoding));
+        for (const Json& message : c.messages) take(message);
+        const std::string notice = firstNotice();
+        if (c.saved.empty()) {
+            EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+            EXPECT_TRUE(notice.starts_with("Download failed: ")) << notice;
+            pieces_->discardAll();
+            EXPECT_TRUE(folderEmpties()) << "the temporary file stayed";
+            continue;
+        }
+        ASSERT_TRUE(notice.starts_with(c.notice)) << notice;
+        const fs::path saved = notice.substr(std::string("Downloaded to ").size());
+        EXPECT_EQ(readFile(saved), c.saved);
+        fs::remove(saved);
+    }
+    // Bytes where Base64 text was announced are refused too.
+    notices_.clear();
+    take(begin("c", 3));
+    take(bytesChunk("c", 0, "abc"));
+    EXPECT_NE(firstNotice().find("holds no content"), std::string::npos) << notices_.front();
+    EXPECT_TRUE(folderEmpties());
 }
 
 TEST_F(DownloadInPieces, PiecesAreTakenOnlyFromTheOriginThatBegan) {

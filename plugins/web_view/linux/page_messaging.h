@@ -18,10 +18,16 @@ const char* isolatedWorldScript();
 
 // What the isolated script posts: an object with the page's value as JSON text ("json"), the
 // document's origin ("origin") and address ("url"), and, when the value's long "content" text
-// was sent beside the JSON (which then holds "" in its place), that text ("content").
+// was sent beside the JSON (which then holds "" in its place), that text ("content"); when the
+// value's "data" is a Uint8Array, its bytes as a text of one character per byte ("bytes"; the
+// web view carries typed arrays as plain objects, but such a text one byte a character), and
+// the JSON holds "" for it. The
+// page's postMessage says that it takes bytes (its property "takesBytes" is true), so the
+// download bridge, shared with an edition whose channel takes JSON only, sends bytes only here.
 inline constexpr const char* kPostedJson = "json";
 inline constexpr const char* kPostedOrigin = "origin";
 inline constexpr const char* kPostedUrl = "url";
 inline constexpr const char* kPostedContent = "content";
+inline constexpr const char* kPostedBytes = "bytes";
 
 }  // namespace veltrin::webview

@@ -15,6 +15,16 @@ namespace veltrin::webview {
 namespace {
 
 // A script string's length in UTF-16 units, read without copying the string out.
+// A text taken out of the script engine as UTF-8 bytes: it may hold U+0000, which a C string
+// would end at. None when the engine gives nothing.
+PostedMessages::Text textOf(JSCValue* text) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(text);
+    if (!bytes) return {};
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    return {std::shared_ptr<const char>(data ? data : "", [bytes](const char*) { g_bytes_unref(bytes); }), size};
+}
+
 double unitsOf(JSCValue* text) {
     GObjectPtr<JSCValue> length = GObjectPtr<JSCValue>::adopt(jsc_value_object_get_property(text, "length"));
     return length && jsc_value_is_number(length.get()) ? jsc_value_to_double(length.get()) : 0;
@@ -272,7 +282,10 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
     // refused unread, whoever sent it.
     Property content = Property::adopt(jsc_value_object_get_property(posted, kPostedContent));
     const bool hasContent = content && jsc_value_is_string(content.get());
-    if (unitsOf(json.get()) + (hasContent ? unitsOf(content.get()) : 0) > kMaxMessageUnits) {
+    Property bytes = Property::adopt(jsc_value_object_get_property(posted, kPostedBytes));
+    const bool hasBytes = bytes && jsc_value_is_string(bytes.get());
+    if (unitsOf(json.get()) + (hasContent ? unitsOf(content.get()) : 0) + (hasBytes ? unitsOf(bytes.get()) : 0) >
+        kMaxMessageUnits) {
         messages.refuse(plugins::web_view_events::kMessageTooLarge, originText.get());
         return;
     }
@@ -282,18 +295,12 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
     std::unique_ptr<char, decltype(&g_free)> urlText(
         url && jsc_value_is_string(url.get()) ? jsc_value_to_string(url.get()) : nullptr, &g_free);
     if (!jsonText) return;
-    PostedMessages::Text aside;
-    if (hasContent) {
-        // As bytes: a text may hold U+0000, which a C string would end at.
-        GBytes* bytes = jsc_value_to_string_as_bytes(content.get());
-        if (!bytes) return;
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        aside.text = std::shared_ptr<const char>(data ? data : "", [bytes](const char*) { g_bytes_unref(bytes); });
-        aside.length = size;
-    }
+    PostedMessages::Text aside, byteText;
+    if (hasContent && !(aside = textOf(content.get())).text) return;
+    if (hasBytes && !(byteText = textOf(bytes.get())).text) return;
     const std::size_t length = std::strlen(jsonText.get());
-    messages.add({std::move(jsonText), length}, std::move(aside), originText.get(), urlText ? urlText.get() : "");
+    messages.add({std::move(jsonText), length}, std::move(aside), originText.get(), urlText ? urlText.get() : "",
+                 std::move(byteText));
 }
 
 void WebViewInstance::sendLoadingState(plugins::LoadingState state) {

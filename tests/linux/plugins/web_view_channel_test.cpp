@@ -177,6 +177,52 @@ TEST_F(WebViewChannel, PostedValuesArriveInOrderWithTheirOriginAndAddress) {
     }
 }
 
+// A Uint8Array under a plain object's "data" arrives as the same bytes, a binary value, never
+// text: all 256 byte values, a view into a larger buffer (its own bytes only), an empty one. Other
+// typed arrays are plain JSON as before, and bytes beyond the size limit are refused unread.
+TEST_F(WebViewChannel, PostedBytesArriveAsTheSameBytes) {
+    server_.page("/bytes", R"(<!doctype html><script>
+      var post = window.chrome.webview.postMessage;
+      var all = new Uint8Array(256);
+      for (var i = 0; i < 256; i++) all[i] = i;
+      post({ takesBytes: post.takesBytes === true });
+      post({ type: 'downloadChunk', id: 'a', seq: 0, data: all });
+      post({ data: new Uint8Array(all.buffer, 250, 4), after: 'the view' });
+      post({ data: new Uint8Array(0) });
+      post({ data: new Uint16Array([1, 2]) });
+      post({ data: new Uint8Array(9 * 1024 * 1024) });
+      post({ data: 'text as before' });
+    </script>)");
+    const int id = started();
+    const auto& messages = listen(id, events::kMessages);
+    EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", server_.url("/bytes")}}), "value:null");
+    ASSERT_TRUE(received(messages, 7)) << messages.size() << " of 7 arrived";
+
+    std::vector<std::uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+    const Json expected[] = {
+        {{"takesBytes", true}},
+        {{"type", "downloadChunk"}, {"id", "a"}, {"seq", 0}, {"data", Json::binary(all)}},
+        {{"data", Json::binary({250, 251, 252, 253})}, {"after", "the view"}},
+        {{"data", Json::binary({})}},
+        {{"data", {{"0", 1}, {"1", 2}}}},
+        {{"error", events::kMessageTooLarge}},
+        {{"data", "text as before"}},
+    };
+    ASSERT_EQ(messages.size(), std::size(expected));
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (expected[i].contains("error")) {
+            EXPECT_EQ(messages[i], expected[i]);
+            continue;
+        }
+        EXPECT_EQ(messages[i]["data"], expected[i]);
+        const Json& data = messages[i]["data"];
+        const bool bytesExpected = expected[i].contains("data") && expected[i].at("data").is_binary();
+        EXPECT_EQ(data.contains("data") && data.at("data").is_binary(), bytesExpected);
+    }
+}
+
 // The application's scripts run in every document in the order they were added, before the
 // page's own, and each is answered with an id of its own.
 TEST_F(WebViewChannel, DocumentScriptsRunInOrderBeforeThePage) {
