@@ -52,6 +52,8 @@ AtkRole atkRole(const SemanticsNode& node) {
             return ATK_ROLE_PROGRESS_BAR;
         case SemanticsRole::status:
             return ATK_ROLE_NOTIFICATION;
+        case SemanticsRole::textField:
+            return ATK_ROLE_ENTRY;
         case SemanticsRole::platformView:
         case SemanticsRole::group:
             return ATK_ROLE_PANEL;

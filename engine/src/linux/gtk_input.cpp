@@ -66,6 +66,11 @@ std::string keyNameOf(guint keyval) {
             return "Enter";
         case GDK_KEY_Escape:
             return "Escape";
+        case GDK_KEY_BackSpace:
+            return "Backspace";
+        case GDK_KEY_Delete:
+        case GDK_KEY_KP_Delete:
+            return "Delete";
         case GDK_KEY_Back:
             return "BrowserBack";
         case GDK_KEY_Forward:
