@@ -147,7 +147,7 @@ TEST_F(TextFieldFrame, AssistiveTechnologyReadsAndSetsValueAndSelection) {
     EXPECT_EQ(node->name, "Find in page");
     EXPECT_EQ(node->textValue.text, "caf\xC3\xA9 au lait");
     // Offsets in characters: the caret after the 12 characters of 13 bytes.
-    EXPECT_EQ(node->textValue.selectionStart, 12u);
+    EXPECT_EQ(node->textValue.selectionExtent, 12u);
     EXPECT_TRUE(node->focusable);
     const int id = node->id;
     EXPECT_TRUE(view.setSemanticsSelection(id, 3, 4));

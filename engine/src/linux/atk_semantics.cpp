@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/widgets/view.h"
+#include "linux/atk_node.h"
 
 namespace veltrin {
 
@@ -14,15 +15,6 @@ constexpr const char* kSemanticsKey = "veltrin-atk-semantics";
 }  // namespace
 
 // ---- One node ----------------------------------------------------------------------------
-
-struct NodeAccessible {
-    AtkObject parent;
-    AtkSemantics* owner;  // null once the node is gone (the object is then defunct)
-    int id;
-};
-struct NodeAccessibleClass {
-    AtkObjectClass parent;
-};
 
 static void nodeComponentInit(AtkComponentIface* iface);
 static void nodeActionInit(AtkActionIface* iface);
@@ -380,7 +372,10 @@ AtkObject* AtkSemantics::objectFor(int id) {
     if (id == 0) return ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(area_)));
     auto it = objects_.find(id);
     if (it == objects_.end()) {
-        auto* object = static_cast<NodeAccessible*>(g_object_new(node_accessible_get_type(), nullptr));
+        const SemanticsNode* n = node(id);
+        const GType type =
+            n && n->role == SemanticsRole::textField ? text_node_accessible_get_type() : node_accessible_get_type();
+        auto* object = static_cast<NodeAccessible*>(g_object_new(type, nullptr));
         object->owner = this;
         object->id = id;
         atk_object_initialize(ATK_OBJECT(object), nullptr);
@@ -391,6 +386,12 @@ AtkObject* AtkSemantics::objectFor(int id) {
 
 bool AtkSemantics::perform(int id, SemanticsAction action) {
     return view_ && view_->performSemanticsAction(id, action);
+}
+
+bool AtkSemantics::setText(int id, const std::string& text) { return view_ && view_->setSemanticsValue(id, text); }
+
+bool AtkSemantics::setSelection(int id, std::size_t base, std::size_t extent) {
+    return view_ && view_->setSemanticsSelection(id, base, extent);
 }
 
 void AtkSemantics::index(const SemanticsNode& node, int parent) {
@@ -409,11 +410,12 @@ void AtkSemantics::update(const SemanticsNode& root) {
         std::vector<int> children;
         Rect rect;
         bool focused, disabled, busy;
+        SemanticsTextValue text;
     };
     std::map<int, Before> before;
     auto remember = [&](int id) {
         const SemanticsNode* n = node(id);
-        Before b{n->name, {}, n->rect, n->focused, n->disabled, n->busy};
+        Before b{n->name, {}, n->rect, n->focused, n->disabled, n->busy, n->textValue};
         for (const auto& c : n->children) b.children.push_back(c.id);
         before.emplace(id, std::move(b));
     };
@@ -467,6 +469,7 @@ void AtkSemantics::update(const SemanticsNode& root) {
             atk_object_notify_state_change(object.get(), ATK_STATE_SENSITIVE, !now->disabled);
         }
         if (now->busy != was.busy) atk_object_notify_state_change(object.get(), ATK_STATE_BUSY, now->busy);
+        if (now->role == SemanticsRole::textField) notifyTextChanges(object.get(), was.text, now->textValue);
         if (now->focused != was.focused && areaFocused)
             atk_object_notify_state_change(object.get(), ATK_STATE_FOCUSED, now->focused);
         if (!(now->rect == was.rect)) {

@@ -241,8 +241,8 @@ std::optional<Rect> EditableLine::caretRect(const RenderElement& self) const {
 std::optional<SemanticsProperties> EditableLine::semantics(const RenderElement& /*self*/) const {
     const TextEditingValue& value = controller->value();
     namespace tb = text_boundaries;
-    SemanticsTextValue text{value.text, tb::codePointsBefore(value.text, value.selection.start()),
-                            tb::codePointsBefore(value.text, value.selection.end())};
+    SemanticsTextValue text{value.text, tb::codePointsBefore(value.text, value.selection.base),
+                            tb::codePointsBefore(value.text, value.selection.extent)};
     // The actions reach the controller, which outlives this widget.
     std::weak_ptr<TextEditingController> weak = controller;
     return SemanticsProperties(SemanticsRole::textField, label.empty() ? hint : label)

@@ -28,7 +28,7 @@ enum class SemanticsAction { press, focus, setValue, setSelection };
 // (code points), not bytes.
 struct SemanticsTextValue {
     std::string text;
-    std::size_t selectionStart = 0, selectionEnd = 0;  // start <= end; equal: the caret
+    std::size_t selectionBase = 0, selectionExtent = 0;  // the extent is the caret
     bool operator==(const SemanticsTextValue&) const = default;
 };
 
