@@ -94,8 +94,7 @@ TEST_F(TextFieldFrames, CompositionIsUnderlined) {
     int bottomRows = 0;
     for (double x = composed.x; x < composed.right(); ++x) {
         bool marked = false;
-        for (double y = r.bottom() - 6; y < r.bottom(); ++y)
-            marked = marked || backend.pixel(x, y) != colors.surface;
+        for (double y = r.bottom() - 6; y < r.bottom(); ++y) marked = marked || backend.pixel(x, y) != colors.surface;
         bottomRows += marked ? 1 : 0;
     }
     EXPECT_GE(bottomRows, static_cast<int>(composed.width) - 1);

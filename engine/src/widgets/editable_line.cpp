@@ -64,7 +64,9 @@ Size EditableLine::layout(RenderElement& self, const BoxConstraints& constraints
         cache.layout = shape(self, text, style);
         cache.hint.reset();
     }
-    if (!hint.empty() && (!cache.hint || cache.hintText != hint)) {
+    if (hint.empty()) {
+        cache.hint.reset();
+    } else if (!cache.hint || cache.hintText != hint) {
         cache.hintText = hint;
         cache.hint = shape(self, hint, style);
     }
