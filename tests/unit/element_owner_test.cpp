@@ -24,6 +24,7 @@ struct RecordingOwner : ElementOwner {
     std::set<Element*> animating;
     std::set<RenderElement*> focusable;
     std::map<int, const Element*> platformViews;
+    std::vector<RenderElement*> focusRequests;
     std::set<Element*> unmounted;
 
     void markNeedsBuild(Element& element) override { needsBuild.push_back(&element); }
@@ -41,6 +42,9 @@ struct RecordingOwner : ElementOwner {
     void insertOverlay(std::shared_ptr<OverlayEntry>) override {}
     void removeOverlay(const std::shared_ptr<OverlayEntry>&) override {}
     void setKeyListener(KeyListener) override {}
+    void requestFocus(RenderElement* element) override { focusRequests.push_back(element); }
+    void setClipboardText(const std::string&) override {}
+    std::string clipboardText() override { return {}; }
 };
 
 // Repaints on every frame, as an indeterminate indicator does.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/geometry.h"
 
@@ -24,6 +26,21 @@ public:
     virtual ~TextLayout() = default;
     virtual Size size() const = 0;
     virtual int lineCount() const = 0;
+
+    // Hit testing of the first line, in the layout's own box, with positions as byte offsets
+    // of the UTF-8 text (what an editable line needs). Right-to-left runs are laid out as
+    // they show, so offsets further on may lie further left.
+    // Where the caret before an offset stands.
+    virtual double caretX(std::size_t index) const = 0;
+    // The caret position nearest to an x: before or after the character under it, whichever
+    // edge is nearer.
+    virtual std::size_t indexAtX(double x) const = 0;
+    // The horizontal spans [from, to) that the text between two offsets covers, left to right
+    // (more than one where the range crosses a change of direction).
+    struct Span {
+        double from = 0, to = 0;
+    };
+    virtual std::vector<Span> rangeSpans(std::size_t start, std::size_t end) const = 0;
 };
 
 class TextSystem {

@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace veltrin {
@@ -15,6 +17,43 @@ PangoTextLayout::PangoTextLayout(GObjectPtr<PangoLayout> layout) : layout_(std::
 }
 
 int PangoTextLayout::lineCount() const { return pango_layout_get_line_count(layout_.get()); }
+
+namespace {
+
+constexpr double toPixels(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SCALE; }
+
+}  // namespace
+
+double PangoTextLayout::caretX(std::size_t index) const {
+    const int length = static_cast<int>(std::strlen(pango_layout_get_text(layout_.get())));
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout_.get(), std::min(static_cast<int>(index), length), &strong, nullptr);
+    return toPixels(strong.x) - origin_.x;
+}
+
+std::size_t PangoTextLayout::indexAtX(double x) const {
+    const char* text = pango_layout_get_text(layout_.get());
+    int index = 0, trailing = 0;
+    const int y = pango_layout_get_baseline(layout_.get()) / 2;
+    pango_layout_xy_to_index(layout_.get(), static_cast<int>((x + origin_.x) * PANGO_SCALE), y, &index, &trailing);
+    // Past the middle of a character: the position after it (trailing counts its code points).
+    const char* p = text + index;
+    for (; trailing > 0 && *p; --trailing) p = g_utf8_next_char(p);
+    return static_cast<std::size_t>(p - text);
+}
+
+std::vector<TextLayout::Span> PangoTextLayout::rangeSpans(std::size_t start, std::size_t end) const {
+    std::vector<Span> spans;
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout_.get(), 0);
+    if (!line || start >= end) return spans;
+    int* ranges = nullptr;
+    int count = 0;
+    pango_layout_line_get_x_ranges(line, static_cast<int>(start), static_cast<int>(end), &ranges, &count);
+    for (int i = 0; i < count; ++i)
+        spans.push_back({toPixels(ranges[2 * i]) - origin_.x, toPixels(ranges[2 * i + 1]) - origin_.x});
+    g_free(ranges);
+    return spans;
+}
 
 PangoTextSystem::PangoTextSystem(const std::string& fontsDirectory) : directory_(fontsDirectory) { reload(); }
 

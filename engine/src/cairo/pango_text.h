@@ -14,6 +14,9 @@ public:
     PangoTextLayout(GObjectPtr<PangoLayout> layout);
     Size size() const override { return size_; }
     int lineCount() const override;
+    double caretX(std::size_t index) const override;
+    std::size_t indexAtX(double x) const override;
+    std::vector<Span> rangeSpans(std::size_t start, std::size_t end) const override;
     PangoLayout* layout() const { return layout_.get(); }
     // Where the painted box starts inside pango's own layout box.
     Offset inkOrigin() const { return origin_; }

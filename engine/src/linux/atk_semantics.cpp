@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/widgets/view.h"
+#include "linux/atk_node.h"
 
 namespace veltrin {
 
@@ -14,15 +15,6 @@ constexpr const char* kSemanticsKey = "veltrin-atk-semantics";
 }  // namespace
 
 // ---- One node ----------------------------------------------------------------------------
-
-struct NodeAccessible {
-    AtkObject parent;
-    AtkSemantics* owner;  // null once the node is gone (the object is then defunct)
-    int id;
-};
-struct NodeAccessibleClass {
-    AtkObjectClass parent;
-};
 
 static void nodeComponentInit(AtkComponentIface* iface);
 static void nodeActionInit(AtkActionIface* iface);
@@ -52,6 +44,8 @@ AtkRole atkRole(const SemanticsNode& node) {
             return ATK_ROLE_PROGRESS_BAR;
         case SemanticsRole::status:
             return ATK_ROLE_NOTIFICATION;
+        case SemanticsRole::textField:
+            return ATK_ROLE_ENTRY;
         case SemanticsRole::platformView:
         case SemanticsRole::group:
             return ATK_ROLE_PANEL;
@@ -362,7 +356,10 @@ AtkObject* AtkSemantics::objectFor(int id) {
     if (id == 0) return ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(area_)));
     auto it = objects_.find(id);
     if (it == objects_.end()) {
-        auto* object = static_cast<NodeAccessible*>(g_object_new(node_accessible_get_type(), nullptr));
+        const SemanticsNode* n = node(id);
+        const GType type =
+            n && n->role == SemanticsRole::textField ? text_node_accessible_get_type() : node_accessible_get_type();
+        auto* object = static_cast<NodeAccessible*>(g_object_new(type, nullptr));
         object->owner = this;
         object->id = id;
         atk_object_initialize(ATK_OBJECT(object), nullptr);
@@ -410,6 +407,10 @@ void AtkSemantics::update(const SemanticsNode& root) {
     each(changes.busyChanged, [](AtkObject* object, const SemanticsNode& now) {
         atk_object_notify_state_change(object, ATK_STATE_BUSY, now.busy);
     });
+    for (const auto& change : changes.textChanged)
+        if (known.count(change.id))
+            if (const SemanticsNode* now = node(change.id))
+                notifyTextChanges(objectOf(change.id).get(), change.before, now->textValue);
     const bool areaFocused = gtk_widget_has_focus(area_);
     if (areaFocused)
         each(changes.focusChanged, [](AtkObject* object, const SemanticsNode& now) {

@@ -14,6 +14,10 @@ namespace veltrin {
 
 class View;
 
+// Tells assistive technology what changed in an editable text: the text (as the span removed
+// and the span inserted) and the caret.
+void notifyTextChanges(AtkObject* object, const SemanticsTextValue& before, const SemanticsTextValue& now);
+
 // Widgets whose accessible objects carry the engine's semantics: the drawing area of the base
 // layer (its children are the semantics tree's nodes) and the layer of native children (which
 // lists none: each native child is reached through its platform-view node instead, so reading
@@ -46,6 +50,9 @@ public:
     GtkWidget* nativeChild(int platformViewId) const { return nativeChild_ ? nativeChild_(platformViewId) : nullptr; }
     GtkWidget* drawingArea() const { return area_; }
     bool perform(int id, SemanticsAction action) { return mirror_.perform(id, action); }
+    // An editable text's node: a new text, a selection (in characters).
+    bool setText(int id, const std::string& text) { return mirror_.setValue(id, text); }
+    bool setSelection(int id, std::size_t base, std::size_t extent) { return mirror_.setSelection(id, base, extent); }
 
 private:
     GtkWidget* area_;

@@ -19,6 +19,7 @@ std::optional<PointerEvent> pointerEventFrom(const GdkEvent& event) {
             if (event.button.button != GDK_BUTTON_PRIMARY) return std::nullopt;
             out.kind = event.type == GDK_BUTTON_PRESS ? PointerEvent::Kind::down : PointerEvent::Kind::up;
             out.position = {event.button.x, event.button.y};
+            out.shift = (event.button.state & GDK_SHIFT_MASK) != 0;
             return out;
         case GDK_ENTER_NOTIFY:
             out.kind = PointerEvent::Kind::move;
@@ -66,6 +67,11 @@ std::string keyNameOf(guint keyval) {
             return "Enter";
         case GDK_KEY_Escape:
             return "Escape";
+        case GDK_KEY_BackSpace:
+            return "Backspace";
+        case GDK_KEY_Delete:
+        case GDK_KEY_KP_Delete:
+            return "Delete";
         case GDK_KEY_Back:
             return "BrowserBack";
         case GDK_KEY_Forward:

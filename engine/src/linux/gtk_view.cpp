@@ -8,6 +8,7 @@
 #include "engine/linux/gtk_view.h"
 #include "linux/frame_damage.h"
 #include "linux/gtk_input.h"
+#include "linux/gtk_text_input.h"
 
 namespace veltrin {
 
@@ -75,6 +76,9 @@ GtkViewBackend::GtkViewBackend(EventLoop& loop, const std::string& fontsDirector
     g_signal_connect(base_, "key-press-event", G_CALLBACK(&GtkViewBackend::onKey), this);
     g_signal_connect(base_, "key-release-event", G_CALLBACK(&GtkViewBackend::onKey), this);
     g_signal_connect(base_, "focus", G_CALLBACK(&GtkViewBackend::onFocus), this);
+    g_signal_connect(base_, "focus-in-event", G_CALLBACK(&GtkViewBackend::onFocusChange), this);
+    g_signal_connect(base_, "focus-out-event", G_CALLBACK(&GtkViewBackend::onFocusChange), this);
+    textInput_ = std::make_unique<GtkTextInput>(base_, [this] { return view_; });
     gtk_widget_show_all(overlay);
     frameLog_ = FrameLog::fromEnvironment();
     if (frameLog_) frameLog_->follow(base_);
@@ -87,6 +91,7 @@ GtkViewBackend::~GtkViewBackend() {
     g_signal_handlers_disconnect_by_data(base_, this);
     g_signal_handlers_disconnect_by_data(top_, this);
     for (auto& [id, child] : platformViews_) g_signal_handlers_disconnect_by_data(child, this);
+    textInput_.reset();
     semantics_.reset();
     // Takes the view out of the window that holds it; our own reference goes with overlay_.
     gtk_widget_destroy(overlay_.get());
@@ -177,7 +182,34 @@ void GtkViewBackend::onMap(GtkWidget*, gpointer data) {
     }
 }
 
-void GtkViewBackend::onRealize(GtkWidget*, gpointer data) { static_cast<GtkViewBackend*>(data)->applyCursor(); }
+void GtkViewBackend::onRealize(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    self->applyCursor();
+    if (self->textInput_) self->textInput_->realized();
+}
+
+gboolean GtkViewBackend::onFocusChange(GtkWidget*, GdkEventFocus* event, gpointer data) {
+    auto* self = static_cast<GtkViewBackend*>(data);
+    if (self->textInput_) self->textInput_->widgetFocus(event->in != 0);
+    return FALSE;
+}
+
+void GtkViewBackend::setClipboardText(const std::string& text) {
+    gtk_clipboard_set_text(gtk_widget_get_clipboard(base_, GDK_SELECTION_CLIPBOARD), text.c_str(),
+                           static_cast<gint>(text.size()));
+}
+
+std::string GtkViewBackend::clipboardText() {
+    // Waits for the owner of the clipboard (another program, maybe) to hand its text over.
+    gchar* text = gtk_clipboard_wait_for_text(gtk_widget_get_clipboard(base_, GDK_SELECTION_CLIPBOARD));
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+void GtkViewBackend::textInputChanged(bool active, std::optional<Rect> caret) {
+    if (textInput_) textInput_->changed(active, caret);
+}
 
 void GtkViewBackend::onTopRealize(GtkWidget* widget, gpointer) {
     // The overlay lets input through its own window for the top layer, but the drawing area
@@ -381,6 +413,9 @@ gboolean GtkViewBackend::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
         if (it != self->platformViews_.end()) gtk_widget_event(it->second, reinterpret_cast<GdkEvent*>(event));
         return TRUE;
     }
+    // While a text field has the focus the input method sees the keys first: what it takes
+    // comes back as text to commit or compose.
+    if (self->textInput_ && self->textInput_->filter(event)) return TRUE;
     auto key = keyEventFrom(*event);
     if (!key) return FALSE;
     // Handled keys stop here, so Tab moves the engine's focus rather than GTK's.

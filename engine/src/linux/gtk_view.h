@@ -19,6 +19,7 @@
 namespace veltrin {
 
 class EventLoop;
+class GtkTextInput;
 
 // The engine's view as a GTK widget: an overlay whose main child is the drawing area for the
 // base layer, above it a layer for native children (the web view), and above those a
@@ -48,6 +49,9 @@ public:
     bool focusPlatformView(int viewId, bool forward) override;
     void semanticsChanged(const SemanticsNode& root) override;
     void announce(const std::string& text) override;
+    void setClipboardText(const std::string& text) override;
+    std::string clipboardText() override;
+    void textInputChanged(bool active, std::optional<Rect> caret) override;
 
     // NativeViewSide
     void addPlatformView(int viewId, void* nativeView) override;
@@ -72,6 +76,7 @@ private:
     static void onTopRealize(GtkWidget*, gpointer self);
     static gboolean onPointer(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean onKey(GtkWidget*, GdkEventKey*, gpointer self);
+    static gboolean onFocusChange(GtkWidget*, GdkEventFocus* event, gpointer self);
     static gboolean onFocus(GtkWidget*, GtkDirectionType direction, gpointer self);
     static void onPlatformViewIsFocus(GObject* child, GParamSpec*, gpointer self);
     static gboolean onPlatformViewKey(GtkWidget* child, GdkEventKey* event, gpointer self);
@@ -106,6 +111,7 @@ private:
     guint hiddenFrame_ = 0;
     Size size_{};
     Cursor cursor_ = Cursor::basic;
+    std::unique_ptr<GtkTextInput> textInput_;
     std::map<int, GtkWidget*> platformViews_;
     // Where each shown platform view is, in the layer's pixels: the layer takes input there only.
     std::map<int, cairo_rectangle_int_t> placedAt_;

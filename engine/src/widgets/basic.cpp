@@ -388,6 +388,10 @@ Size FocusTarget::layout(RenderElement& self, const BoxConstraints& c) const {
     return fitOnlyChild(self, c, [&] { return c.smallest(); });
 }
 
+Size KeyHandler::layout(RenderElement& self, const BoxConstraints& c) const {
+    return fitOnlyChild(self, c, [&] { return c.smallest(); });
+}
+
 WidgetRef gap(double width, double height) { return std::make_shared<SizedBox>(width, height); }
 
 WidgetRef spacer() { return std::make_shared<Expanded>(std::make_shared<SizedBox>(0, 0)); }

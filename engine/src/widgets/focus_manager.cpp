@@ -45,9 +45,17 @@ void FocusManager::request(RenderElement* element) {
     focused_ = element;
     if (focusChanged_) focusChanged_();
     WidgetRef keep;
-    if (previous) hold(*previous, keep).focusChanged(false);
+    if (previous) {
+        const RenderWidget& widget = hold(*previous, keep);
+        widget.focusChanged(false);
+        if (FocusHandle* handle = widget.focusHandle()) handle->focusChanged(false);
+    }
     // The previous one's hook may have rebuilt the screen and unmounted the new one.
-    if (element && element == focused_) hold(*element, keep).focusChanged(true);
+    if (element && element == focused_) {
+        const RenderWidget& widget = hold(*element, keep);
+        widget.focusChanged(true);
+        if (FocusHandle* handle = widget.focusHandle(); handle && element == focused_) handle->focusChanged(true);
+    }
 }
 
 bool FocusManager::moveTo(RenderElement& candidate, bool forward) {

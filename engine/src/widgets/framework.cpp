@@ -217,13 +217,19 @@ void RenderElement::onMount() {
     updateChildren();
     if (renderWidget().animates() && owner()) owner()->addAnimation(*this);
     if (renderWidget().focusable() && owner()) owner()->addFocusable(*this);
+    if (FocusHandle* handle = renderWidget().focusHandle()) handle->attach(*this);
 }
 
 void RenderElement::update(WidgetRef newWidget) {
+    FocusHandle* before = renderWidget().focusHandle();
     // The cache stays: each widget keeps in it what it made together with what it made it from,
     // and makes it again only when those differ (a rebuild of the same screen reshapes no text
     // and decodes no image).
     Element::update(std::move(newWidget));
+    if (FocusHandle* after = renderWidget().focusHandle(); after != before) {
+        if (before) before->detach(*this);
+        if (after) after->attach(*this);
+    }
     updateChildren();
     if (owner()) owner()->markNeedsLayout();
 }
@@ -245,7 +251,39 @@ void RenderElement::unmount() {
     for (auto& c : children_)
         if (c) c->unmount();
     if (renderWidget().animates() && owner()) owner()->removeAnimation(*this);
+    if (FocusHandle* handle = renderWidget().focusHandle()) handle->detach(*this);
     Element::unmount();
+}
+
+FocusHandle::~FocusHandle() = default;
+
+void FocusHandle::requestFocus() {
+    if (element_ && element_->owner()) {
+        pending_ = false;
+        element_->owner()->requestFocus(element_);
+    } else {
+        pending_ = true;
+    }
+}
+
+void FocusHandle::attach(RenderElement& element) {
+    element_ = &element;
+    if (pending_) requestFocus();
+}
+
+void FocusHandle::detach(const RenderElement& element) {
+    if (element_ != &element) return;
+    element_ = nullptr;
+    if (focused_) focusChanged(false);
+}
+
+void FocusHandle::focusChanged(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    if (onFocusChange) {
+        auto hook = onFocusChange;  // the hook may replace itself
+        hook(focused);
+    }
 }
 
 Size RenderElement::performLayout(const BoxConstraints& constraints) {

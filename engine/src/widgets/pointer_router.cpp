@@ -19,6 +19,13 @@ void tell(RenderElement& element, PointerPhase phase) {
     static_cast<const RenderWidget&>(*keep).pointer(phase);
 }
 
+// Where the pointer is in a pressed object's own box, for its drag hook.
+void follow(RenderElement& element, DragPhase phase, PointerDetails details, Offset position) {
+    WidgetRef keep = element.widgetRef();
+    details.local = position - element.globalOffset();
+    static_cast<const RenderWidget&>(*keep).drag(element, phase, details);
+}
+
 }  // namespace
 
 void PointerRouter::hover(const HitTestResult& path) {
@@ -51,20 +58,33 @@ void PointerRouter::hover(const HitTestResult& path) {
     }
 }
 
-void PointerRouter::press() {
+RenderElement* PointerRouter::press(Offset position, int clickCount, bool shift) {
     pressed_ = nullptr;
     for (RenderElement* e : hovered_) {
         if (e->renderWidget().takesPress()) {
             pressed_ = e;
-            tell(*e, PointerPhase::down);
+            pressDetails_ = {{}, clickCount, shift};
+            RenderElement* target = e;
+            tell(*target, PointerPhase::down);
+            // The down hook may have rebuilt the screen and unmounted it.
+            if (pressed_ == target) follow(*target, DragPhase::start, pressDetails_, position);
             break;
         }
     }
+    return pressed_;
 }
 
-void PointerRouter::release() {
+void PointerRouter::move(Offset position) {
+    if (pressed_) follow(*pressed_, DragPhase::update, pressDetails_, position);
+}
+
+void PointerRouter::release(Offset position) {
     RenderElement* target = std::exchange(pressed_, nullptr);
     if (!target) return;
+    pressed_ = target;
+    follow(*target, DragPhase::end, pressDetails_, position);
+    // The drag hook may have rebuilt the screen and unmounted it.
+    if (std::exchange(pressed_, nullptr) != target) return;
     tell(*target, contains(hovered_, target) ? PointerPhase::tap : PointerPhase::cancel);
 }
 

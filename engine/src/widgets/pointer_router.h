@@ -17,8 +17,12 @@ public:
 
     // The objects under the pointer now (deepest first; empty when it left the view).
     void hover(const HitTestResult& path);
-    void press();
-    void release();
+    // A press at a position of the view, with its click count and Shift; the object that took
+    // it, if any.
+    RenderElement* press(Offset position, int clickCount, bool shift);
+    // The pointer moved while pressed: the pressed object follows it (even outside its box).
+    void move(Offset position);
+    void release(Offset position);
     void forget(const Element& element);
     void clear();
 
@@ -31,6 +35,7 @@ private:
     };
     std::vector<Pending> pending_;  // enters and exits not yet told
     RenderElement* pressed_ = nullptr;
+    PointerDetails pressDetails_;
     Cursor cursor_ = Cursor::basic;
 };
 

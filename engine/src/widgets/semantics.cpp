@@ -23,7 +23,7 @@ bool SemanticsNode::operator==(const SemanticsNode& other) const {
     return id == other.id && role == other.role && name == other.name && rect == other.rect &&
            heading == other.heading && busy == other.busy && disabled == other.disabled &&
            focusable == other.focusable && focused == other.focused && platformViewId == other.platformViewId &&
-           children == other.children;
+           textValue == other.textValue && children == other.children;
 }
 
 const char* semanticsRoleName(SemanticsRole role) {
@@ -42,6 +42,8 @@ const char* semanticsRoleName(SemanticsRole role) {
             return "status";
         case SemanticsRole::platformView:
             return "platformView";
+        case SemanticsRole::textField:
+            return "textField";
     }
     return "group";
 }
@@ -103,6 +105,7 @@ SemanticsOwner::Focus SemanticsOwner::collect(Element& element, SemanticsNode& p
     node.busy = props->busy;
     node.disabled = props->disabled;
     node.platformViewId = props->platformViewId;
+    node.textValue = props->textValue;
     std::string merged;
     visitChildren(node, props->mergesDescendants ? &merged : nullptr);
     if (props->mergesDescendants) {

@@ -24,6 +24,7 @@ struct Seen {
     Rect rect;
     bool focused = false, disabled = false, busy = false;
     int parent = 0;
+    SemanticsTextValue text;
 };
 
 }  // namespace
@@ -31,7 +32,7 @@ struct Seen {
 SemanticsChanges SemanticsMirror::update(const SemanticsNode& root) {
     std::map<int, Seen> before;
     auto remember = [&](int id, const SemanticsNode& n) {
-        before.emplace(id, Seen{n.name, childIds(n), n.rect, n.focused, n.disabled, n.busy, parentOf(id)});
+        before.emplace(id, Seen{n.name, childIds(n), n.rect, n.focused, n.disabled, n.busy, parentOf(id), n.textValue});
     };
     remember(0, root_);
     for (const auto& [id, n] : nodes_) remember(id, *n);
@@ -69,6 +70,8 @@ SemanticsChanges SemanticsMirror::update(const SemanticsNode& root) {
         if (now->busy != was.busy) changes.busyChanged.push_back(id);
         if (now->focused != was.focused) changes.focusChanged.push_back(id);
         if (!(now->rect == was.rect)) changes.moved.push_back(id);
+        if (now->role == SemanticsRole::textField && !(now->textValue == was.text))
+            changes.textChanged.push_back({id, was.text});
     }
     // A node that is new in this tree came with its parent's change (added above), or with a
     // new parent of its own, which is itself added: no more to say about it here.
@@ -112,6 +115,14 @@ const SemanticsNode* SemanticsMirror::statusShowing(const std::string& text) con
 
 bool SemanticsMirror::perform(int id, SemanticsAction action) const {
     return view_ && view_->performSemanticsAction(id, action);
+}
+
+bool SemanticsMirror::setValue(int id, const std::string& text) const {
+    return view_ && view_->setSemanticsValue(id, text);
+}
+
+bool SemanticsMirror::setSelection(int id, std::size_t base, std::size_t extent) const {
+    return view_ && view_->setSemanticsSelection(id, base, extent);
 }
 
 }  // namespace veltrin

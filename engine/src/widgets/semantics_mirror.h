@@ -24,6 +24,12 @@ struct SemanticsChanges {
     std::vector<Child> added;    // in the order of the new children
     // Nodes in both trees whose name, enabled state, busy state, focus or bounds changed.
     std::vector<int> renamed, enabledChanged, busyChanged, focusChanged, moved;
+    // Editable texts whose text or selection changed, with what they held before.
+    struct TextChange {
+        int id = 0;
+        SemanticsTextValue before;
+    };
+    std::vector<TextChange> textChanged;
     // Nodes of the old tree that are not in the new one.
     std::vector<int> gone;
     // Some node came, went or moved to another place in the tree.
@@ -54,6 +60,9 @@ public:
     // Actions reach the view's widgets; none while no view is set.
     void setView(View* view) { view_ = view; }
     bool perform(int id, SemanticsAction action) const;
+    // An editable text's new text, or its selection (in characters).
+    bool setValue(int id, const std::string& text) const;
+    bool setSelection(int id, std::size_t base, std::size_t extent) const;
 
 private:
     void index(const SemanticsNode& node);

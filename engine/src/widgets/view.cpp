@@ -1,6 +1,7 @@
 #include "engine/widgets/view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "widgets/focus_manager.h"
@@ -165,6 +166,7 @@ void View::drawFrame(Canvas& base, Canvas& top, Milliseconds frameTime) {
             if (kids[i]) kids[i]->paint(above, kids[i]->offset());
     }
     updateSemantics();
+    updateTextInput();
     drawing_ = false;
     ++framesDrawn_;
     updateHover();
@@ -252,10 +254,33 @@ void View::updateSemantics() {
 
 const SemanticsNode& View::semantics() const { return semantics_->tree(); }
 
+bool View::setSemanticsValue(int nodeId, const std::string& text) {
+    const SemanticsNode* node = semantics_->tree().find(nodeId);
+    Element* element = semantics_->elementOf(nodeId);
+    if (!node || !element || !node->hasAction(SemanticsAction::setValue)) return false;
+    auto props = element->semanticsProperties();
+    if (!props || !props->onSetValue) return false;
+    auto set = props->onSetValue;  // the change may rebuild and drop the element
+    set(text);
+    return true;
+}
+
+bool View::setSemanticsSelection(int nodeId, std::size_t start, std::size_t end) {
+    const SemanticsNode* node = semantics_->tree().find(nodeId);
+    Element* element = semantics_->elementOf(nodeId);
+    if (!node || !element || !node->hasAction(SemanticsAction::setSelection)) return false;
+    auto props = element->semanticsProperties();
+    if (!props || !props->onSetSelection) return false;
+    auto set = props->onSetSelection;
+    set(start, end);
+    return true;
+}
+
 bool View::performSemanticsAction(int nodeId, SemanticsAction action) {
     const SemanticsNode* node = semantics_->tree().find(nodeId);
     Element* element = semantics_->elementOf(nodeId);
     if (!node || !element || !node->hasAction(action)) return false;
+    if (action == SemanticsAction::setValue || action == SemanticsAction::setSelection) return false;
     if (action == SemanticsAction::press) {
         auto props = element->semanticsProperties();
         if (!props || !props->onPress) return false;
@@ -281,6 +306,18 @@ bool View::performSemanticsAction(int nodeId, SemanticsAction action) {
 
 bool View::handleKey(const KeyEvent& event) {
     if (!event.down) return false;
+    // The focused control first, then each object above it (an owner acting on Enter or Escape
+    // in its field). While the focused one stays mounted, so do the objects above it; a hook
+    // that moves the focus ends the walk.
+    if (RenderElement* focused = focus_->focused()) {
+        std::vector<std::pair<RenderElement*, WidgetRef>> chain;
+        for (Element* e = focused; e; e = e->parent())
+            if (auto* r = dynamic_cast<RenderElement*>(e)) chain.emplace_back(r, r->widgetRef());
+        for (auto& [element, widget] : chain) {
+            if (static_cast<const RenderWidget&>(*widget).keyPressed(*element, event)) return true;
+            if (focus_->focused() != focused) return false;
+        }
+    }
     if (event.key == Key::tab) return root_ && focus_->traverse(*root_, !event.shift);
     if ((event.key == Key::enter || event.key == Key::space) && focus_->activate()) return true;
     if (event.key == Key::escape && focus_->focused()) {
@@ -290,6 +327,50 @@ bool View::handleKey(const KeyEvent& event) {
     if (!keyListener_) return false;
     auto listener = keyListener_;  // the listener may replace itself
     return listener(event);
+}
+
+bool View::textInput(const TextInputEvent& input) {
+    RenderElement* focused = focus_->focused();
+    if (!focused || !focused->renderWidget().takesTextInput()) return false;
+    WidgetRef keep = focused->widgetRef();
+    static_cast<const RenderWidget&>(*keep).textInput(*focused, input);
+    return true;
+}
+
+bool View::wantsTextInput() const {
+    RenderElement* focused = focus_->focused();
+    return focused && focused->renderWidget().takesTextInput();
+}
+
+std::optional<Rect> View::textInputCaret() const {
+    RenderElement* focused = focus_->focused();
+    if (!focused || !focused->renderWidget().takesTextInput()) return std::nullopt;
+    auto caret = focused->renderWidget().caretRect(*focused);
+    if (!caret) return std::nullopt;
+    Offset origin = focused->globalOffset();
+    return Rect{caret->x + origin.x, caret->y + origin.y, caret->width, caret->height};
+}
+
+void View::updateTextInput() {
+    bool active = wantsTextInput();
+    auto caret = textInputCaret();
+    if (active == textInputActive_ && caret == textInputCaret_) return;
+    textInputActive_ = active;
+    textInputCaret_ = caret;
+    backend_.textInputChanged(active, caret);
+}
+
+int View::countClick(Offset position) {
+    // Presses close together in time and place count as one double (or triple) click.
+    constexpr Milliseconds kDoubleClickTime{400};
+    constexpr double kDoubleClickDistance = 4;
+    const Milliseconds now = EventLoop::hasCurrent() ? EventLoop::current().now() : Milliseconds(0);
+    const bool near = std::abs(position.x - lastPressPosition_.x) <= kDoubleClickDistance &&
+                      std::abs(position.y - lastPressPosition_.y) <= kDoubleClickDistance;
+    clickCount_ = near && now - lastPressTime_ <= kDoubleClickTime ? clickCount_ % 3 + 1 : 1;
+    lastPressTime_ = now;
+    lastPressPosition_ = position;
+    return clickCount_;
 }
 
 void View::updateHover() {
@@ -308,16 +389,21 @@ void View::handlePointer(const PointerEvent& event) {
     }
     updateHover();
     switch (event.kind) {
-        case PointerEvent::Kind::down:
-            pointerRouter_->press();
-            // Using the pointer ends keyboard navigation: the focus ring goes.
-            focus_->request(nullptr);
+        case PointerEvent::Kind::down: {
+            RenderElement* pressed = pointerRouter_->press(event.position, countClick(event.position), event.shift);
+            // Using the pointer ends keyboard navigation: the focus ring goes. A text field
+            // pressed takes the focus instead.
+            bool focuses = pressed && pressed->renderWidget().focusesOnPress() && focus_->takesFocus(*pressed);
+            focus_->request(focuses ? pressed : nullptr);
             break;
+        }
         case PointerEvent::Kind::up:
-            pointerRouter_->release();
+            pointerRouter_->release(event.position);
+            break;
+        case PointerEvent::Kind::move:
+            pointerRouter_->move(event.position);
             break;
         case PointerEvent::Kind::leave:
-        case PointerEvent::Kind::move:
             break;
     }
 }

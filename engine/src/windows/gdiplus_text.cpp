@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/widgets/text_editing.h"
 #include "engine/windows/handles.h"
 #include "engine/windows/text.h"
 
@@ -16,13 +17,47 @@ std::unique_ptr<Gdiplus::StringFormat> makeTextFormat() {
     return format;
 }
 
+GdiplusTextMeasurer::GdiplusTextMeasurer()
+    : surface_(std::make_unique<Gdiplus::Bitmap>(1, 1, PixelFormat32bppPARGB)), format_(makeTextFormat()) {
+    graphics_ = std::make_unique<Gdiplus::Graphics>(surface_.get());
+    graphics_->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+    graphics_->SetPageUnit(Gdiplus::UnitPixel);
+}
+
+double GdiplusTextMeasurer::width(const std::wstring& text, const Gdiplus::Font& font) const {
+    if (text.empty()) return 0;
+    Gdiplus::RectF box;
+    graphics_->MeasureString(text.c_str(), static_cast<INT>(text.size()), &font, Gdiplus::PointF(0, 0), format_.get(),
+                             &box);
+    return box.Width;
+}
+
+double GdiplusTextLayout::caretX(std::size_t index) const {
+    if (!font_ || lines_.empty() || !measurer_) return 0;
+    index = text_boundaries::snap(firstLineUtf8_, index);
+    return lines_[0].x + measurer_->width(win32::widen(firstLineUtf8_.substr(0, index)), *font_);
+}
+
+std::size_t GdiplusTextLayout::indexAtX(double x) const {
+    const std::string& text = firstLineUtf8_;
+    std::size_t best = 0;
+    double bestDistance = std::abs(x - caretX(0));
+    for (std::size_t i = 0; i < text.size();) {
+        i = text_boundaries::nextCharacter(text, i);
+        double distance = std::abs(x - caretX(i));
+        if (distance < bestDistance) best = i, bestDistance = distance;
+    }
+    return best;
+}
+
+std::vector<TextLayout::Span> GdiplusTextLayout::rangeSpans(std::size_t start, std::size_t end) const {
+    if (start >= end) return {};
+    double a = caretX(start), b = caretX(end);
+    return {{std::min(a, b), std::max(a, b)}};
+}
+
 GdiplusTextSystem::GdiplusTextSystem(std::wstring fontsDirectory)
-    : directory_(std::move(fontsDirectory)),
-      measureSurface_(std::make_unique<Gdiplus::Bitmap>(1, 1, PixelFormat32bppPARGB)),
-      format_(makeTextFormat()) {
-    measurer_ = std::make_unique<Gdiplus::Graphics>(measureSurface_.get());
-    measurer_->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-    measurer_->SetPageUnit(Gdiplus::UnitPixel);
+    : directory_(std::move(fontsDirectory)), measurer_(std::make_shared<GdiplusTextMeasurer>()) {
     reload();
 }
 
@@ -72,16 +107,14 @@ std::shared_ptr<Gdiplus::Font> GdiplusTextSystem::fontFor(const TextStyle& style
 }
 
 double GdiplusTextSystem::measure(const std::wstring& text, const Gdiplus::Font& font) const {
-    if (text.empty()) return 0;
-    Gdiplus::RectF box;
-    measurer_->MeasureString(text.c_str(), static_cast<INT>(text.size()), &font, Gdiplus::PointF(0, 0), format_.get(),
-                             &box);
-    return box.Width;
+    return measurer_->width(text, font);
 }
 
 std::unique_ptr<TextLayout> GdiplusTextSystem::layout(const std::string& utf8, const TextStyle& style, double maxWidth,
                                                       TextAlign align) {
     auto result = std::make_unique<GdiplusTextLayout>();
+    result->measurer_ = measurer_;
+    result->firstLineUtf8_ = utf8.substr(0, std::min(utf8.find('\n'), utf8.size()));
     result->font_ = fontFor(style);
     if (!result->font_) return result;
     auto& font = *result->font_;

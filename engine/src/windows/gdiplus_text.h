@@ -10,6 +10,19 @@
 
 namespace veltrin {
 
+// Measures single lines of text for the layouts and for their hit testing, which may come
+// after the text system that made them is reloaded.
+class GdiplusTextMeasurer {
+public:
+    GdiplusTextMeasurer();
+    double width(const std::wstring& text, const Gdiplus::Font& font) const;
+
+private:
+    std::unique_ptr<Gdiplus::Bitmap> surface_;
+    std::unique_ptr<Gdiplus::Graphics> graphics_;
+    std::unique_ptr<Gdiplus::StringFormat> format_;
+};
+
 // One paragraph broken into lines by the engine itself, so that line height, wrapping and
 // alignment match the other backends; GDI+ only measures and draws single lines.
 class GdiplusTextLayout : public TextLayout {
@@ -21,12 +34,19 @@ public:
     };
     Size size() const override { return size_; }
     int lineCount() const override { return static_cast<int>(lines_.size()); }
+    // Each caret position of the first line is measured as the width of the text before it;
+    // right-to-left runs are not reordered here.
+    double caretX(std::size_t index) const override;
+    std::size_t indexAtX(double x) const override;
+    std::vector<Span> rangeSpans(std::size_t start, std::size_t end) const override;
 
     std::vector<Line> lines_;
     std::shared_ptr<Gdiplus::Font> font_;
     double lineHeight_ = 0;
     double baselineShift_ = 0;  // from the top of a line box to the top of GDI+'s cell
     Size size_;
+    std::string firstLineUtf8_;
+    std::shared_ptr<const GdiplusTextMeasurer> measurer_;
 };
 
 // Text with the engine's own fonts only, loaded privately from its assets directory, so text
@@ -47,9 +67,7 @@ private:
 
     std::wstring directory_;
     std::unique_ptr<Gdiplus::PrivateFontCollection> fonts_;
-    std::unique_ptr<Gdiplus::Bitmap> measureSurface_;
-    std::unique_ptr<Gdiplus::Graphics> measurer_;
-    std::unique_ptr<Gdiplus::StringFormat> format_;
+    std::shared_ptr<const GdiplusTextMeasurer> measurer_;
     int fontFiles_ = 0;
 };
 

@@ -25,6 +25,7 @@ constexpr int kAppendRuntimeId = 3;
 constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
 constexpr HRESULT kElementNotEnabled = static_cast<HRESULT>(0x80040200);
 constexpr int kButtonControlType = 50000;
+constexpr int kEditControlType = 50004;
 constexpr int kImageControlType = 50006;
 constexpr int kProgressBarControlType = 50012;
 constexpr int kTextControlType = 50020;
@@ -70,6 +71,8 @@ int controlType(const SemanticsNode& node) {
             return kTextControlType;
         case SemanticsRole::platformView:
             return kPaneControlType;
+        case SemanticsRole::textField:
+            return kEditControlType;
         case SemanticsRole::group:
             return kGroupControlType;
     }

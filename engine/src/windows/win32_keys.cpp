@@ -24,6 +24,10 @@ std::string keyNameOfVirtualKey(unsigned virtualKey) {
             return "Enter";
         case VK_ESCAPE:
             return "Escape";
+        case VK_BACK:
+            return "Backspace";
+        case VK_DELETE:
+            return "Delete";
         case VK_BROWSER_BACK:
             return "BrowserBack";
         case VK_BROWSER_FORWARD:

@@ -6,8 +6,10 @@
 
 #include "engine/host_api.h"
 #include "engine/windows/platform_view_focus.h"
+#include "engine/windows/text.h"
 #include "engine/windows/win32_keys.h"
 #include "gdiplus_canvas.h"
+#include "win32_clipboard.h"
 
 namespace veltrin {
 
@@ -332,11 +334,36 @@ void Win32View::removeDelegate(int id) {
     std::erase_if(delegates_, [id](auto& entry) { return entry.first == id; });
 }
 
-void Win32View::pointer(PointerEvent::Kind kind, LPARAM lParam) {
+void Win32View::setClipboardText(const std::string& text) { win32::setClipboardText(window_.get(), text); }
+
+std::string Win32View::clipboardText() { return win32::clipboardText(window_.get()); }
+
+bool Win32View::character(WPARAM wParam) {
+    if (!view_ || !view_->wantsTextInput()) return false;
+    const auto unit = static_cast<wchar_t>(wParam);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        highSurrogate_ = unit;
+        return true;
+    }
+    std::wstring text;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (!highSurrogate_) return true;  // half a pair: nothing to type
+        text = {highSurrogate_, unit};
+    } else if (unit >= 0x20 && unit != 0x7F) {
+        text = {unit};
+    }
+    highSurrogate_ = 0;
+    // Control characters (Backspace, Enter, Ctrl+letters) came as keys already.
+    if (!text.empty()) view_->textInput({win32::narrow(text), false});
+    return true;
+}
+
+void Win32View::pointer(PointerEvent::Kind kind, LPARAM lParam, WPARAM wParam) {
     if (!view_) return;
     const double dpr = view_->devicePixelRatio();
     PointerEvent event;
     event.kind = kind;
+    event.shift = (wParam & MK_SHIFT) != 0;
     event.position = {GET_X_LPARAM(lParam) / dpr, GET_Y_LPARAM(lParam) / dpr};
     view_->handlePointer(event);
 }
@@ -395,7 +422,7 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDBLCLK:
             takeFocus();
             SetCapture(hwnd);
-            pointer(PointerEvent::Kind::down, lParam);
+            pointer(PointerEvent::Kind::down, lParam, wParam);
             return 0;
         case WM_LBUTTONUP:
             ReleaseCapture();
@@ -430,7 +457,10 @@ LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         case WM_CHAR:
-            return 0;  // keys are handled as key events; no beep for Enter and Space
+            // Keys are handled as key events; typed characters go to a focused text field. No
+            // beep for Enter and Space.
+            character(wParam);
+            return 0;
         case WM_SETFOCUS:
             // The window is active again (Alt+Tab, a click on its frame) and hands its focus to
             // the view: a native child that had the focus gets it back, so typing goes on where

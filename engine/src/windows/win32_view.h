@@ -44,6 +44,8 @@ public:
     bool focusPlatformView(int viewId, bool forward) override;
     void semanticsChanged(const SemanticsNode& root) override;
     void announce(const std::string& text) override;
+    void setClipboardText(const std::string& text) override;
+    std::string clipboardText() override;
 
     void addPlatformView(int viewId, void* nativeView) override;
     void removePlatformView(int viewId) override;
@@ -74,7 +76,10 @@ private:
     // The rows of a buffer that differ from the frame before (all of them without damage
     // tracking).
     std::optional<FrameDamage::Rows> changedRows(FrameDamage& damage, const DibBuffer& pixels) const;
-    void pointer(PointerEvent::Kind kind, LPARAM lParam);
+    void pointer(PointerEvent::Kind kind, LPARAM lParam, WPARAM wParam = 0);
+    // A character typed (WM_CHAR): to the focused text field, a surrogate pair joined first.
+    bool character(WPARAM wParam);
+    wchar_t highSurrogate_ = 0;
     bool key(WPARAM wParam, bool down);
     bool anyNativeChildShown() const;
     // Gives the view's own window the focus (a press on it, Tab out of a native child), where it

@@ -53,6 +53,11 @@ public:
     // One listener for the keys the focused control does not take (the application's
     // shortcuts); an empty one removes it.
     virtual void setKeyListener(KeyListener listener) = 0;
+    // Gives the keyboard focus to a focusable element (null: to none).
+    virtual void requestFocus(RenderElement* element) = 0;
+    // The system's clipboard, as text.
+    virtual void setClipboardText(const std::string& text) = 0;
+    virtual std::string clipboardText() = 0;
 };
 
 }  // namespace veltrin

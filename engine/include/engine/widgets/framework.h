@@ -10,6 +10,7 @@
 
 #include "engine/canvas.h"
 #include "engine/geometry.h"
+#include "engine/widgets/key_event.h"
 #include "engine/widgets/paint_context.h"
 #include "engine/widgets/semantics.h"
 
@@ -213,6 +214,16 @@ S* State::findStateBelow() {
 // What the pointer does over a render object that listens to it.
 enum class PointerPhase { enter, exit, down, cancel, tap };
 
+// A press followed while the button is held: where it started, each move, and the release.
+enum class DragPhase { start, update, end };
+struct PointerDetails {
+    Offset local;        // in the pressed element's own box
+    int clickCount = 1;  // 2 for a double click, 3 for a triple
+    bool shift = false;
+};
+
+class FocusHandle;
+
 // A widget that lays out and paints itself. Its layout state lives in the element; anything
 // it wants to keep between frames (a shaped text, a decoded image) goes in the element's cache.
 class RenderWidget : public Widget {
@@ -236,6 +247,8 @@ public:
     virtual bool takesPress() const { return false; }
     virtual Cursor cursor() const { return Cursor::basic; }
     virtual void pointer(PointerPhase /*phase*/) const {}
+    // Follows a press it took to its release, with where the pointer is (text selection).
+    virtual void drag(RenderElement& /*self*/, DragPhase /*phase*/, const PointerDetails& /*details*/) const {}
 
     // Focus hooks. Takes part in keyboard focus (in tree order); hears when it gains or loses
     // the focus; Enter or Space while it has the focus (false: it has no use for them, and the
@@ -243,6 +256,19 @@ public:
     virtual bool focusable() const { return false; }
     virtual void focusChanged(bool /*focused*/) const {}
     virtual bool activate() const { return false; }
+    // A press on it gives it the focus (a text field), where other controls leave the pointer
+    // without a focus ring.
+    virtual bool focusesOnPress() const { return false; }
+    // The keys while it or an element below it has the focus, the focused one first, then its
+    // ancestors; true when it used the key (false: it goes on up, then to the view).
+    virtual bool keyPressed(RenderElement& /*self*/, const KeyEvent& /*event*/) const { return false; }
+    // Text typed or composed by the keyboard's input method, while it has the focus; and where
+    // its caret is (in its own box) so the input method can place its windows beside it.
+    virtual bool takesTextInput() const { return false; }
+    virtual void textInput(RenderElement& /*self*/, const TextInputEvent& /*input*/) const {}
+    virtual std::optional<Rect> caretRect(const RenderElement& /*self*/) const { return std::nullopt; }
+    // The handle through which its builder moves the focus to it.
+    virtual FocusHandle* focusHandle() const { return nullptr; }
 
     // The native child view (by id) whose box this is, if it is one. Such a box is reported to
     // the backend after each layout, and if it takes part in focus, focus moves into the
@@ -278,6 +304,31 @@ protected:
 private:
     void updateChildren();
     std::vector<std::unique_ptr<Element>> children_;
+};
+
+// Lets the owner of a focusable widget give it the keyboard focus and hear when it gains or
+// loses it. The owner keeps it and hands it to the widget; the element showing the widget
+// attaches itself while mounted. A request while nothing is attached waits for the element.
+class FocusHandle {
+public:
+    FocusHandle() = default;
+    ~FocusHandle();
+    FocusHandle(const FocusHandle&) = delete;
+    FocusHandle& operator=(const FocusHandle&) = delete;
+
+    void requestFocus();
+    bool hasFocus() const { return focused_; }
+    std::function<void(bool)> onFocusChange;
+
+    // For the element and the focus manager.
+    void attach(RenderElement& element);
+    void detach(const RenderElement& element);
+    void focusChanged(bool focused);
+
+private:
+    RenderElement* element_ = nullptr;
+    bool pending_ = false;
+    bool focused_ = false;
 };
 
 }  // namespace veltrin

@@ -40,4 +40,17 @@ public:
     bool activate() const override;
 };
 
+// Hears the keys while the focus is inside its child and the focused control left them alone
+// (Enter or Escape in a field): true when it used the key.
+class KeyHandler : public RenderWidget {
+public:
+    KeyHandler(KeyListener onKey, WidgetRef child) : onKey(std::move(onKey)), child(std::move(child)) {}
+    KeyListener onKey;
+    WidgetRef child;
+
+    std::vector<WidgetRef> children() const override { return {child}; }
+    Size layout(RenderElement& self, const BoxConstraints& constraints) const override;
+    bool keyPressed(RenderElement& /*self*/, const KeyEvent& event) const override { return onKey && onKey(event); }
+};
+
 }  // namespace veltrin

@@ -20,6 +20,13 @@ struct KeyEvent {
     std::string name{};
 };
 
+// Text from the keyboard's input method: committed (final) or still being composed (shown
+// marked until committed or cancelled; empty text cancels).
+struct TextInputEvent {
+    std::string text;
+    bool composing = false;
+};
+
 // Offered the keys that the view's own focus handling leaves alone; true when it used one.
 using KeyListener = std::function<bool(const KeyEvent&)>;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -18,9 +19,18 @@ enum class SemanticsRole {
     progress,      // a progress indicator (busy while indeterminate)
     status,        // a short notice; its text is announced politely when it appears or changes
     platformView,  // a native child view (the web view) whose own accessible tree lies below
+    textField,     // an editable line of text: its value, its selection, set by its actions
 };
 
-enum class SemanticsAction { press, focus };
+enum class SemanticsAction { press, focus, setValue, setSelection };
+
+// An editable text's value and selection, as assistive technology counts: in characters
+// (code points), not bytes.
+struct SemanticsTextValue {
+    std::string text;
+    std::size_t selectionBase = 0, selectionExtent = 0;  // the extent is the caret
+    bool operator==(const SemanticsTextValue&) const = default;
+};
 
 // What a widget says about itself to assistive technology.
 struct SemanticsProperties {
@@ -34,6 +44,11 @@ struct SemanticsProperties {
     bool mergesDescendants = false;
     int platformViewId = -1;
     std::function<void()> onPress;
+    // An editable text: what it holds, and how assistive technology changes it (a whole new
+    // text; a selection in characters).
+    SemanticsTextValue textValue;
+    std::function<void(const std::string&)> onSetValue;
+    std::function<void(std::size_t, std::size_t)> onSetSelection;
 
     explicit SemanticsProperties(SemanticsRole role = SemanticsRole::group, std::string name = {})
         : role(role), name(std::move(name)) {}
@@ -44,6 +59,13 @@ struct SemanticsProperties {
     SemanticsProperties& mergingDescendants() { return mergesDescendants = true, *this; }
     SemanticsProperties& forPlatformView(int viewId) { return platformViewId = viewId, *this; }
     SemanticsProperties& pressedBy(std::function<void()> action) { return onPress = std::move(action), *this; }
+    SemanticsProperties& editing(SemanticsTextValue value, std::function<void(const std::string&)> setValue,
+                                 std::function<void(std::size_t, std::size_t)> setSelection) {
+        textValue = std::move(value);
+        onSetValue = std::move(setValue);
+        onSetSelection = std::move(setSelection);
+        return *this;
+    }
 };
 
 // One node of the semantics tree the view builds after each layout. Bounds are in the view's
@@ -59,10 +81,20 @@ struct SemanticsNode {
     bool focusable = false;  // takes keyboard focus (it or an element inside it)
     bool focused = false;    // has keyboard focus, which is also the accessibility focus
     int platformViewId = -1;
+    SemanticsTextValue textValue;  // a text field's
     std::vector<SemanticsNode> children;
 
     bool hasAction(SemanticsAction action) const {
-        return action == SemanticsAction::press ? role == SemanticsRole::button && !disabled : focusable && !disabled;
+        switch (action) {
+            case SemanticsAction::press:
+                return role == SemanticsRole::button && !disabled;
+            case SemanticsAction::focus:
+                return focusable && !disabled;
+            case SemanticsAction::setValue:
+            case SemanticsAction::setSelection:
+                return role == SemanticsRole::textField && !disabled;
+        }
+        return false;
     }
     // This node or the first descendant with the id, else null.
     const SemanticsNode* find(int nodeId) const;

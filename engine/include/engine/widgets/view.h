@@ -39,11 +39,22 @@ public:
     virtual void semanticsChanged(const SemanticsNode& /*root*/) {}
     // A short text for assistive technology to speak when the user is not busy (a notice).
     virtual void announce(const std::string& /*text*/) {}
+    // The system's clipboard as text. Backends without one keep it in the process.
+    virtual void setClipboardText(const std::string& text) { clipboard_ = text; }
+    virtual std::string clipboardText() { return clipboard_; }
+    // Whether the focused control takes typed text, and where its caret is (in the view's
+    // logical pixels), after each frame in which either changed: the platform's input method
+    // follows the focus and places its candidate window by the caret.
+    virtual void textInputChanged(bool /*active*/, std::optional<Rect> /*caret*/) {}
+
+private:
+    std::string clipboard_;
 };
 
 struct PointerEvent {
     enum class Kind { move, down, up, leave } kind = Kind::move;
     Offset position;  // logical pixels
+    bool shift = false;
 };
 
 class SemanticsOwner;
@@ -93,6 +104,11 @@ public:
     // shortcuts); an empty one removes it.
     void setKeyListener(KeyListener listener) override { keyListener_ = std::move(listener); }
     Offset pointerPosition() const { return pointer_; }
+    // Text from the input method for the focused control; false when it takes no text.
+    bool textInput(const TextInputEvent& input);
+    bool wantsTextInput() const;
+    // The focused control's caret in the view's logical pixels, if it has one.
+    std::optional<Rect> textInputCaret() const;
     // The platform's keyboard focus went into a native child view (a click in it, or Tab).
     void platformViewFocused(int viewId);
     // The platform's keyboard focus came back to the view by Tab (forward) or Shift+Tab: when
@@ -120,7 +136,9 @@ public:
     bool hasNativePlatformViews() const override { return backend_.hasNativePlatformViews(); }
 
     Element* focusedElement() const;
-    void requestFocus(RenderElement* element);
+    void requestFocus(RenderElement* element) override;
+    void setClipboardText(const std::string& text) override { backend_.setClipboardText(text); }
+    std::string clipboardText() override { return backend_.clipboardText(); }
     // The native child view that holds the focus as the view last learnt it; nullopt when a
     // control of the view (or nothing) has it.
     std::optional<int> focusedPlatformView() const;
@@ -130,6 +148,9 @@ public:
     // Runs an action of a node as assistive technology asks; false when the node is gone or
     // has no such action.
     bool performSemanticsAction(int nodeId, SemanticsAction action);
+    // A text field's actions: a new value, a selection in characters.
+    bool setSemanticsValue(int nodeId, const std::string& text);
+    bool setSemanticsSelection(int nodeId, std::size_t start, std::size_t end);
 
     // Every element in paint order (for tests).
     void visitAll(const std::function<void(Element&)>& visitor);
@@ -140,6 +161,8 @@ private:
     void updateHover();
     void rebuildOverlayRoot();
     void updateSemantics();
+    void updateTextInput();
+    int countClick(Offset position);
 
     ViewBackend& backend_;
     std::function<std::string(const std::string&)> assetResolver_;
@@ -163,6 +186,13 @@ private:
     KeyListener keyListener_;
     Offset pointer_{-1, -1};
     bool pointerInside_ = false;
+    // The last press, to tell double and triple clicks.
+    Milliseconds lastPressTime_{-1000000};
+    Offset lastPressPosition_;
+    int clickCount_ = 0;
+    // What the backend last heard about text input.
+    bool textInputActive_ = false;
+    std::optional<Rect> textInputCaret_;
     std::unique_ptr<PointerRouter> pointerRouter_;
     std::unique_ptr<FocusManager> focus_;
     std::unique_ptr<PlatformViewPlacement> platformViews_;
