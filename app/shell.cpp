@@ -11,6 +11,7 @@
 #include "engine/widgets/element_owner.h"
 #include "error_view.h"
 #include "external_links.h"
+#include "find_bar.h"
 #include "home_address.h"
 #include "managed_settings.h"
 #include "new_window_offer.h"
@@ -77,14 +78,21 @@ WindowsErpShellState::WindowsErpShellState()
           },
           [this] {
               if (mounted()) recordNoticeForTests(UnresponsivePage::kQuestion);
-          }) {}
+          }),
+      find_([this] {
+          if (mounted()) setState([] {});
+      }) {
+    findText_->addListener([this] {
+        if (find_.isOpen()) find_.search(findText_->text());
+    });
+}
 
 void WindowsErpShellState::initState() {
     if (ElementOwner* owner = context().owner())
         owner->setKeyListener([this](const KeyEvent& key) {
             if (key.name == "Escape" && !key.control && !key.alt && dismissQuestion()) return true;
             auto action = shortcutFor(key.name, key.control, key.alt);
-            if (action) runShortcut(*action);
+            if (action) runShortcut(*action, key.shift);
             return action.has_value();
         });
     settings_->startLoading();
@@ -218,6 +226,7 @@ Task<void> WindowsErpShellState::_initialize() {
             pageLoadingState(state);
         }));
         page_.follow(controller);
+        find_.follow(controller);
         listenToPage(*controller);
         auto applying = applyPageSettings(*controller);
         // The bridge is in place before the page's first document (WebView2 adds a script
@@ -323,6 +332,10 @@ WidgetRef WindowsErpShellState::build(BuildContext&) {
                                                      [this] { detach(_openExternal()); })};
     if (_isLoading)
         rows.push_back(material::linearProgressIndicator(kProgressHeight, kProgressIndicator, kProgressTrack));
+    if (find_.isOpen())
+        rows.push_back(make<FindBar>(
+            findText_, findFocus_, find_.status(), [this](bool forward) { find_.next(forward); },
+            [this] { closeFind(); }));
     if (page_.asking())
         rows.push_back(make<PageBar>(
             UnresponsivePage::kQuestion,

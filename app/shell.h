@@ -12,6 +12,8 @@
 #include "engine/stream.h"
 #include "engine/task.h"
 #include "engine/widgets/framework.h"
+#include "engine/widgets/text_editing_controller.h"
+#include "find_in_page.h"
 #include "page_session.h"
 #include "settings_store.h"
 #include "shortcuts.h"
@@ -91,8 +93,15 @@ public:
     // Each download under way, for the bar that shows them, with what cancels it.
     std::vector<DownloadUnderWay> shownDownloads() { return downloads_->underWay(); }
 
-    // The window's shortcuts (see shortcuts.h), whichever part had the focus.
-    void runShortcut(ShortcutAction action);
+    // The window's shortcuts (see shortcuts.h), whichever part had the focus; `shift` turns
+    // find's next match into the one before.
+    void runShortcut(ShortcutAction action, bool shift = false);
+    // Find in page (shell_find.cpp): the bar opens over a page that shows (not the error view)
+    // with the last search selected in its field, which takes the focus; closing it ends the
+    // search and gives the focus back to the page.
+    void openFind();
+    void closeFind();
+    bool findShown() const { return find_.isOpen(); }
     // Refresh, and Retry over a page that failed: loads the failed address again (or reloads
     // the page whose process died) in the same web view.
     void refresh() { page_.refresh(); }
@@ -158,6 +167,10 @@ private:
     std::vector<Subscription> pageSubscriptions_;
     // The page and what keeps it going: its failures, crashes and the question when it hangs.
     PageSession page_;
+    // Find in page: the search, the bar's field and its focus.
+    FindInPage find_;
+    std::shared_ptr<TextEditingController> findText_ = std::make_shared<TextEditingController>();
+    std::shared_ptr<FocusHandle> findFocus_ = std::make_shared<FocusHandle>();
     std::shared_ptr<SettingsStore> settings_ = std::make_shared<SettingsStore>();
 };
 

@@ -30,7 +30,7 @@ void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) 
     pageSubscriptions_.push_back(controller.pageKeys().listen([this](const plugins::PageKey& key) {
         if (!mounted()) return;
         if (key.key == "Escape" && !key.control && !key.alt && dismissQuestion()) return;
-        if (auto action = shortcutFor(key.key, key.control, key.alt)) runShortcut(*action);
+        if (auto action = shortcutFor(key.key, key.control, key.alt)) runShortcut(*action, key.shift);
     }));
     pageSubscriptions_.push_back(controller.newWindows().listen([this](const plugins::NewWindowRequest& request) {
         if (mounted()) offerNewWindow(request);
@@ -67,6 +67,7 @@ Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& c
 void WindowsErpShellState::forgetPage() {
     pageSubscriptions_.clear();
     page_.forget();
+    find_.forget();
 }
 
 void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
@@ -74,6 +75,7 @@ void WindowsErpShellState::pageLoadingState(plugins::LoadingState state) {
     // end. A navigation that only started may yet end in a download, a 204 or nothing at all,
     // and the page (and what it sends) stays.
     if (state == plugins::LoadingState::committed) {
+        find_.pageChanged();
         downloads_->discardPageDownloads();
         dropPermissionQuestions();
     }
@@ -123,7 +125,7 @@ Task<void> WindowsErpShellState::openInBrowser(std::string address) {
     if (notice && mounted()) showNotice(*notice);
 }
 
-void WindowsErpShellState::runShortcut(ShortcutAction action) {
+void WindowsErpShellState::runShortcut(ShortcutAction action, bool shift) {
     const double zoom = settings_->current().zoomFactor;
     switch (action) {
         case ShortcutAction::reload:
@@ -141,6 +143,12 @@ void WindowsErpShellState::runShortcut(ShortcutAction action) {
             return setZoom(defaultZoom());
         case ShortcutAction::print:
             return detach(quietly(_controller->print()));
+        case ShortcutAction::find:
+            return openFind();
+        case ShortcutAction::findNext:
+            // F3 with the bar closed opens it with the last search and moves on from there.
+            if (!find_.isOpen()) openFind();
+            return find_.next(!shift);
     }
 }
 

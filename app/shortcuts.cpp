@@ -26,6 +26,9 @@ const std::vector<Shortcut>& shortcutTable() {
         {{"ZoomOut", kNone, kNone}, ShortcutAction::zoomOut},
         {{"0", kControl, kNone}, ShortcutAction::zoomReset},
         {{"p", kControl, kNone}, ShortcutAction::print},
+        {{"f", kControl, kNone}, ShortcutAction::find},
+        {{"F3", kNone, kNone}, ShortcutAction::findNext},
+        {{"g", kControl, kNone}, ShortcutAction::findNext},
     };
     return table;
 }

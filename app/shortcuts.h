@@ -8,7 +8,8 @@
 
 namespace veltrin::app::internal {
 
-enum class ShortcutAction { reload, back, home, zoomIn, zoomOut, zoomReset, print };
+// findNext goes backward with Shift (Shift+F3, Ctrl+Shift+G).
+enum class ShortcutAction { reload, back, home, zoomIn, zoomOut, zoomReset, print, find, findNext };
 
 struct Shortcut {
     plugins::KeyChord chord;

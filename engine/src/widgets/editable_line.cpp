@@ -159,6 +159,8 @@ void EditableLine::focusChanged(bool nowFocused) const {
 
 bool EditableLine::keyPressed(RenderElement& self, const KeyEvent& event) const {
     const std::string& name = event.name;
+    // No editing key goes with Alt: Alt+Left and the like stay the window's (going back).
+    if (event.alt) return false;
     const bool word = event.control;
     auto moveBy = [&](CaretMotion motion) {
         controller->edit([&](TextEditor& e) { e.move(motion, event.shift); });

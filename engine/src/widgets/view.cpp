@@ -232,6 +232,12 @@ void View::visitAll(const std::function<void(Element&)>& visitor) {
 
 void View::requestFocus(RenderElement* element) { focus_->request(element); }
 
+bool View::focusPlatformView(int viewId) {
+    if (!root_ || !backend_.focusPlatformView(viewId, true)) return false;
+    focus_->platformViewFocused(*root_, viewId);
+    return true;
+}
+
 void View::platformViewFocused(int viewId) {
     if (root_) focus_->platformViewFocused(*root_, viewId);
 }

@@ -19,7 +19,7 @@ add_custom_command(OUTPUT ${_stubs}
   COMMENT "Generating stubs of the WebView2 interfaces")
 add_library(web_view2_fakes STATIC ${_wv2}/fake_web_view2.cpp ${_stubs})
 target_include_directories(web_view2_fakes PUBLIC ${_wv2} ${CMAKE_CURRENT_BINARY_DIR}/web_view2_stubs
-                           ${CMAKE_SOURCE_DIR}/plugins)
+                           ${CMAKE_SOURCE_DIR}/plugins ${CMAKE_SOURCE_DIR}/engine/include)
 target_link_libraries(web_view2_fakes PUBLIC veltrin::webview2_sdk user32)
 
 add_executable(web_view2_tests ${CMAKE_CURRENT_LIST_DIR}/../test_main.cpp ${_wv2}/web_view2_plugin_test.cpp)

@@ -143,6 +143,9 @@ inline constexpr char32_t arrow_back = 0xE5C4;
 inline constexpr char32_t refresh = 0xE5D5;
 inline constexpr char32_t open_in_browser = 0xE89D;
 inline constexpr char32_t error_outline = 0xE001;
+inline constexpr char32_t keyboard_arrow_up = 0xE316;
+inline constexpr char32_t keyboard_arrow_down = 0xE313;
+inline constexpr char32_t close = 0xE5CD;
 }  // namespace Icons
 
 // A picture from the application's assets at a fixed height; its width follows the picture's

@@ -137,6 +137,7 @@ public:
 
     Element* focusedElement() const;
     void requestFocus(RenderElement* element) override;
+    bool focusPlatformView(int viewId) override;
     void setClipboardText(const std::string& text) override { backend_.setClipboardText(text); }
     std::string clipboardText() override { return backend_.clipboardText(); }
     // The native child view that holds the focus as the view last learnt it; nullopt when a

@@ -1,0 +1,103 @@
+#include "find_in_page.h"
+
+namespace veltrin::app::internal {
+
+namespace {
+
+// A request whose failure changes nothing worth a word (a web view without find, one that is
+// going); the web view is held until it has answered.
+Task<void> quietRequest([[maybe_unused]] std::shared_ptr<plugins::WebViewController> webView, Task<void> request) {
+    try {
+        co_await request;
+    } catch (...) {}
+}
+
+}  // namespace
+
+FindInPage::FindInPage(std::function<void()> onChange) : onChange_(std::move(onChange)) {}
+
+void FindInPage::follow(std::shared_ptr<plugins::WebViewController> webView) {
+    forget();
+    webView_ = std::move(webView);
+    subscription_ = webView_->findResults().listen([this](const webview::FindResults& found) { results(found); });
+}
+
+void FindInPage::forget() {
+    subscription_.cancel();
+    const bool wasOpen = open_;
+    open_ = false;
+    searched_.clear();
+    answered_ = false;
+    if (wasOpen) changed();
+}
+
+void FindInPage::pageChanged() {
+    if (searched_.empty()) return;
+    searched_.clear();
+    answered_ = false;
+    changed();
+}
+
+void FindInPage::open() {
+    if (open_) return;
+    open_ = true;
+    changed();
+}
+
+void FindInPage::close() {
+    if (!open_) return;
+    open_ = false;
+    if (!searched_.empty() && webView_) detach(quietRequest(webView_, webView_->stopFind()));
+    searched_.clear();
+    answered_ = false;
+    changed();
+}
+
+void FindInPage::search(const std::string& text) {
+    if (text == text_ && (text.empty() || text == searched_)) return;
+    text_ = text;
+    answered_ = false;
+    matches_ = active_ = 0;
+    if (!webView_ || !webView_->isInitialized()) {
+        changed();
+        return;
+    }
+    if (text_.empty()) {
+        if (!searched_.empty()) detach(quietRequest(webView_, webView_->stopFind()));
+        searched_.clear();
+    } else {
+        searched_ = text_;
+        detach(quietRequest(webView_, webView_->find(text_, false)));
+    }
+    changed();
+}
+
+void FindInPage::next(bool forward) {
+    if (text_.empty() || !webView_ || !webView_->isInitialized()) return;
+    if (searched_ != text_) {
+        // The bar opened again with the last text: the page is asked afresh.
+        searched_.clear();
+        const std::string text = text_;
+        text_.clear();
+        search(text);
+        return;
+    }
+    detach(quietRequest(webView_, webView_->findNext(forward)));
+}
+
+std::string FindInPage::status() const {
+    if (searched_.empty() || !answered_) return {};
+    if (matches_ == 0) return kNoResults;
+    return std::to_string(active_) + " of " + std::to_string(matches_);
+}
+
+void FindInPage::results(const webview::FindResults& found) {
+    // An answer for an earlier text, or after the bar closed, says nothing about this search.
+    if (searched_.empty() || found.text != searched_) return;
+    answered_ = true;
+    matches_ = found.matches;
+    active_ = found.activeMatch;
+    changed();
+}
+
+}  // namespace veltrin::app::internal
