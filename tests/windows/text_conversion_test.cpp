@@ -25,7 +25,9 @@ class Utf16ToUtf8 : public testing::TestWithParam<ConversionCase> {};
 TEST_P(Utf16ToUtf8, Converts) {
     EXPECT_EQ(narrowExactly(GetParam().text), GetParam().exact);
     EXPECT_EQ(narrow(GetParam().text), GetParam().forgiving);
-    if (GetParam().exact) EXPECT_EQ(widen(*GetParam().exact), GetParam().text);
+    if (GetParam().exact) {
+        EXPECT_EQ(widen(*GetParam().exact), GetParam().text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -50,20 +50,12 @@ void PageControls::acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEvent
     }
     // Every other press goes on to the page (an ERP page's own Ctrl+S saves its form), but the
     // runtime's browser features behind it (save the page as, view its source, caret browsing,
-    // its task manager) are no part of this window; its find stays until there is one of ours.
-    // Editing and moving keys are not browser features and stay what they are.
-    if (keepsBrowserFeature(key, control, alt, shift)) return;
+    // its task manager, its find: the window has its own) are no part of this window. Editing
+    // and moving keys are not browser features and stay what they are.
     if (auto args2 =
             ComPtr<ICoreWebView2AcceleratorKeyPressedEventArgs>::retain(args)
                 .query<ICoreWebView2AcceleratorKeyPressedEventArgs2>(IID_ICoreWebView2AcceleratorKeyPressedEventArgs2))
         args2->put_IsBrowserAcceleratorKeyEnabled(FALSE);
-}
-
-bool PageControls::keepsBrowserFeature(const std::string& key, bool control, bool alt, bool shift) {
-    if (alt) return false;
-    // Find: Ctrl+F, F3 and Shift+F3, Ctrl+G and Ctrl+Shift+G.
-    if (key == "F3") return !control;
-    return control && (key == "f" ? !shift : key == "g");
 }
 
 bool PageControls::isPageInput(const Json& message) { return message.is_object() && message.contains(kPageInputKey); }

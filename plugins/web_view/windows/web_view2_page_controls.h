@@ -17,7 +17,7 @@ namespace veltrin::webview {
 // The application's shortcut keys while the page has the focus: the presses it asked for are
 // kept from the page and from the runtime's own handling of them (reload, print, zoom, back)
 // and reported on the shortcut_keys event instead; every other key goes to the page, and the
-// runtime handles it only for editing, moving and find.
+// runtime handles it only for editing and moving.
 class PageControls {
 public:
     using Chord = ShortcutChord;
@@ -31,7 +31,7 @@ public:
     bool wantsWheel() const;
 
     // The runtime's AcceleratorKeyPressed: marks the press handled when it is a shortcut; turns
-    // the runtime's own browser feature for it off otherwise, but for find's keys.
+    // the runtime's own browser feature for it off otherwise.
     void acceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventArgs* args);
 
     // A message the page-input script posted (see isPageInput); Ctrl+wheel steps become
@@ -53,9 +53,6 @@ public:
     bool offer(const std::string& key, bool control, bool alt, bool shift);
 
 private:
-    // Whether the runtime keeps its own handling of a press that is no shortcut (its find).
-    static bool keepsBrowserFeature(const std::string& key, bool control, bool alt, bool shift);
-
     std::shared_ptr<EventSink> keys_;
     std::vector<Chord> chords_;
     KeyHeld keyHeld_;

@@ -1349,9 +1349,10 @@ TEST_F(WebView2Keys, TheApplicationsShortcutsAreKeptFromThePageAndReported) {
     EXPECT_TRUE(press(down, VK_F6, false, false, false));
 }
 
-// A press that is no shortcut reaches the page; of the runtime's own browser features only
-// find stays (until the application has its own).
-TEST_F(WebView2Keys, OtherKeysReachThePageWithoutTheRuntimesBrowserFeaturesButFind) {
+// A press that is no shortcut reaches the page, without the runtime's own browser features
+// behind it, find's included (the window has its own find, and its keys are shortcuts when the
+// application asks for them).
+TEST_F(WebView2Keys, OtherKeysReachThePageWithoutTheRuntimesBrowserFeatures) {
     constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN,
                    systemDown = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
     struct Case {
@@ -1361,14 +1362,14 @@ TEST_F(WebView2Keys, OtherKeysReachThePageWithoutTheRuntimesBrowserFeaturesButFi
         BOOL browserFeature;
     };
     const Case cases[] = {
-        // Find and its steps.
-        {down, 'F', true, false, false, TRUE},
-        {down, VK_F3, false, false, false, TRUE},
-        {down, VK_F3, false, false, true, TRUE},
-        {down, 'G', true, false, false, TRUE},
-        {down, 'G', true, false, true, TRUE},
+        // The runtime's find and its steps, when they are no shortcut of the window.
+        {down, 'F', true, false, false, FALSE},
+        {down, VK_F3, false, false, false, FALSE},
+        {down, VK_F3, false, false, true, FALSE},
+        {down, 'G', true, false, false, FALSE},
+        {down, 'G', true, false, true, FALSE},
         // The browser's own: save the page, its source, caret browsing, its task manager,
-        // clearing its data, and chords around find's that are not find's.
+        // clearing its data, and chords around find's.
         {down, 'S', true, false, false, FALSE},
         {down, 'U', true, false, false, FALSE},
         {down, VK_F7, false, false, false, FALSE},
