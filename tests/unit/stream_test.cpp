@@ -10,9 +10,9 @@ TEST(Streams, SingleSubscriptionAdmitsOneListenerOverItsLife) {
     auto s = c.stream();
     std::vector<int> got;
     auto sub = s.listen([&](int v) { got.push_back(v); });
-    EXPECT_THROW(s.listen([](int) {}), StateError);
+    EXPECT_THROW((void)s.listen([](int) {}), StateError);
     sub.cancel();
-    EXPECT_THROW(s.listen([](int) {}), StateError) << "not even after cancelling";
+    EXPECT_THROW((void)s.listen([](int) {}), StateError) << "not even after cancelling";
     c.add(1);
     EXPECT_TRUE(got.empty());
 }

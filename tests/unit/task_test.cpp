@@ -121,7 +121,7 @@ TEST_F(Tasks, ACompletedAwaiterResumesFromTheLoopWithTheValueKept) {
     auto completer = std::make_unique<Completer<int>>();
     auto awaiting = direct(*completer);
     completer->complete(7);
-    log.push_back("complete() returned");
+    log.emplace_back("complete() returned");
     completer.reset();
     loop.runUntilIdle();
     EXPECT_EQ(log, (std::vector<std::string>{"complete() returned", "resumed with 7"}));

@@ -49,8 +49,8 @@ std::vector<TextLayout::Span> PangoTextLayout::rangeSpans(std::size_t start, std
     int* ranges = nullptr;
     int count = 0;
     pango_layout_line_get_x_ranges(line, static_cast<int>(start), static_cast<int>(end), &ranges, &count);
-    for (int i = 0; i < count; ++i)
-        spans.push_back({toPixels(ranges[2 * i]) - origin_.x, toPixels(ranges[2 * i + 1]) - origin_.x});
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+        spans.push_back({toPixels(ranges[2 * i]) - origin_.x, toPixels(ranges[(2 * i) + 1]) - origin_.x});
     g_free(ranges);
     return spans;
 }

@@ -89,29 +89,25 @@ void TextEditor::move(CaretMotion motion, bool extend) {
     finishComposing();
     const std::string& text = value_.text;
     TextSelection& s = value_.selection;
-    std::size_t caret = s.extent;
-    std::size_t target = caret;
-    switch (motion) {
-        case CaretMotion::characterBackward:
-            // A selection collapses to its edge rather than moving past it.
-            target = !extend && !s.collapsed() ? s.start() : tb::previousCharacter(text, caret);
-            break;
-        case CaretMotion::characterForward:
-            target = !extend && !s.collapsed() ? s.end() : tb::nextCharacter(text, caret);
-            break;
-        case CaretMotion::wordBackward:
-            target = tb::previousWord(text, caret);
-            break;
-        case CaretMotion::wordForward:
-            target = tb::nextWord(text, caret);
-            break;
-        case CaretMotion::lineStart:
-            target = 0;
-            break;
-        case CaretMotion::lineEnd:
-            target = text.size();
-            break;
-    }
+    const std::size_t caret = s.extent;
+    const std::size_t target = [&]() -> std::size_t {
+        switch (motion) {
+            case CaretMotion::characterBackward:
+                // A selection collapses to its edge rather than moving past it.
+                return !extend && !s.collapsed() ? s.start() : tb::previousCharacter(text, caret);
+            case CaretMotion::characterForward:
+                return !extend && !s.collapsed() ? s.end() : tb::nextCharacter(text, caret);
+            case CaretMotion::wordBackward:
+                return tb::previousWord(text, caret);
+            case CaretMotion::wordForward:
+                return tb::nextWord(text, caret);
+            case CaretMotion::lineStart:
+                return 0;
+            case CaretMotion::lineEnd:
+                return text.size();
+        }
+        return caret;
+    }();
     s = extend ? TextSelection{s.base, target} : TextSelection::caret(target);
     last_ = EditKind::none;
 }

@@ -1318,10 +1318,16 @@ TEST_F(WebView2Keys, TheApplicationsShortcutsAreKeptFromThePageAndReported) {
         {down, '0', true, false, false, "0"},
         {down, VK_NUMPAD0, true, false, false, "0"},
         {down, 'P', true, false, false, "p"},
-        // Not ours: copy, paste, find, select all, plain arrows, and chords with other modifiers.
+        // The window's find, not the runtime's: Ctrl+F, F3 and Ctrl+G, with Shift backwards.
+        {down, 'F', true, false, false, "f"},
+        {down, 'F', true, false, true, "f"},
+        {down, VK_F3, false, false, false, "F3"},
+        {down, VK_F3, false, false, true, "F3"},
+        {down, 'G', true, false, false, "g"},
+        {down, 'G', true, false, true, "g"},
+        // Not ours: copy, paste, select all, plain arrows, and chords with other modifiers.
         {down, 'C', true, false, false, nullptr},
         {down, 'V', true, false, false, nullptr},
-        {down, 'F', true, false, false, nullptr},
         {down, 'A', true, false, false, nullptr},
         {down, VK_LEFT, false, false, false, nullptr},
         {systemDown, VK_RIGHT, false, true, false, nullptr},
@@ -1362,21 +1368,11 @@ TEST_F(WebView2Keys, OtherKeysReachThePageWithoutTheRuntimesBrowserFeatures) {
         BOOL browserFeature;
     };
     const Case cases[] = {
-        // The runtime's find and its steps, when they are no shortcut of the window.
-        {down, 'F', true, false, false, FALSE},
-        {down, VK_F3, false, false, false, FALSE},
-        {down, VK_F3, false, false, true, FALSE},
-        {down, 'G', true, false, false, FALSE},
-        {down, 'G', true, false, true, FALSE},
         // The browser's own: save the page, its source, caret browsing, its task manager,
-        // clearing its data, and chords around find's.
-        {down, 'S', true, false, false, FALSE},
-        {down, 'U', true, false, false, FALSE},
-        {down, VK_F7, false, false, false, FALSE},
-        {down, VK_ESCAPE, false, false, true, FALSE},
-        {down, VK_DELETE, true, false, true, FALSE},
-        {down, 'F', true, false, true, FALSE},
-        {down, VK_F3, true, false, false, FALSE},
+        // clearing its data, and chords around find's that are not the window's.
+        {down, 'S', true, false, false, FALSE},       {down, 'U', true, false, false, FALSE},
+        {down, VK_F7, false, false, false, FALSE},    {down, VK_ESCAPE, false, false, true, FALSE},
+        {down, VK_DELETE, true, false, true, FALSE},  {down, VK_F3, true, false, false, FALSE},
         {systemDown, 'F', false, true, false, FALSE},
     };
     for (const auto& c : cases) {
