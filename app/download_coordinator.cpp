@@ -3,23 +3,11 @@
 #include "download_decision.h"
 #include "download_file_names.h"
 #include "download_receiver.h"
+#include "quiet_requests.h"
 #include "trusted_origins.h"
 #include "uri.h"
 
 namespace veltrin::app::internal {
-
-namespace {
-
-// Asks the web view to give a download up; it answers with the download's failure event, which
-// says the rest. The web view is kept until it has answered.
-Task<void> cancelQuietly(std::shared_ptr<plugins::WebViewController> webView, int id) {
-    try {
-        auto cancelling = webView->cancelDownload(id);
-        co_await cancelling;
-    } catch (...) {}
-}
-
-}  // namespace
 
 DownloadCoordinator::DownloadCoordinator(Notify notify)
     : notify_(std::move(notify)),
@@ -181,7 +169,8 @@ void DownloadCoordinator::cancelWebViewDownload(int id) {
     if (entry == webViewDownloads_.end() || entry->second.cancelled) return;
     entry->second.cancelled = true;
     // The web view ends it as failed; the notice then says it was cancelled.
-    detach(cancelQuietly(entry->second.webView, id));
+    const std::shared_ptr<plugins::WebViewController>& webView = entry->second.webView;
+    detach(quietly(webView, webView->cancelDownload(id)));
 }
 
 }  // namespace veltrin::app::internal

@@ -1,18 +1,8 @@
 #include "find_in_page.h"
 
+#include "quiet_requests.h"
+
 namespace veltrin::app::internal {
-
-namespace {
-
-// A request whose failure changes nothing worth a word (a web view without find, one that is
-// going); the web view is held until it has answered.
-Task<void> quietRequest([[maybe_unused]] std::shared_ptr<plugins::WebViewController> webView, Task<void> request) {
-    try {
-        co_await request;
-    } catch (...) {}
-}
-
-}  // namespace
 
 FindInPage::FindInPage(std::function<void()> onChange) : onChange_(std::move(onChange)) {}
 
@@ -47,7 +37,7 @@ void FindInPage::open() {
 void FindInPage::close() {
     if (!open_) return;
     open_ = false;
-    if (!searched_.empty() && webView_) detach(quietRequest(webView_, webView_->stopFind()));
+    if (!searched_.empty() && webView_) detach(quietly(webView_, webView_->stopFind()));
     searched_.clear();
     answered_ = false;
     changed();
@@ -56,33 +46,29 @@ void FindInPage::close() {
 void FindInPage::search(const std::string& text) {
     if (text == text_ && (text.empty() || text == searched_)) return;
     text_ = text;
-    answered_ = false;
-    matches_ = active_ = 0;
-    if (!webView_ || !webView_->isInitialized()) {
-        changed();
-        return;
-    }
-    if (text_.empty()) {
-        if (!searched_.empty()) detach(quietRequest(webView_, webView_->stopFind()));
-        searched_.clear();
-    } else {
-        searched_ = text_;
-        detach(quietRequest(webView_, webView_->find(text_, false)));
-    }
-    changed();
+    ask();
 }
 
 void FindInPage::next(bool forward) {
     if (text_.empty() || !webView_ || !webView_->isInitialized()) return;
-    if (searched_ != text_) {
-        // The bar opened again with the last text: the page is asked afresh.
-        searched_.clear();
-        const std::string text = text_;
-        text_.clear();
-        search(text);
-        return;
+    // The bar opened again with the last text: the page is asked afresh.
+    if (searched_ != text_) return ask();
+    detach(quietly(webView_, webView_->findNext(forward)));
+}
+
+void FindInPage::ask() {
+    answered_ = false;
+    matches_ = active_ = 0;
+    if (webView_ && webView_->isInitialized()) {
+        if (text_.empty()) {
+            if (!searched_.empty()) detach(quietly(webView_, webView_->stopFind()));
+            searched_.clear();
+        } else {
+            searched_ = text_;
+            detach(quietly(webView_, webView_->find(text_, false)));
+        }
     }
-    detach(quietRequest(webView_, webView_->findNext(forward)));
+    changed();
 }
 
 std::string FindInPage::status() const {

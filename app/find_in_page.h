@@ -49,6 +49,8 @@ public:
     std::string status() const;
 
 private:
+    // Asks the page to find the field's text (or to stop, for none).
+    void ask();
     void results(const webview::FindResults& found);
     void changed() const {
         if (onChange_) onChange_();

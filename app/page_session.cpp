@@ -1,20 +1,9 @@
 #include "page_session.h"
 
 #include "page_failure_text.h"
+#include "quiet_requests.h"
 
 namespace veltrin::app::internal {
-
-namespace {
-
-// A request whose failure changes nothing worth a word (a reload of a view that is going). The
-// web view is held until it has answered.
-Task<void> quietRequest([[maybe_unused]] std::shared_ptr<plugins::WebViewController> webView, Task<void> request) {
-    try {
-        co_await request;
-    } catch (...) {}
-}
-
-}  // namespace
 
 PageSession::PageSession(Milliseconds unresponsivePatience, std::function<void()> onChange, std::function<void()> onAsk)
     : onChange_(std::move(onChange)), onAsk_(std::move(onAsk)), unresponsive_(unresponsivePatience, [this] {
@@ -56,7 +45,7 @@ void PageSession::processFailed() {
     unresponsive_.answers();
     // Brought back by itself once; when it dies again soon after, the user decides.
     if (crashes_.onProcessFailed(EventLoop::current().now()) == CrashRecovery::Step::reload) {
-        if (webView_) detach(quietRequest(webView_, webView_->reload()));
+        if (webView_) detach(quietly(webView_, webView_->reload()));
         return;
     }
     setFailure(Failure{kPageStoppedText, std::nullopt});
@@ -67,7 +56,7 @@ void PageSession::refresh() {
     unresponsive_.answered();
     if (!webView_) return;
     if (failure_ && failure_->url && webView_->isInitialized()) {
-        detach(quietRequest(webView_, webView_->loadUrl(*failure_->url)));
+        detach(quietly(webView_, webView_->loadUrl(*failure_->url)));
     } else {
         detach(webView_->reload());
     }

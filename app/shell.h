@@ -15,6 +15,7 @@
 #include "engine/widgets/text_editing_controller.h"
 #include "find_in_page.h"
 #include "page_session.h"
+#include "quiet_requests.h"
 #include "settings_store.h"
 #include "shortcuts.h"
 #include "web_view/web_view_client.h"
@@ -32,10 +33,6 @@ namespace internal {
 // What the window tells the user (notices and the bars' questions), also written where the
 // end-to-end tests read it; nothing in a build without test hooks.
 void recordNoticeForTests(const std::string& text);
-
-// For requests whose outcome changes nothing worth a word (a web view or window that cannot
-// zoom, print or hold its close, as an older plug-in): awaits the request and drops its failure.
-Task<void> quietly(Task<void> request);
 
 class WindowsErpShellState : public StateOf<WindowsErpShell> {
 public:

@@ -14,17 +14,8 @@ namespace veltrin::app::internal {
 
 namespace {
 constexpr const char* kZoomNotice = "zoom";
-}  // namespace
-
-namespace {
 Task<void> nothingToAsk() { co_return; }
 }  // namespace
-
-Task<void> quietly(Task<void> request) {
-    try {
-        co_await request;
-    } catch (...) {}
-}
 
 void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) {
     pageSubscriptions_.push_back(controller.pageKeys().listen([this](const plugins::PageKey& key) {
