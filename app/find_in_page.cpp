@@ -44,7 +44,9 @@ void FindInPage::close() {
 }
 
 void FindInPage::search(const std::string& text) {
-    if (text == text_ && (text.empty() || text == searched_)) return;
+    // Only a new text is a new search: the field's other changes (a selection, the bar opening
+    // again with the last text selected) leave the page as it is until the user moves.
+    if (text == text_) return;
     text_ = text;
     ask();
 }

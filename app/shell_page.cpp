@@ -137,7 +137,7 @@ void WindowsErpShellState::runShortcut(ShortcutAction action, bool shift) {
         case ShortcutAction::find:
             return openFind();
         case ShortcutAction::findNext:
-            // F3 with the bar closed opens it with the last search and moves on from there.
+            // F3 with the bar closed opens it with the last search, on its first match.
             if (!find_.isOpen()) openFind();
             return find_.next(!shift);
     }

@@ -118,6 +118,26 @@ TEST_F(ShellFind, EscClosesEndsTheSearchAndTheNextOpeningOffersTheLastText) {
     EXPECT_EQ(callsOf("find").back().arguments["text"], "x");
 }
 
+// F3 with the bar closed opens it on the last search's first match, not the one after it, and
+// opening the bar again asks the page nothing until the user moves.
+TEST_F(ShellFind, F3WithTheBarClosedOpensItOnTheFirstMatch) {
+    press("f", true);
+    type("invoice");
+    press("Escape");
+    const std::size_t finds = callsOf("find").size();
+    press("f", true);
+    EXPECT_EQ(callsOf("find").size(), finds) << "opening again searches nothing by itself";
+    press("Escape");
+
+    EXPECT_TRUE(press("F3"));
+    ASSERT_NE(field(), nullptr) << "F3 opens the bar";
+    ASSERT_EQ(callsOf("find").size(), finds + 1);
+    EXPECT_EQ(callsOf("find").back().arguments["text"], "invoice");
+    EXPECT_TRUE(callsOf("findNext").empty()) << "the first match, not the second";
+    press("F3");
+    EXPECT_EQ(callsOf("findNext").size(), 1u);
+}
+
 TEST_F(ShellFind, NothingToFindOverTheErrorViewAndTheOtherKeysStillWork) {
     web().sendEvent("load_failed", {{"url", "https://erp.example.com/"}, {"kind", "timeout"}, {"message", "slow"}});
     app_.engine().pump();
