@@ -236,6 +236,66 @@ def check_download_is_announced(app, site):
         pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:showing")
 
 
+def check_find_in_page(app, site):
+    # The page's own field has the keyboard, with something typed in it.
+    wait_for("the find page", lambda: site.count("GET /beacon?loaded=find") >= 1)
+    typed = wait_for("the page's field", lambda: find(app.root, pyatspi.ROLE_ENTRY, "Typed here"))
+    x, y, w, h = extents(typed)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "60", "ab"], check=True)
+    wait_for("the page's field typed into", lambda: site.count("GET /beacon?typed=ab ") >= 1)
+
+    def field():
+        return find(app.root, pyatspi.ROLE_ENTRY, "Find in page")
+
+    def status(text):
+        return lambda: find(app.root, pyatspi.ROLE_NOTIFICATION, text)
+
+    def key(*keys):
+        subprocess.run(["xdotool", "key", "--delay", "80"] + list(keys), check=True)
+
+    def type_text(text):
+        subprocess.run(["xdotool", "type", "--delay", "60", text], check=True)
+
+    # Ctrl+F opens the bar with its field focused; typing searches as it goes. A search that
+    # finds nothing leaves the page as it was: Esc gives the keyboard back to the page's field.
+    key("ctrl+f")
+    wait_for("the find field", field)
+    wait_for("the find field focused", lambda: field().getState().contains(pyatspi.STATE_FOCUSED))
+    assert field().getState().contains(pyatspi.STATE_EDITABLE), "the find field is not editable"
+    type_text("zebra")
+    wait_for("no results", status("No results"))
+    key("Escape")
+    wait_for("the find bar closed", lambda: field() is None)
+    type_text("c")
+    wait_for("a key after Esc typed into the page's field", lambda: site.count("GET /beacon?typed=abc ") >= 1)
+
+    # Opened again: the last search, selected, so typing replaces it.
+    key("ctrl+f")
+    wait_for("the find field again", field)
+    text = field().queryText()
+    assert text.getText(0, -1) == "zebra", text.getText(0, -1)
+    selection = text.getSelection(0)
+    assert (selection[0], selection[1]) == (0, 5), "the last search is not selected: %r" % (selection,)
+    type_text("consignment")
+    wait_for("the count of matches", status("1 of 3"))
+    text = field().queryText()
+    assert text.getText(0, -1) == "consignment", text.getText(0, -1)
+    assert text.caretOffset == len("consignment"), text.caretOffset
+
+    # Enter moves to the next match, Shift+Enter back, and past the last it wraps to the first.
+    for keys, expected in ((["Return"], "2 of 3"), (["shift+Return"], "1 of 3"), (["Return", "Return"], "3 of 3"),
+                           (["Return"], "1 of 3")):
+        key(*keys)
+        wait_for("%s after %s" % (expected, " ".join(keys)), status(expected))
+
+    # A screen reader sets the text through the editable text interface: a new search.
+    assert field().queryEditableText().setTextContents("no such words"), "the text was not set"
+    wait_for("no results for the text set", status("No results"))
+    key("Escape")
+    wait_for("the find bar closed again", lambda: field() is None)
+
+
 def check_error_view(app, site):
     heading = wait_for("the error heading",
                        lambda: find(app.root, pyatspi.ROLE_HEADING, "Unable to load Veltrin Delivery"))
@@ -261,7 +321,8 @@ def main():
     try:
         runs = [({}, [check_toolbar_buttons, check_page_is_reachable_and_buttons_act, check_focus_follows_keyboard,
                       check_download_is_announced]),
-                ({"VELTRIN_TEST_FAIL_WEB_VIEW_INITS": "1"}, [check_error_view])]
+                ({"VELTRIN_TEST_FAIL_WEB_VIEW_INITS": "1"}, [check_error_view]),
+                ({"VELTRIN_TEST_HOME_URL": "http://127.0.0.1:%d/find.html" % PORT}, [check_find_in_page])]
         for number, (env, checks) in enumerate(runs):
             app_work = os.path.join(work, "run%d" % number)
             os.makedirs(app_work)

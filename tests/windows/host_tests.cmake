@@ -76,10 +76,11 @@ add_dependencies(ui_automation_tests bundle)
 veltrin_wine_test(ui_automation_tests ui_automation_tests)
 
 # The engine's Win32 view with a native child inside a top-level window: where the focus goes;
-# and the engine's UTF-8/UTF-16 conversions, which every Windows part goes through.
+# its text field with the input method and UI Automation; and the engine's UTF-8/UTF-16
+# conversions, which every Windows part goes through.
 add_executable(engine_view_tests ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp ${CMAKE_CURRENT_LIST_DIR}/view_focus_test.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/text_conversion_test.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/text_field_input_test.cpp ${CMAKE_CURRENT_LIST_DIR}/text_conversion_test.cpp)
 target_include_directories(engine_view_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine/src/windows ${CMAKE_SOURCE_DIR}/engine/src)
-target_link_libraries(engine_view_tests PRIVATE gtest veltrin::engine user32 gdiplus)
+target_link_libraries(engine_view_tests PRIVATE gtest veltrin::engine user32 gdiplus imm32 oleaut32)
 add_dependencies(engine_view_tests bundle)
 veltrin_wine_test(engine_view_tests engine_view_tests)

@@ -120,6 +120,11 @@ AtkStateSet* nodeRefStateSet(AtkObject* object) {
     }
     if (node->focusable) atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
     if (node->focused && gtk_widget_has_focus(area)) atk_state_set_add_state(set, ATK_STATE_FOCUSED);
+    if (node->role == SemanticsRole::textField) {
+        atk_state_set_add_state(set, ATK_STATE_SINGLE_LINE);
+        if (!node->disabled && node->hasAction(SemanticsAction::setValue))
+            atk_state_set_add_state(set, ATK_STATE_EDITABLE);
+    }
     if (node->busy) {
         atk_state_set_add_state(set, ATK_STATE_BUSY);
         atk_state_set_add_state(set, ATK_STATE_INDETERMINATE);

@@ -207,6 +207,11 @@ std::string GtkViewBackend::clipboardText() {
     return out;
 }
 
+void GtkViewBackend::focusView() {
+    // Within its window only: gtk_widget_grab_focus does not raise or activate it.
+    if (!gtk_widget_is_focus(base_)) gtk_widget_grab_focus(base_);
+}
+
 void GtkViewBackend::textInputChanged(bool active, std::optional<Rect> caret) {
     if (textInput_) textInput_->changed(active, caret);
 }
@@ -462,6 +467,15 @@ bool GtkViewBackend::focusPlatformView(int viewId, bool forward) {
     if (current && current->type == GDK_KEY_PRESS && isTab(current->key.keyval)) gtk_widget_event(child, current);
     if (current) gdk_event_free(current);
     return true;
+}
+
+bool GtkViewBackend::resumePlatformViewFocus(int viewId) {
+    auto it = platformViews_.find(viewId);
+    if (it == platformViews_.end() || !gtk_widget_get_visible(it->second)) return false;
+    // Grabbing (not the focus chain's move onto the first element) lets a web view give the
+    // focus back to the element of the page that had it.
+    gtk_widget_grab_focus(it->second);
+    return gtk_widget_is_focus(it->second) || gtk_widget_has_focus(it->second);
 }
 
 void GtkViewBackend::semanticsChanged(const SemanticsNode& root) { semantics_->update(root); }

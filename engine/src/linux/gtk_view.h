@@ -52,6 +52,8 @@ public:
     void setClipboardText(const std::string& text) override;
     std::string clipboardText() override;
     void textInputChanged(bool active, std::optional<Rect> caret) override;
+    void focusView() override;
+    bool resumePlatformViewFocus(int viewId) override;
 
     // NativeViewSide
     void addPlatformView(int viewId, void* nativeView) override;

@@ -230,10 +230,13 @@ void View::visitAll(const std::function<void(Element&)>& visitor) {
     if (root_) walk(*root_);
 }
 
-void View::requestFocus(RenderElement* element) { focus_->request(element); }
+void View::requestFocus(RenderElement* element) {
+    focus_->request(element);
+    if (element && element == focus_->focused() && !element->renderWidget().platformViewId()) backend_.focusView();
+}
 
 bool View::focusPlatformView(int viewId) {
-    if (!root_ || !backend_.focusPlatformView(viewId, true)) return false;
+    if (!root_ || !backend_.resumePlatformViewFocus(viewId)) return false;
     focus_->platformViewFocused(*root_, viewId);
     return true;
 }

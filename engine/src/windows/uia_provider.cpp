@@ -46,10 +46,19 @@ struct InvokeProvider : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
 };
 
+// The Value pattern's interface (documented; not in the cross compiler's headers either).
+const GUID kValueProviderIid = {0xc7935180, 0x6fb3, 0x4201, {0xb1, 0x74, 0x7d, 0xf7, 0x3a, 0xdb, 0xf6, 0x4a}};
+struct ValueProvider : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Value(BSTR* out) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* out) = 0;
+};
+
 using ReturnRawElementProvider = LRESULT(WINAPI*)(HWND, WPARAM, LPARAM, IRawElementProviderSimple*);
 using HostProviderFromHwnd = HRESULT(WINAPI*)(HWND, IRawElementProviderSimple**);
 using RaiseAutomationEvent = HRESULT(WINAPI*)(IRawElementProviderSimple*, EVENTID);
 using RaiseStructureChangedEvent = HRESULT(WINAPI*)(IRawElementProviderSimple*, int, int*, int);
+using RaisePropertyChangedEvent = HRESULT(WINAPI*)(IRawElementProviderSimple*, PROPERTYID, VARIANT, VARIANT);
 using RaiseNotificationEvent = HRESULT(WINAPI*)(IRawElementProviderSimple*, int, int, BSTR, BSTR);
 
 template <typename F>
@@ -92,7 +101,8 @@ BSTR bstrFrom(const std::string& utf8) {
 class UiaElement : public IRawElementProviderSimple,
                    public IRawElementProviderFragment,
                    public IRawElementProviderFragmentRoot,
-                   public InvokeProvider {
+                   public InvokeProvider,
+                   public ValueProvider {
 public:
     UiaElement(UiaSemantics* owner, int id) : owner_(owner), id_(id) {}
     void orphan() { owner_ = nullptr; }
@@ -110,6 +120,8 @@ public:
             *out = static_cast<IRawElementProviderFragmentRoot*>(this);
         else if (iid == kInvokeProviderIid && invokable())
             *out = static_cast<InvokeProvider*>(this);
+        else if (iid == kValueProviderIid && editable())
+            *out = static_cast<ValueProvider*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
@@ -136,6 +148,10 @@ public:
         if (!alive()) return kElementNotAvailable;
         if (pattern == UIA_InvokePatternId && invokable()) {
             *out = static_cast<InvokeProvider*>(this);
+            AddRef();
+        }
+        if (pattern == UIA_ValuePatternId && editable()) {
+            *out = static_cast<ValueProvider*>(this);
             AddRef();
         }
         return S_OK;
@@ -184,6 +200,18 @@ public:
                 break;
             case UIA_HeadingLevelPropertyId:
                 setInt(node->heading ? kHeadingLevel1 : kHeadingLevelNone);
+                break;
+            case UIA_IsValuePatternAvailablePropertyId:
+                setBool(editable());
+                break;
+            case UIA_ValueValuePropertyId:
+                if (editable()) {
+                    out->vt = VT_BSTR;
+                    out->bstrVal = bstrFrom(node->textValue.text);
+                }
+                break;
+            case UIA_ValueIsReadOnlyPropertyId:
+                if (editable()) setBool(node->disabled);
                 break;
             case UIA_LiveSettingPropertyId:
                 if (node->role == SemanticsRole::status) setInt(kLiveSettingPolite);
@@ -337,10 +365,37 @@ public:
         return S_OK;
     }
 
+    // Value pattern: the text of an editable field, which a client may replace.
+    HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR value) override {
+        const SemanticsNode* node = current();
+        if (!node) return kElementNotAvailable;
+        if (node->disabled || !node->hasAction(SemanticsAction::setValue)) return kElementNotEnabled;
+        return owner_->setValue(id_, win32::narrow(value)) ? S_OK : kElementNotEnabled;
+    }
+    HRESULT STDMETHODCALLTYPE get_Value(BSTR* out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        const SemanticsNode* node = current();
+        if (!node) return kElementNotAvailable;
+        *out = bstrFrom(node->textValue.text);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* out) override {
+        if (!out) return E_POINTER;
+        const SemanticsNode* node = current();
+        if (!node) return kElementNotAvailable;
+        *out = node->disabled || !node->hasAction(SemanticsAction::setValue) ? TRUE : FALSE;
+        return S_OK;
+    }
+
 private:
     virtual ~UiaElement() = default;
     bool alive() const { return current() != nullptr; }
     const SemanticsNode* current() const { return owner_ ? owner_->node(id_) : nullptr; }
+    bool editable() const {
+        const SemanticsNode* node = current();
+        return node && node->role == SemanticsRole::textField;
+    }
     bool invokable() const {
         const SemanticsNode* node = current();
         return node && node->role == SemanticsRole::button;
@@ -396,6 +451,13 @@ UiaElement* UiaSemantics::element(int id) {
     return it->second.get();
 }
 
+IRawElementProviderSimple* UiaSemantics::provider(int id) {
+    UiaElement* e = element(id);
+    if (!e) return nullptr;
+    e->AddRef();
+    return static_cast<IRawElementProviderSimple*>(e);
+}
+
 RECT UiaSemantics::screenRect(const Rect& logical) const {
     double s = scale_ ? scale_() : 1.0;
     POINT origin{0, 0};
@@ -426,6 +488,20 @@ void UiaSemantics::update(const SemanticsNode& root) {
                       runtimeId, 2);
         }
     if (changes.focusMovedTo && GetFocus() == window_) raiseEvent(*changes.focusMovedTo, kFocusChangedEvent);
+    // A field's new text, for readers that follow what is typed (a new selection alone is not one).
+    if (auto changed = entry<RaisePropertyChangedEvent>(core_, "UiaRaiseAutomationPropertyChangedEvent"))
+        for (const auto& change : changes.textChanged) {
+            const SemanticsNode* now = mirror_.node(change.id);
+            UiaElement* e = element(change.id);
+            if (!now || !e || now->textValue.text == change.before.text) continue;
+            VARIANT before, after;
+            before.vt = after.vt = VT_BSTR;
+            before.bstrVal = bstrFrom(change.before.text);
+            after.bstrVal = bstrFrom(now->textValue.text);
+            changed(static_cast<IRawElementProviderSimple*>(e), UIA_ValueValuePropertyId, before, after);
+            SysFreeString(before.bstrVal);
+            SysFreeString(after.bstrVal);
+        }
 }
 
 void UiaSemantics::announce(const std::string& text) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <windows.h>
+// (the providers' interfaces)
+#include <uiautomationcore.h>
 
 #include <functional>
 #include <map>
@@ -18,7 +20,8 @@ class UiaElement;
 
 // The engine's semantics tree as UI Automation providers for the view's window: the window's
 // element is the fragment root, each node a fragment (Button, Text, Image, ProgressBar, ...)
-// with its name, screen bounds, keyboard focus and, for buttons, the Invoke pattern. A
+// with its name, screen bounds, keyboard focus, the Invoke pattern for buttons and the Value
+// pattern for text fields. A
 // platform-view node hosts its native child window, so the web view's own tree lies below it.
 // UIAutomationCore.dll is loaded at run time: it is part of every Windows, but its newer entry
 // points (notifications) are not.
@@ -43,10 +46,13 @@ public:
     const SemanticsNode* node(int id) const { return mirror_.node(id); }
     int parentOf(int id) const { return mirror_.parentOf(id); }
     UiaElement* element(int id);  // not add-refed; null for unknown ids
+    // The provider of a node, add-refed, as UI Automation is handed it (null for unknown ids).
+    IRawElementProviderSimple* provider(int id);
     HWND window() const { return window_; }
     HWND nativeChild(int platformViewId) const { return nativeChild_ ? nativeChild_(platformViewId) : nullptr; }
     RECT screenRect(const Rect& logical) const;
     bool perform(int id, SemanticsAction action) { return mirror_.perform(id, action); }
+    bool setValue(int id, const std::string& text) { return mirror_.setValue(id, text); }
     HRESULT hostProvider(HWND window, void** provider) const;
 
     // Whether UI Automation is told to reach the providers through COM (on the window's

@@ -73,7 +73,20 @@ bool Win32View::create(int width, int height) {
         },
         [this] { return devicePixelRatio(); });
     uia_->setView(view_);
+    imm_ = std::make_unique<ImmComposition>(
+        window_.get(), [this] { return view_; }, [this] { return devicePixelRatio(); });
     return true;
+}
+
+void Win32View::focusView() {
+    // SetFocus would activate an inactive window: only while this one is the active one (the
+    // focus comes back here through WM_SETFOCUS anyway when the user returns).
+    HWND top = GetAncestor(window_.get(), GA_ROOT);
+    if (GetFocus() != window_.get() && top && GetActiveWindow() == top) takeFocus();
+}
+
+void Win32View::textInputChanged(bool active, std::optional<Rect> caret) {
+    if (imm_) imm_->changed(active, caret);
 }
 
 void Win32View::semanticsChanged(const SemanticsNode& root) {
@@ -398,6 +411,8 @@ bool Win32View::key(WPARAM wParam, bool down) {
 
 LRESULT Win32View::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = window_.get();
+    if (imm_)
+        if (auto answer = imm_->message(message, wParam, lParam)) return *answer;
     switch (message) {
         case WM_SIZE:
             updateSize();

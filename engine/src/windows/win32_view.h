@@ -14,6 +14,7 @@
 #include "engine/windows/handles.h"
 #include "engine/windows/top_level_messages.h"
 #include "gdiplus_text.h"
+#include "imm_composition.h"
 #include "overlay_window.h"
 #include "uia_provider.h"
 
@@ -46,6 +47,8 @@ public:
     void announce(const std::string& text) override;
     void setClipboardText(const std::string& text) override;
     std::string clipboardText() override;
+    void textInputChanged(bool active, std::optional<Rect> caret) override;
+    void focusView() override;
 
     void addPlatformView(int viewId, void* nativeView) override;
     void removePlatformView(int viewId) override;
@@ -63,6 +66,8 @@ public:
     void removeDelegate(int id);
 
     static Win32View* fromWindow(HWND window);
+    // What UI Automation reaches through the view's window.
+    UiaSemantics& accessibility() { return *uia_; }
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -106,6 +111,7 @@ private:
     bool takingFocus_ = false;
     std::map<int, HWND> platformViews_;
     std::map<int, bool> platformViewShown_;
+    std::unique_ptr<ImmComposition> imm_;
     std::vector<std::pair<int, TopLevelMessageDelegate>> delegates_;
     int nextDelegate_ = 1;
     std::unique_ptr<UiaSemantics> uia_;

@@ -55,8 +55,9 @@ public:
     virtual void setKeyListener(KeyListener listener) = 0;
     // Gives the keyboard focus to a focusable element (null: to none).
     virtual void requestFocus(RenderElement* element) = 0;
-    // Gives the keyboard focus to a native child view (a page's web view); false when it cannot
-    // take it (none with that id, or hidden).
+    // Gives the keyboard focus back to a native child view (a page's web view), onto the
+    // element of its own that had it last; false when it cannot take it (none with that id, or
+    // hidden).
     virtual bool focusPlatformView(int /*viewId*/) { return false; }
     // The system's clipboard, as text.
     virtual void setClipboardText(const std::string& text) = 0;

@@ -35,6 +35,13 @@ public:
     // last; false when it cannot take the focus (none with that id, hidden, or no native
     // children at all). The backend tells the view when the focus comes back out.
     virtual bool focusPlatformView(int /*viewId*/, bool /*forward*/) { return false; }
+    // Gives the keyboard focus back to a native child, where inside it the focus was last (a
+    // page's field), not onto its first element.
+    virtual bool resumePlatformViewFocus(int viewId) { return focusPlatformView(viewId, true); }
+    // The program moved the view's focus onto one of its own controls (a shortcut opening a
+    // field while the page had the keyboard): the keyboard comes to the view's own window, so
+    // keys reach that control and no longer the native child. Does not activate the window.
+    virtual void focusView() {}
     // The semantics tree changed (after a frame); platforms expose it to assistive technology.
     virtual void semanticsChanged(const SemanticsNode& /*root*/) {}
     // A short text for assistive technology to speak when the user is not busy (a notice).
