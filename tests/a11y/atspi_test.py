@@ -292,6 +292,14 @@ def check_find_in_page(app, site):
     # A screen reader sets the text through the editable text interface: a new search.
     assert field().queryEditableText().setTextContents("no such words"), "the text was not set"
     wait_for("no results for the text set", status("No results"))
+
+    # The toolkit's input method: a character entered by its code (Ctrl+Shift+U, the digits,
+    # Space) shows in the field while it is composed, then is typed over the selection.
+    key("ctrl+a", "ctrl+shift+u")
+    type_text("e9")
+    wait_for("the code being composed in the field", lambda: field().queryText().getText(0, -1) == "ue9")
+    key("space")
+    wait_for("the composed character typed", lambda: field().queryText().getText(0, -1) == "\u00e9")
     key("Escape")
     wait_for("the find bar closed again", lambda: field() is None)
 
@@ -322,7 +330,8 @@ def main():
         runs = [({}, [check_toolbar_buttons, check_page_is_reachable_and_buttons_act, check_focus_follows_keyboard,
                       check_download_is_announced]),
                 ({"VELTRIN_TEST_FAIL_WEB_VIEW_INITS": "1"}, [check_error_view]),
-                ({"VELTRIN_TEST_HOME_URL": "http://127.0.0.1:%d/find.html" % PORT}, [check_find_in_page])]
+                ({"VELTRIN_TEST_HOME_URL": "http://127.0.0.1:%d/find.html" % PORT, "GTK_IM_MODULE": "gtk-im-context-simple"},
+                 [check_find_in_page])]
         for number, (env, checks) in enumerate(runs):
             app_work = os.path.join(work, "run%d" % number)
             os.makedirs(app_work)
