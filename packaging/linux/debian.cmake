@@ -18,7 +18,8 @@ set(_fonts_dir /usr/${_libdir}/data/${VELTRIN_ASSETS_DIR_NAME}/fonts)
 file(MAKE_DIRECTORY ${_staged}/fonts)
 set(_font_links)
 foreach(font ${VELTRIN_ROBOTO_DIR}/Roboto-Regular.ttf ${VELTRIN_ROBOTO_DIR}/Roboto-Medium.ttf
-             ${VELTRIN_ROBOTO_DIR}/Roboto-Bold.ttf ${VELTRIN_ROBOTO_DIR}/Roboto-Black.ttf ${VELTRIN_ICON_FONT})
+             ${VELTRIN_ROBOTO_DIR}/Roboto-Bold.ttf ${VELTRIN_ROBOTO_DIR}/Roboto-Black.ttf ${VELTRIN_ICON_FONT}
+             ${VELTRIN_FALLBACK_FONT})
   get_filename_component(_name ${font} NAME)
   file(RELATIVE_PATH _target ${_fonts_dir} ${font})
   file(CREATE_LINK ${_target} ${_staged}/fonts/${_name} SYMBOLIC)
@@ -82,7 +83,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The plug-in libraries and the application library need the engine library, which lies in
 # this package: dpkg-shlibdeps finds it in the install tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VELTRIN_BUNDLE_DIR})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-roboto-unhinted, fonts-material-design-icons-iconfont")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-roboto-unhinted, fonts-material-design-icons-iconfont, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

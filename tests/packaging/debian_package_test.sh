@@ -28,7 +28,7 @@ dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends | tee
 [ "$(dpkg-deb -f "$deb" Version)" = "1.2.0.3" ] || fail "version"
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libcairo2 libpango-1.0-0 fonts-roboto-unhinted \
-              fonts-material-design-icons-iconfont; do
+              fonts-material-design-icons-iconfont fonts-dejavu-core; do
   tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$needed" || fail "Depends lacks $needed: $depends"
 done
 

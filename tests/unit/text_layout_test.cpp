@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cairo/pango_text.h"
 #include "engine/headless.h"
 
 using namespace veltrin;
@@ -33,6 +34,17 @@ TEST_F(TextLayoutHitTest, CaretsOfLeftToRightTextGrowAndClicksFindThemBack) {
     }
     EXPECT_EQ(layout->indexAtX(-20), 0u);
     EXPECT_EQ(layout->indexAtX(layout->size().width + 20), 12u);
+}
+
+// Letters of scripts the product font lacks are drawn with the fallback font, not as boxes.
+TEST_F(TextLayoutHitTest, HebrewAndArabicLettersAllHaveGlyphs) {
+    for (const std::string& text :
+         {kHebrew, std::string("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"), "Invoice " + kHebrew + " 12"}) {
+        auto layout = line(text);
+        auto* shaped = dynamic_cast<PangoTextLayout*>(layout.get());
+        ASSERT_NE(shaped, nullptr);
+        EXPECT_EQ(pango_layout_get_unknown_glyphs_count(shaped->layout()), 0) << text;
+    }
 }
 
 TEST_F(TextLayoutHitTest, RightToLeftTextRunsFromTheRight) {
