@@ -86,12 +86,13 @@ std::string ImmComposition::compositionString(DWORD kind) const {
 }
 
 std::optional<LRESULT> ImmComposition::message(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Fields show the composition themselves; the input method keeps its candidates. Whatever
+    // has the focus when the window gets it: a field may take the focus later.
+    if (message == WM_IME_SETCONTEXT)
+        return DefWindowProcW(window_, message, wParam, lParam & ~static_cast<LPARAM>(ISC_SHOWUICOMPOSITIONWINDOW));
     View* view = view_ ? view_() : nullptr;
     if (!active_ || !view) return std::nullopt;
     switch (message) {
-        case WM_IME_SETCONTEXT:
-            // The field shows the composition itself; the input method keeps its candidates.
-            return DefWindowProcW(window_, message, wParam, lParam & ~static_cast<LPARAM>(ISC_SHOWUICOMPOSITIONWINDOW));
         case WM_IME_STARTCOMPOSITION:
             composing_ = true;
             placeWindows();
