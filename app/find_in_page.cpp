@@ -1,10 +1,34 @@
 #include "find_in_page.h"
 
+#include <algorithm>
+
 #include "quiet_requests.h"
 
 namespace veltrin::app::internal {
 
 FindInPage::FindInPage(std::function<void()> onChange) : onChange_(std::move(onChange)) {}
+
+std::string FindInPage::offeredFromSelection(std::string_view selected) {
+    selected = selected.substr(0, selected.find_first_of("\r\n"));
+    constexpr std::string_view kSpaces = " \t\f\v";
+    const std::size_t first = selected.find_first_not_of(kSpaces);
+    if (first == std::string_view::npos) return {};
+    selected = selected.substr(first, selected.find_last_not_of(kSpaces) - first + 1);
+    if (selected.size() > kMaxOfferedBytes) {
+        std::size_t end = kMaxOfferedBytes;
+        // Back to the start of the character the limit falls in (UTF-8 continuation bytes are
+        // 10xxxxxx).
+        while (end > 0 && (static_cast<unsigned char>(selected[end]) & 0xC0) == 0x80) --end;
+        selected = selected.substr(0, end);
+    }
+    return std::string(selected);
+}
+
+bool FindInPage::sameIgnoringCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 void FindInPage::follow(std::shared_ptr<plugins::WebViewController> webView) {
     forget();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/stream.h"
@@ -45,6 +46,12 @@ public:
     void next(bool forward);
 
     const std::string& text() const { return text_; }
+    // What of the page's selection the bar offers to find when it opens: its first line without
+    // the spaces around it, at most kMaxOfferedBytes (cut between characters); empty for none.
+    static constexpr std::size_t kMaxOfferedBytes = 256;
+    static std::string offeredFromSelection(std::string_view selected);
+    // Equal but for the case of ASCII letters (searches ignore case).
+    static bool sameIgnoringCase(std::string_view a, std::string_view b);
     // "3 of 17", "No results", or nothing before the page has answered (or with no text).
     std::string status() const;
 

@@ -96,8 +96,13 @@ public:
     // Find in page (shell_find.cpp): the bar opens over a page that shows (not the error view)
     // with the last search selected in its field, which takes the focus; closing it ends the
     // search and gives the focus back to the page.
-    void openFind();
+    // `withSelection` (Ctrl+F, not F3): what the page has selected is offered instead, as soon as
+    // the page says what it is.
+    void openFind(bool withSelection = false);
     void closeFind();
+    // Replaces the text offered in the bar with what the page has selected, if it has a
+    // selection and the user has not typed since the bar opened.
+    Task<void> offerPageSelection();
     bool findShown() const { return find_.isOpen(); }
     // Refresh, and Retry over a page that failed: loads the failed address again (or reloads
     // the page whose process died) in the same web view.

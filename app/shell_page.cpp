@@ -135,7 +135,7 @@ void WindowsErpShellState::runShortcut(ShortcutAction action, bool shift) {
         case ShortcutAction::print:
             return detach(quietly(_controller->print()));
         case ShortcutAction::find:
-            return openFind();
+            return openFind(true);
         case ShortcutAction::findNext:
             // F3 with the bar closed opens it with the last search, on its first match.
             if (!find_.isOpen()) openFind();

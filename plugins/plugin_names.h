@@ -73,6 +73,7 @@ inline constexpr const char* kSetDevToolsEnabled = "setDevToolsEnabled";
 inline constexpr const char* kFind = "find";
 inline constexpr const char* kFindNext = "findNext";
 inline constexpr const char* kStopFind = "stopFind";
+inline constexpr const char* kSelectedText = "selectedText";
 }  // namespace web_view_methods
 
 // The event channels of one web view, each under webViewEventChannel(viewId, name).

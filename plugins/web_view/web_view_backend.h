@@ -59,6 +59,10 @@ public:
     virtual bool findNext(bool forward) = 0;
     // Ends the search and takes its highlights away; nothing without one.
     virtual void stopFind() = 0;
+    // The text selected in the page's top document (empty when none), as the page's script sees
+    // it; called exactly once, now or later.
+    using TextDone = std::function<void(Result<std::string>)>;
+    virtual void selectedText(TextDone done) = 0;
 
     virtual void answerPermission(int requestId, bool allow) = 0;
     virtual void setPermissionStates(const PermissionStates& states) = 0;

@@ -158,6 +158,15 @@ void WebViewChannel::handleView(WebViewBackend& view, const std::string& method,
         return reply.success();
     }
     if (method == methods::kStopFind) return view.stopFind(), reply.success();
+    if (method == methods::kSelectedText) {
+        auto shared = std::make_shared<MethodReply>(std::move(reply));
+        return view.selectedText([shared](const Result<std::string>& text) {
+            if (text)
+                shared->success(Json{{"text", text.value()}});
+            else
+                shared->error(text.failure().code, text.failure().message);
+        });
+    }
     if (method == methods::kPrint) return view.print(), reply.success();
     if (method == methods::kGoBack) return view.goBack(), reply.success();
     if (method == methods::kReload) return view.reload(), reply.success();

@@ -277,6 +277,15 @@ public:
     }
     // Ends the search and its highlights.
     Task<void> stopFind() { return core_->initialized ? call(web_view_methods::kStopFind, Json::object()) : done(); }
+    // The text selected in the page (empty when none, or before initialisation).
+    Task<std::string> selectedText() {
+        auto core = core_;
+        if (!core->initialized || core->disposed) co_return std::string();
+        auto asking = core->channel.invoke(web_view_methods::kSelectedText, core->args());
+        Json answer = co_await asking;
+        const Json* text = answer.is_object() && answer.contains("text") ? &answer["text"] : nullptr;
+        co_return text && text->is_string() ? text->get<std::string>() : std::string();
+    }
     // What the current search found, after each find and findNext and when the page's counts
     // change; never an earlier search's. Any number of subscribers.
     Stream<webview::FindResults> findResults() const { return core_->findResults.stream(); }

@@ -118,6 +118,48 @@ TEST_F(ShellFind, EscClosesEndsTheSearchAndTheNextOpeningOffersTheLastText) {
     EXPECT_EQ(callsOf("find").back().arguments["text"], "x");
 }
 
+// Ctrl+F offers what the page has selected instead of the last search (its first line, trimmed),
+// selected and searched at once; F3 keeps searching the last text, and a selection that is only
+// the last search's match in another case changes nothing.
+TEST_F(ShellFind, CtrlFOffersThePagesSelectionAndF3KeepsTheLastSearch) {
+    press("f", true);
+    type("invoice");
+    press("Escape");
+
+    web().selection = "  Consignment 1042\nleft the depot";
+    press("f", true);
+    const SemanticsNode* offered = field();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->textValue.text, "Consignment 1042");
+    EXPECT_EQ(offered->textValue.selectionBase, 0u);
+    EXPECT_EQ(offered->textValue.selectionExtent, 16u);
+    ASSERT_FALSE(callsOf("find").empty());
+    EXPECT_EQ(callsOf("find").back().arguments["text"], "Consignment 1042") << "searched at once";
+    press("Escape");
+
+    web().selection = "Something else";
+    const std::size_t finds = callsOf("find").size();
+    press("F3");
+    EXPECT_EQ(field()->textValue.text, "Consignment 1042") << "F3 goes on with the last search";
+    EXPECT_EQ(callsOf("find").size(), finds + 1);
+    EXPECT_EQ(callsOf("find").back().arguments["text"], "Consignment 1042");
+    press("Escape");
+
+    web().selection = "CONSIGNMENT 1042";
+    press("f", true);
+    EXPECT_EQ(field()->textValue.text, "Consignment 1042") << "the match itself, in another case";
+
+    // Typed before the page answered (a busy page): the typing wins.
+    press("Escape");
+    web().selection = "Depot";
+    web().holdSelection = true;
+    press("f", true);
+    type("x");
+    web().answerSelection();
+    app_.engine().pump();
+    EXPECT_EQ(field()->textValue.text, "x");
+}
+
 // F3 with the bar closed opens it on the last search's first match, not the one after it, and
 // opening the bar again asks the page nothing until the user moves.
 TEST_F(ShellFind, F3WithTheBarClosedOpensItOnTheFirstMatch) {

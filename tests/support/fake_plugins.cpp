@@ -93,6 +93,8 @@ FakeWebView::FakeWebView(PluginRegistry& registry) : registry_(registry) {
                 return reply.notImplemented(method);
             if (method == "loadUrl" && loadFailure) return reply.error("load-failed", *loadFailure);
             if (method == "addScriptToExecuteOnDocumentCreated") return reply.success({{"id", calls.size()}});
+            if (method == "selectedText" && holdSelection) return heldSelection_.push_back(std::move(reply));
+            if (method == "selectedText") return reply.success({{"text", selection}});
             reply.success();
         });
 }
@@ -106,6 +108,12 @@ void FakeWebView::release(bool succeed) {
         else
             r.error("initialize-failed", failure);
     }
+}
+
+void FakeWebView::answerSelection() {
+    auto held = std::move(heldSelection_);
+    heldSelection_.clear();
+    for (auto& r : held) r.success({{"text", selection}});
 }
 
 void FakeWebView::sendLoadingState(const std::string& state, int viewId) {

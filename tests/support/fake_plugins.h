@@ -78,6 +78,11 @@ public:
                         int viewId = 0);
     // Methods this web view answers with not-implemented, as an older plug-in would.
     std::vector<std::string> unimplemented;
+    // What selectedText answers: the text the page has selected; with holdSelection, the answers
+    // wait for answerSelection.
+    std::string selection;
+    bool holdSelection = false;
+    void answerSelection();
     // An address a page tried to leave for, with the target the native side decided on.
     // As the native web view reports a stopped link: `origin` of the document a person acted in
     // and whether that person's click or key started it.
@@ -88,6 +93,7 @@ public:
 private:
     PluginRegistry& registry_;
     std::vector<MethodReply> held_;
+    std::vector<MethodReply> heldSelection_;
 };
 
 // All four, registered on one registry.

@@ -9,6 +9,7 @@
 
 #include "engine/channels.h"
 #include "engine/headless_loop.h"
+#include "find_in_page.h"
 #include "plugin_names.h"
 #include "web_view/find_results.h"
 #include "web_view/web_view_client.h"
@@ -121,3 +122,28 @@ TEST(FindResults, TheControllerAsksTheChannelAndPassesTheResultsOn) {
 }
 
 }  // namespace
+
+// What the bar takes of a page's selection.
+TEST(FindOffer, TakesTheFirstLineTrimmedAndCutBetweenCharacters) {
+    using veltrin::app::internal::FindInPage;
+    const std::string longText(300, 'a');
+    struct Case {
+        std::string selected, offered;
+    } cases[] = {
+        {"", ""},
+        {"   \t ", ""},
+        {"invoice", "invoice"},
+        {"  Consignment 1042 \t", "Consignment 1042"},
+        {"first line\nsecond", "first line"},
+        {"windows line\r\nsecond", "windows line"},
+        {"\nsecond line only", ""},
+        {longText, std::string(FindInPage::kMaxOfferedBytes, 'a')},
+        // 255 one-byte letters then a two-byte one across the limit: cut before it.
+        {std::string(255, 'a') + "\xC3\xA9" + "z", std::string(255, 'a')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindInPage::offeredFromSelection(c.selected), c.offered) << testing::PrintToString(c.selected);
+    EXPECT_TRUE(FindInPage::sameIgnoringCase("Invoice 12", "iNVOICE 12"));
+    EXPECT_FALSE(FindInPage::sameIgnoringCase("invoice", "invoices"));
+    EXPECT_FALSE(FindInPage::sameIgnoringCase("\xC3\xA9", "\xC3\x89")) << "only ASCII letters";
+}

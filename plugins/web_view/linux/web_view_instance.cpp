@@ -91,6 +91,7 @@ WebViewInstance::~WebViewInstance() {
     controls_.reset();
     failures_.reset();
     pageFind_.reset();
+    selection_.reset();
     permissions_.reset();
     if (view_) {
         g_object_set_data(G_OBJECT(view_.get()), kInstanceKey, nullptr);
@@ -149,6 +150,7 @@ void WebViewInstance::initialize(Done done) {
         registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kResponsiveness)));
     pageFind_ = std::make_unique<PageFind>(
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kFindResults)));
+    selection_ = std::make_unique<PageSelection>(view_.get());
     permissions_ = std::make_unique<PermissionRequests>(
         view_.get(), registry.eventSink(veltrin::plugins::webViewEventChannel(id_, events::kPermissionRequests)),
         senders_);

@@ -14,6 +14,7 @@
 #include "web_view/linux/page_controls.h"
 #include "web_view/linux/page_failures.h"
 #include "web_view/linux/page_find.h"
+#include "web_view/linux/page_selection.h"
 #include "web_view/linux/permission_requests.h"
 #include "web_view/linux/web_view_downloads.h"
 #include "web_view/popup_policy.h"
@@ -62,6 +63,7 @@ public:
     }
     bool findNext(bool forward) override { return pageFind_->findNext(forward); }
     void stopFind() override { pageFind_->stop(); }
+    void selectedText(TextDone done) override { selection_->read(std::move(done)); }
     void answerPermission(int requestId, bool allow) override { permissions_->answer(requestId, allow); }
     void setPermissionStates(const PermissionStates& states) override { permissions_->setStates(states); }
     bool setDownloadDestination(int downloadId, const std::string& path) override {
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<PageControls> controls_;
     std::unique_ptr<PageFailures> failures_;
     std::unique_ptr<PageFind> pageFind_;
+    std::unique_ptr<PageSelection> selection_;
     std::unique_ptr<PermissionRequests> permissions_;
     PopupPolicy popupPolicy_ = PopupPolicy::allow;
     bool navigationCancelled_ = false;

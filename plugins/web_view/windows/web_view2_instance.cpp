@@ -1,6 +1,7 @@
 #include "web_view/windows/web_view2_instance.h"
 
 #include <string_view>
+#include <utility>
 
 #include <commctrl.h>
 
@@ -84,6 +85,7 @@ WebView2Instance::WebView2Instance(int id, PluginRegistrar& registrar, Environme
 
 WebView2Instance::~WebView2Instance() {
     *self_ = nullptr;
+    for (auto& [id, done] : std::exchange(selectionReads_, {})) done(Failure{"web-view-gone", "The web view is gone"});
     downloads_.reset();
     subscriptions_.clear();
     find_.detach();
@@ -524,6 +526,37 @@ void WebView2Instance::pageUnresponsive() {
         });
     // Without the script nothing could tell when the page answers again: nothing is claimed.
     if (FAILED(webView_->ExecuteScript(L"0", answered.get()))) pageAnswers();
+}
+
+void WebView2Instance::selectedText(TextDone done) {
+    const int id = nextSelectionRead_++;
+    selectionReads_.emplace(id, std::move(done));
+    std::weak_ptr<WebView2Instance*> weak = self_;
+    auto answered = makeHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        IID_ICoreWebView2ExecuteScriptCompletedHandler, [weak, id](HRESULT result, LPCWSTR json) {
+            auto alive = weak.lock();
+            if (!alive || !*alive) return S_OK;
+            WebView2Instance* self = *alive;
+            auto it = self->selectionReads_.find(id);
+            if (it == self->selectionReads_.end()) return S_OK;
+            TextDone reply = std::move(it->second);
+            self->selectionReads_.erase(it);
+            // The script's value comes as JSON: a string, or null on a page that has none.
+            Json value = SUCCEEDED(result) ? Json::parse(narrow(json), nullptr, false) : Json();
+            if (FAILED(result) || value.is_discarded())
+                reply(Failure{"script-failed", "The page did not say what it has selected"});
+            else
+                reply(value.is_string() ? value.get<std::string>() : std::string());
+            return S_OK;
+        });
+    if (!webView_ ||
+        FAILED(webView_->ExecuteScript(L"String(window.getSelection ? window.getSelection() : '')", answered.get()))) {
+        auto it = selectionReads_.find(id);
+        if (it == selectionReads_.end()) return;
+        TextDone reply = std::move(it->second);
+        selectionReads_.erase(it);
+        reply(Failure{"script-failed", "The page's selection cannot be read"});
+    }
 }
 
 void WebView2Instance::pageAnswers() {

@@ -82,6 +82,7 @@ public:
     Status find(const std::string& text, bool caseSensitive) override { return find_.find(text, caseSensitive); }
     bool findNext(bool forward) override { return find_.findNext(forward); }
     void stopFind() override { find_.stop(); }
+    void selectedText(TextDone done) override;
 
     // Run in every document from the start: reports the links to local files that the runtime
     // stops without a word (web_view2_navigation.cpp).
@@ -185,6 +186,9 @@ private:
     bool takeFrameNavigation(const std::string& uri);
     // The address of each main-frame navigation under way, by the runtime's navigation id.
     std::map<UINT64, std::string> navigations_;
+    // The page's selection asked for and not answered yet, by the number of the ask.
+    std::map<int, TextDone> selectionReads_;
+    int nextSelectionRead_ = 1;
     std::chrono::steady_clock::time_point lastHandOver_{};
     // The current navigation became a download: its end is no failure to tell.
     bool navigationDownloaded_ = false;

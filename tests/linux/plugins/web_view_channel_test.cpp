@@ -465,23 +465,11 @@ TEST_F(WebViewChannel, FindCountsTheMatchesAndMovesTheActiveOneRoundThePage) {
     EXPECT_EQ(selected("SO-"), "SO-");
     EXPECT_EQ(callView(methods::kStopFind, {{"viewId", id}}), "value:null");
     EXPECT_EQ(callView(methods::kFindNext, {{"viewId", id}, {"forward", true}}), "error:invalid-state");
-    struct Selection {
-        std::string text;
-        bool done = false;
-    } selection;
-    webkit_web_view_evaluate_javascript(
-        nativeView(id), "String(getSelection())", -1, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            auto* into = static_cast<Selection*>(data);
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
-                char* text = jsc_value_to_string(value);
-                into->text = text ? text : "";
-                g_free(text);
-                g_object_unref(value);
-            }
-            into->done = true;
-        },
-        &selection);
-    ASSERT_TRUE(pumpUntil([&] { return selection.done; }));
-    EXPECT_EQ(selection.text, "SO-");
+    // What the find bar offers when it opens: the page's selection, read by the view.
+    EXPECT_EQ(callView(methods::kSelectedText, {{"viewId", id}}), R"(value:{"text":"SO-"})");
+    webkit_web_view_evaluate_javascript(nativeView(id), "getSelection().removeAllRanges()", -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        return callView(methods::kSelectedText, {{"viewId", id}}) == R"(value:{"text":""})";
+    }));
 }

@@ -97,7 +97,7 @@ HRESULT FakeWebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCom
     if (handler && busy)
         waitingExecutions.push_back(ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler));
     else if (handler)
-        handler->Invoke(S_OK, L"null");
+        handler->Invoke(S_OK, scriptResult.c_str());
     return S_OK;
 }
 

@@ -484,6 +484,8 @@ public:
     // The page is stuck in a script: what is executed in it completes only once it answers again
     // (answerAgain), as with the runtime.
     bool busy = false;
+    // What an executed script gives (as JSON), once it runs.
+    std::wstring scriptResult = L"null";
     std::vector<ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> waitingExecutions;
     void answerAgain();
     std::wstring source = L"about:blank";

@@ -973,6 +973,26 @@ TEST_F(WebView2Module, FindTellsTheRuntimesCountsForTheCurrentSearchOnly) {
     EXPECT_EQ(results.size(), before + 1) << results.back().dump();
 }
 
+// What the find bar offers when it opens: the page's selection, as the page's script gives it.
+TEST_F(WebView2Module, TheSelectedTextIsReadByAScriptInThePage) {
+    const int id = started();
+    struct Case {
+        std::wstring result;
+        std::string answer;
+    } cases[] = {
+        {LR"("SO-1 ships")", R"(value:{"text":"SO-1 ships"})"},
+        {LR"("")", R"(value:{"text":""})"},
+        {L"null", R"(value:{"text":""})"},
+        {L"not json", "error:script-failed"},
+    };
+    for (const auto& c : cases) {
+        page().scriptResult = c.result;
+        const std::string answer = call("selectedText", {{"viewId", id}});
+        EXPECT_EQ(answer.substr(0, c.answer.size()), c.answer) << answer;
+        EXPECT_NE(page().executed.back().find(L"getSelection"), std::wstring::npos);
+    }
+}
+
 TEST_F(WebView2Module, ARuntimeWithoutFindSaysSoAndStartsNoSearch) {
     starter_->prepare = [](fakewv2::FakeEnvironment& environment) {
         environment.onCreate = [](fakewv2::FakeController& made) { made.webView->hasFind = false; };
