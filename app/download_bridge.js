@@ -26,8 +26,8 @@
   // leave more of the file in flight at once.
   var PIECE_CHARS = 512 * 1024;
   var PIECE_BYTES = PIECE_CHARS / 4 * 3;
-  // A piece that crosses as bytes holds as much memory at 1 MiB as a text piece (two bytes a
-  // character), and each piece costs a round trip to the application.
+  // A piece that crosses as bytes: 1 MiB, as much memory as a text piece (two bytes a character);
+  // smaller ones cost more round trips to the application and save no memory.
   var BYTE_PIECE = 1024 * 1024;
 
   function postToHost(value) {
@@ -40,6 +40,11 @@
   function hostTakesBytes() {
     var channel = window.chrome && window.chrome.webview;
     return !!channel && typeof channel.postMessage === 'function' && channel.postMessage.takesBytes === true;
+  }
+  // Where it also takes a Blob in their place (the Linux edition's), a piece of a Blob goes as the
+  // Blob's slice, read on the host channel's side: the page makes no copy of its own.
+  function hostTakesBlobs() {
+    return hostTakesBytes() && window.chrome.webview.postMessage.takesBlobs === true;
   }
 
   function pause() {
@@ -215,11 +220,13 @@
 
   function sendBlobInPieces(header, blob, size) {
     var asBytes = !!blobBytes && hostTakesBytes();
+    var asBlobs = !!blobSlice && hostTakesBlobs();
     header.encoding = asBytes ? 'bytes' : 'base64';
     var piece = asBytes ? BYTE_PIECE : PIECE_BYTES;
     return sendInPieces(header, size, function (seq) {
       var start = seq * piece;
       if (start >= size) return null;
+      if (asBlobs) return blobSlice.call(blob, start, Math.min(size, start + piece));
       return readBlobPiece(blob, start, Math.min(size, start + piece), asBytes);
     });
   }

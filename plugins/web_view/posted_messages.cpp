@@ -104,6 +104,7 @@ struct PostedMessages::Message {
     std::string origin, url;
     std::string refusal;  // refused unread with this code
     Text byteText;
+    std::optional<std::vector<std::uint8_t>> bytes;
 };
 
 namespace {
@@ -157,6 +158,11 @@ struct PostedMessages::Queue {
                 if (!bytes || !putAside(value, "data", Json::binary(std::move(*bytes))))
                     value = Json(Json::value_t::discarded);
             }
+            if (message.bytes && !value.is_discarded()) {
+                if (!putAside(value, "data", Json::binary(std::move(*message.bytes))))
+                    value = Json(Json::value_t::discarded);
+                message.bytes.reset();
+            }
             if (value.is_discarded()) {
                 sink->error("invalid-message", "The page posted a value that is not JSON");
                 continue;
@@ -186,7 +192,12 @@ void PostedMessages::add(Text json, Text content, std::string origin, std::strin
 }
 
 void PostedMessages::add(Text json, Text content, std::string origin, std::string url, Text byteText) {
-    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}, std::move(byteText)});
+    push({std::move(json), std::move(content), std::move(origin), std::move(url), {}, std::move(byteText), {}});
+}
+
+void PostedMessages::addWithBytes(Text json, std::vector<std::uint8_t> bytes, std::string origin, std::string url) {
+    Message message{std::move(json), {}, std::move(origin), std::move(url), {}, {}, std::move(bytes)};
+    push(std::move(message));
 }
 
 void PostedMessages::push(Message message) {

@@ -36,6 +36,9 @@ public:
     // U+00FF, becomes an "invalid-message" error on the channel.
     void add(Text json, Text content, std::string origin, std::string url, Text byteText);
     void add(Text json, Text content, std::string origin, std::string url);
+    // A value whose "data" came as the bytes themselves (the JSON holds "" in its place): put
+    // there as a binary value; a value without that place is an "invalid-message" error.
+    void addWithBytes(Text json, std::vector<std::uint8_t> bytes, std::string origin, std::string url);
     // A message from a document of `origin` that was refused unread (too large, or from a sender
     // the application does not take messages from): an error event with `code` and the origin
     // as its message, in its place.

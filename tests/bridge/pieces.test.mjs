@@ -140,6 +140,58 @@ describe('a download longer than one piece', () => {
     });
   }
 
+  // Where it also takes Blobs (the Linux edition's), a piece of a Blob the document made goes as
+  // the Blob's slice, unread: the host channel reads it, so the page copies nothing itself. A
+  // piece the host channel could not send fails its answer, and the download ends with the reason.
+  const takingBlobs = `
+    window.__posted = [];
+    window.__refuse = false;
+    window.chrome = { webview: { postMessage: function (value) {
+      window.__posted.push(value);
+      return window.__refuse && value.type === 'downloadChunk'
+        ? Promise.reject(new Error('the file could not be read: gone')) : Promise.resolve();
+    } } };
+    Object.defineProperty(window.chrome.webview.postMessage, 'takesBytes', { value: true });
+    Object.defineProperty(window.chrome.webview.postMessage, 'takesBlobs', { value: true });`;
+  test('where the host takes Blobs, a blob link crosses as slices of its Blob, unread', LIMIT, async () => {
+    const size = 2 * BYTE_PIECE + 5;
+    const { page } = await open('blank.html', [takingBlobs, bridgeScript]);
+    await page.evaluate(clickLargeBlob(size));
+    await page.waitForFunction(() => window.__posted.some((m) => m && (m.type === 'downloadEnd' || m.type === 'downloadAbort')));
+    const transfer = await page.evaluate(async () => {
+      const posted = window.__posted;
+      const pieces = posted.filter((m) => m.type === 'downloadChunk');
+      const read = await new Blob(pieces.map((m) => m.data)).arrayBuffer();
+      const all = new Uint8Array(read);
+      let binary = '';
+      for (let i = 0; i < all.length; i += 32768) binary += String.fromCharCode.apply(null, all.subarray(i, i + 32768));
+      return {
+        kinds: posted.map((m) => m.type),
+        encoding: posted[0].encoding,
+        seqs: pieces.map((m) => m.seq),
+        blobs: pieces.every((m) => m.data instanceof Blob),
+        sizes: pieces.map((m) => m.data.size),
+        makeTheFile: btoa(binary) === window.__expected
+      };
+    });
+    assert.equal(await page.evaluate(() => window.__fetches), 0);
+    assert.deepEqual(transfer.kinds, ['downloadBegin', 'downloadChunk', 'downloadChunk', 'downloadChunk', 'downloadEnd']);
+    assert.equal(transfer.encoding, 'bytes');
+    assert.deepEqual(transfer.seqs, [0, 1, 2]);
+    assert.ok(transfer.blobs, 'each piece is a Blob');
+    assert.deepEqual(transfer.sizes, [BYTE_PIECE, BYTE_PIECE, 5]);
+    assert.ok(transfer.makeTheFile, 'the slices make the file');
+
+    await page.evaluate(() => { window.__posted = []; window.__refuse = true; });
+    await page.evaluate(clickLargeBlob(size));
+    await page.waitForFunction(() => window.__posted.some((m) => m && (m.type === 'downloadEnd' || m.type === 'downloadAbort')));
+    const failed = await page.evaluate(() => window.__posted.map((m) => m.type === 'downloadAbort' ? m.reason : m.type));
+    assert.deepEqual(failed.slice(0, 2), ['downloadBegin', 'downloadChunk']);
+    assert.match(failed[2], /could not be read: gone/);
+    assert.equal(failed.length, 3);
+    await page.close();
+  });
+
   test('where the host channel answers once it has taken a message, each piece waits for the answer', LIMIT,
     async () => {
       const answering = `

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace veltrin::webview {
 
 // Pages post with window.chrome.webview.postMessage(value). The page's own world only turns
@@ -29,5 +31,24 @@ inline constexpr const char* kPostedOrigin = "origin";
 inline constexpr const char* kPostedUrl = "url";
 inline constexpr const char* kPostedContent = "content";
 inline constexpr const char* kPostedBytes = "bytes";
+// The key of an upload that got no answer, when its bytes come as a script message after all
+// (upload_keys.h).
+inline constexpr const char* kPostedKey = "key";
+
+// A value with bytes goes faster another way: the isolated script sends them as the body of a
+// POST to this scheme of ours (`<scheme>:message?key=<key>&json=<the JSON>&url=<the address>`),
+// which the web view hands over as they are, no text made of them on either side. The request's
+// Origin header, which the engine sets and no page script can, names the sender; a request
+// without one is refused like a sender the application does not take messages from. The answer
+// tells the script it was taken (2xx) or refused (4xx); 503 says the bytes could not be read,
+// and the script sends that value and the rest of its document's as script messages. A request
+// that gets no answer (a navigation that begins stops a document's requests) is asked again
+// with the same key, a few times, and then sent as a script message with that key: each key
+// is taken once (upload_keys.h). Messages keep their order across both ways: each waits until
+// the ones before it were taken.
+inline constexpr const char* kPageBytesScheme = "veltrin-bytes";
+// The longest JSON text such a request carries beside its bytes; a longer one goes as a script
+// message. The bytes are limited as a script message is (posted_messages.h).
+inline constexpr std::size_t kMaxPostedBytesJson = std::size_t{64} * 1024;
 
 }  // namespace veltrin::webview

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/linux/glib_ptr.h"
+#include "web_view/linux/page_messaging.h"
 
 namespace veltrin::webview {
 
@@ -10,6 +11,7 @@ namespace {
 constexpr const char* kProfileDirectory = "veltrin-delivery";
 
 DownloadStartedHandler downloadHandler = nullptr;
+PageBytesHandler pageBytesHandler = nullptr;
 void* downloadHandlerData = nullptr;
 
 std::vector<std::string> notificationsAllowed, notificationsDenied;
@@ -28,6 +30,13 @@ void onInitializeNotificationPermissions(WebKitWebContext* context, gpointer) {
     webkit_web_context_initialize_notification_permissions(context, allowed, denied);
     g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
     g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
+void onPageBytes(WebKitURISchemeRequest* request, gpointer) {
+    if (pageBytesHandler) return pageBytesHandler(request);
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "Nobody takes page bytes");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
 }
 
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -53,6 +62,12 @@ WebKitWebContext* sharedWebContext() {
         auto made =
             GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
         g_signal_connect(made.get(), "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
+        // Pages' fetches reach it (with CORS, so the engine names the sender in the Origin
+        // header), also from pages served over HTTPS.
+        webkit_web_context_register_uri_scheme(made.get(), kPageBytesScheme, &onPageBytes, nullptr, nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(made.get());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageBytesScheme);
+        webkit_security_manager_register_uri_scheme_as_secure(security, kPageBytesScheme);
         g_signal_connect(made.get(), "initialize-notification-permissions",
                          G_CALLBACK(&onInitializeNotificationPermissions), nullptr);
         return made;
@@ -64,6 +79,8 @@ void setNotificationPermissions(std::vector<std::string> allowed, std::vector<st
     notificationsAllowed = std::move(allowed);
     notificationsDenied = std::move(denied);
 }
+
+void setPageBytesHandler(PageBytesHandler handler) { pageBytesHandler = handler; }
 
 void setDownloadStartedHandler(DownloadStartedHandler handler, void* data) {
     downloadHandler = handler;

@@ -16,6 +16,11 @@ WebKitWebContext* sharedWebContext();
 using DownloadStartedHandler = void (*)(WebKitDownload* download, void* data);
 void setDownloadStartedHandler(DownloadStartedHandler handler, void* data);
 
+// Who takes the requests pages send to the scheme that carries their bytes (page_messaging.h).
+// Without one they fail, and the page sends its bytes as script messages instead.
+using PageBytesHandler = void (*)(WebKitURISchemeRequest* request);
+void setPageBytesHandler(PageBytesHandler handler);
+
 // The origins whose pages may, or may never, show notifications, as the application answered
 // for good: web processes started from now on know them before their pages ask.
 void setNotificationPermissions(std::vector<std::string> allowed, std::vector<std::string> denied);

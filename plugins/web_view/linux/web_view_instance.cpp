@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "plugin_names.h"
+#include "web_view/linux/page_bytes.h"
 #include "web_view/linux/page_messaging.h"
 #include "web_view/linux/web_context.h"
 
@@ -65,8 +66,12 @@ bool failInitializationForTests() {
     --remaining;
     return true;
 }
+// VELTRIN_TEST_PAGE_BYTES_UNAVAILABLE set: the scheme that carries pages' bytes answers as if it
+// could not read them, so pages send their bytes as script messages (read at each request).
+bool pageBytesUnavailableForTests() { return std::getenv("VELTRIN_TEST_PAGE_BYTES_UNAVAILABLE") != nullptr; }
 #else
 bool failInitializationForTests() { return false; }
+bool pageBytesUnavailableForTests() { return false; }
 #endif
 
 Failure initializeFailed(const std::string& why) { return {"initialize-failed", why}; }
@@ -79,9 +84,12 @@ WebViewInstance::WebViewInstance(int id, PluginRegistrar& registrar, DownloadBro
       downloads_(downloads),
       messages_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kMessages))),
       loadingStates_(registrar.registry().eventSink(veltrin::plugins::webViewEventChannel(id, events::kLoadingState))),
-      postedMessages_(messages_) {}
+      postedMessages_(messages_),
+      pageBytesReads_(GObjectPtr<GCancellable>::adopt(g_cancellable_new())) {}
 
 WebViewInstance::~WebViewInstance() {
+    g_cancellable_cancel(pageBytesReads_.get());
+    uploadKeys_.abandon(503);
     if (closeTimer_) g_source_remove(closeTimer_);
     if (content_) {
         g_signal_handlers_disconnect_by_data(content_.get(), this);
@@ -255,7 +263,7 @@ gboolean WebViewInstance::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dia
 gboolean WebViewInstance::onScriptMessage(WebKitUserContentManager*, JSCValue* posted, WebKitScriptMessageReply* reply,
                                           gpointer data) {
     auto* self = static_cast<WebViewInstance*>(data);
-    takeScriptMessage(posted, self->postedMessages_, self->senders_);
+    takeScriptMessage(posted, self->postedMessages_, self->senders_, self->uploadKeys_);
     // Once taken (its text copied out), the message is answered: the page's next one may come.
     if (JSCContext* context = posted ? jsc_value_get_context(posted) : nullptr) {
         GObjectPtr<JSCValue> taken = GObjectPtr<JSCValue>::adopt(jsc_value_new_undefined(context));
@@ -266,7 +274,8 @@ gboolean WebViewInstance::onScriptMessage(WebKitUserContentManager*, JSCValue* p
     return TRUE;
 }
 
-void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messages, const MessageSenders& senders) {
+void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messages, const MessageSenders& senders,
+                                        UploadKeys& uploads) {
     if (!posted || !jsc_value_is_object(posted)) return;
     using Property = GObjectPtr<JSCValue>;
     Property json = Property::adopt(jsc_value_object_get_property(posted, kPostedJson));
@@ -279,6 +288,12 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
     if (!senders.taken(originText.get())) {
         messages.refuse(plugins::web_view_events::kUntrustedSender, originText.get());
         return;
+    }
+    // The bytes of an upload that got no answer: dropped when the upload was taken after all.
+    Property key = Property::adopt(jsc_value_object_get_property(posted, kPostedKey));
+    if (key && jsc_value_is_string(key.get())) {
+        std::unique_ptr<char, decltype(&g_free)> keyText(jsc_value_to_string(key.get()), &g_free);
+        if (keyText && UploadKeys::wellFormed(keyText.get()) && !uploads.takeOnce(keyText.get())) return;
     }
     // Measured before anything is copied out: a message far larger than any the bridge sends is
     // refused unread, whoever sent it.
@@ -303,6 +318,73 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
     const std::size_t length = std::strlen(jsonText.get());
     messages.add({std::move(jsonText), length}, std::move(aside), originText.get(), urlText ? urlText.get() : "",
                  std::move(byteText));
+}
+
+void WebViewInstance::onPageBytes(WebKitURISchemeRequest* request) {
+    WebViewInstance* self = of(webkit_uri_scheme_request_get_web_view(request));
+    // From a view of no instance (a pop-up's own window): nobody there takes messages.
+    if (!self) return answerPageBytes(request, 404, pageBytesSender(request));
+    self->takePageBytes(request);
+}
+
+void WebViewInstance::takePageBytes(WebKitURISchemeRequest* request) {
+    namespace events = plugins::web_view_events;
+    const std::optional<std::string> origin = pageBytesSender(request);
+    if (!origin) {
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        if (!method || std::strcmp(method, "POST") != 0) return answerPageBytes(request, 405, std::nullopt);
+        // A POST that names no sender is not ours; it is refused as an opaque sender would be.
+        postedMessages_.refuse(events::kUntrustedSender, "null");
+        return answerPageBytes(request, 403, std::nullopt);
+    }
+    // As for a script message: a sender the application does not take messages from is refused
+    // before anything of its request is copied out, and so is a body far too large.
+    if (!senders_.taken(*origin)) {
+        postedMessages_.refuse(events::kUntrustedSender, *origin);
+        return answerPageBytes(request, 403, origin);
+    }
+    if (pageBytesUnavailableForTests()) return answerPageBytes(request, 503, origin);
+    // An upload asked again (its answer was lost) is taken once: answered at once when it was
+    // taken, and as the first when that one is still being read.
+    std::string key = pageBytesKey(request);
+    if (!UploadKeys::wellFormed(key)) key.clear();
+    if (!key.empty()) {
+        switch (uploadKeys_.state(key)) {
+            case UploadKeys::State::taken:
+                return answerPageBytes(request, 200, origin);
+            case UploadKeys::State::reading:
+                return uploadKeys_.wait(key,
+                                        [held = std::make_shared<GObjectPtr<WebKitURISchemeRequest>>(
+                                             GObjectPtr<WebKitURISchemeRequest>::retain(request)),
+                                         origin](unsigned status) { answerPageBytes(held->get(), status, origin); });
+            case UploadKeys::State::unknown:
+                uploadKeys_.reading(key);
+                break;
+        }
+    }
+    readPageBytes(request, static_cast<std::size_t>(kMaxMessageUnits), pageBytesReads_.get(),
+                  [this, key, sender = *origin](WebKitURISchemeRequest* request, PageBytes read) {
+                      unsigned status = 200;
+                      switch (read.outcome) {
+                          case PageBytes::Outcome::tooLarge:
+                              postedMessages_.refuse(events::kMessageTooLarge, sender);
+                              status = 413;
+                              break;
+                          case PageBytes::Outcome::unreadable:
+                              status = 503;
+                              break;
+                          case PageBytes::Outcome::read: {
+                              const std::size_t length = read.json.size();
+                              auto json = std::make_shared<std::string>(std::move(read.json));
+                              postedMessages_.addWithBytes({std::shared_ptr<const char>(json, json->c_str()), length},
+                                                           std::move(read.bytes), sender, std::move(read.url));
+                              break;
+                          }
+                      }
+                      // Answered once in the queue: what the page posts next comes after it.
+                      if (!key.empty()) uploadKeys_.ended(key, status == 200, status);
+                      answerPageBytes(request, status, sender);
+                  });
 }
 
 void WebViewInstance::sendLoadingState(plugins::LoadingState state) {

@@ -19,6 +19,7 @@
 #include "web_view/linux/web_view_downloads.h"
 #include "web_view/popup_policy.h"
 #include "web_view/posted_messages.h"
+#include "web_view/upload_keys.h"
 #include "web_view/web_view_backend.h"
 
 namespace veltrin::webview {
@@ -71,6 +72,10 @@ public:
     }
     bool cancelDownload(int downloadId) override { return downloads_.cancel(id_, downloadId); }
 
+    // A page's request to the scheme that carries its bytes (page_messaging.h): taken as a
+    // script message of the view it came from would be.
+    static void onPageBytes(WebKitURISchemeRequest* request);
+
     // Whether a download of this address began as a frame's response (not the main frame's);
     // each noted response is taken once.
     bool takeFrameResponse(const std::string& uri);
@@ -78,7 +83,9 @@ public:
 private:
     static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* posted, WebKitScriptMessageReply* reply,
                                     gpointer self);
-    static void takeScriptMessage(JSCValue* posted, PostedMessages& messages, const MessageSenders& senders);
+    static void takeScriptMessage(JSCValue* posted, PostedMessages& messages, const MessageSenders& senders,
+                                  UploadKeys& uploads);
+    void takePageBytes(WebKitURISchemeRequest* request);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self);
     static void onClose(WebKitWebView*, gpointer self);
@@ -112,6 +119,9 @@ private:
     std::shared_ptr<EventSink> messages_, loadingStates_;
     PostedMessages postedMessages_;
     MessageSenders senders_;
+    // Cancelled when the view goes: bodies of pages' requests still being read.
+    GObjectPtr<GCancellable> pageBytesReads_;
+    UploadKeys uploadKeys_;
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<WebKitWebView> view_;
     std::unique_ptr<PageControls> controls_;

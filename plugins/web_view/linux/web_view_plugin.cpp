@@ -4,6 +4,7 @@
 #include <string>
 
 #include "plugin_channel.h"
+#include "web_view/linux/web_context.h"
 #include "web_view/linux/web_view_downloads.h"
 #include "web_view/linux/web_view_instance.h"
 #include "web_view/web_view_channel.h"
@@ -30,7 +31,10 @@ public:
                   return instance && instance->takeFrameResponse(uri);
               }),
           channel_(
-              [this, &registrar](int id) { return std::make_unique<WebViewInstance>(id, registrar, downloads_); }) {}
+              [this, &registrar](int id) { return std::make_unique<WebViewInstance>(id, registrar, downloads_); }) {
+        veltrin::webview::setPageBytesHandler(&WebViewInstance::onPageBytes);
+    }
+    ~WebViewPlugin() { veltrin::webview::setPageBytesHandler(nullptr); }
 
     void handle(const std::string& method, const Json& arguments, MethodReply reply) {
         channel_.handle(method, arguments, std::move(reply));

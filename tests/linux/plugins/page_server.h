@@ -7,6 +7,7 @@
 #include <libsoup/soup.h>
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,8 @@ public:
 
     void page(const std::string& path, std::string html) { resources_[path] = {"text/html", std::move(html), {}}; }
     void resource(const std::string& path, Resource resource) { resources_[path] = std::move(resource); }
+    // Answered "204 No Content": a navigation there ends and leaves the page where it was.
+    void noContent(const std::string& path) { noContent_.insert(path); }
     // "http://127.0.0.1:<port>", as the pages' origin.
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     std::string url(const std::string& path) const { return origin() + path; }
@@ -54,6 +57,10 @@ private:
     static void answer(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
         auto* self = static_cast<PageServer*>(data);
         ++self->requests_[path];
+        if (self->noContent_.count(path)) {
+            soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
+            return;
+        }
         auto it = self->resources_.find(path);
         if (it == self->resources_.end()) {
             soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
@@ -73,6 +80,7 @@ private:
     GObjectPtr<SoupServer> server_;
     std::map<std::string, Resource> resources_;
     std::map<std::string, int> requests_;
+    std::set<std::string> noContent_;
     int port_ = -1;
 };
 

@@ -178,8 +178,11 @@ TEST_F(WebViewChannel, PostedValuesArriveInOrderWithTheirOriginAndAddress) {
 }
 
 // A Uint8Array under a plain object's "data" arrives as the same bytes, a binary value, never
-// text: all 256 byte values, a view into a larger buffer (its own bytes only), an empty one. Other
-// typed arrays are plain JSON as before, and bytes beyond the size limit are refused unread.
+// text: all 256 byte values, a view into a larger buffer (its own bytes only), an empty one; a
+// Blob there arrives as its bytes. Other typed arrays are plain JSON as before, and bytes beyond
+// the size limit are refused unread.
+// Everything arrives in the order posted, whether the bytes go as requests' bodies (the fast
+// way) or, where those cannot be read, as script messages.
 TEST_F(WebViewChannel, PostedBytesArriveAsTheSameBytes) {
     server_.page("/bytes", R"(<!doctype html><script>
       var post = window.chrome.webview.postMessage;
@@ -192,11 +195,18 @@ TEST_F(WebViewChannel, PostedBytesArriveAsTheSameBytes) {
       post({ data: new Uint16Array([1, 2]) });
       post({ data: new Uint8Array(9 * 1024 * 1024) });
       post({ data: 'text as before' });
+      post({ data: new Uint8Array([7, 0, 255]), text: 'spaces, + and \u00e9 & = ?' });
+      post({ data: new Blob([all.subarray(0, 3), all.subarray(253)]), from: 'a Blob' });
+      post({ data: new Blob([new Uint8Array(9 * 1024 * 1024)]) });
     </script>)");
     const int id = started();
+    static int byteRequests = 0;
+    g_signal_connect(nativeView(id), "resource-load-started",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer) {
+                         if (g_str_has_prefix(webkit_web_resource_get_uri(resource), "veltrin-bytes:")) ++byteRequests;
+                     }),
+                     nullptr);
     const auto& messages = listen(id, events::kMessages);
-    EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", server_.url("/bytes")}}), "value:null");
-    ASSERT_TRUE(received(messages, 7)) << messages.size() << " of 7 arrived";
 
     std::vector<std::uint8_t> all(256);
     for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
@@ -208,19 +218,127 @@ TEST_F(WebViewChannel, PostedBytesArriveAsTheSameBytes) {
         {{"data", {{"0", 1}, {"1", 2}}}},
         {{"error", events::kMessageTooLarge}},
         {{"data", "text as before"}},
+        {{"data", Json::binary({7, 0, 255})}, {"text", "spaces, + and \xC3\xA9 & = ?"}},
+        {{"data", Json::binary({0, 1, 2, 253, 254, 255})}, {"from", "a Blob"}},
+        {{"error", events::kMessageTooLarge}},
     };
-    ASSERT_EQ(messages.size(), std::size(expected));
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        SCOPED_TRACE(i);
-        if (expected[i].contains("error")) {
-            EXPECT_EQ(messages[i], expected[i]);
-            continue;
+    struct Way {
+        const char* name;
+        bool requestsReadable;
+        int byteRequests;  // one per value with bytes, or the one that failed
+    };
+    for (const Way way : {Way{"as requests' bodies", true, 7}, Way{"as script messages", false, 1}}) {
+        SCOPED_TRACE(way.name);
+        if (way.requestsReadable)
+            g_unsetenv("VELTRIN_TEST_PAGE_BYTES_UNAVAILABLE");
+        else
+            g_setenv("VELTRIN_TEST_PAGE_BYTES_UNAVAILABLE", "1", TRUE);
+        const std::size_t before = messages.size();
+        byteRequests = 0;
+        EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", server_.url("/bytes")}}), "value:null");
+        ASSERT_TRUE(received(messages, before + std::size(expected)))
+            << messages.size() - before << " of " << std::size(expected) << " arrived";
+        EXPECT_EQ(byteRequests, way.byteRequests);
+        for (std::size_t k = before; k < messages.size(); ++k)
+            printf("MSG %s\n", messages[k].dump().substr(0, 120).c_str());
+        for (std::size_t i = 0; i < std::size(expected); ++i) {
+            SCOPED_TRACE(i);
+            const Json& message = messages[before + i];
+            if (expected[i].contains("error")) {
+                EXPECT_EQ(message, expected[i]);
+                continue;
+            }
+            EXPECT_EQ(message["data"], expected[i]);
+            EXPECT_EQ(message["origin"], server_.origin());
+            EXPECT_EQ(message["url"], server_.url("/bytes"));
+            const Json& data = message["data"];
+            const bool bytesExpected = expected[i].contains("data") && expected[i].at("data").is_binary();
+            EXPECT_EQ(data.contains("data") && data.at("data").is_binary(), bytesExpected);
         }
-        EXPECT_EQ(messages[i]["data"], expected[i]);
-        const Json& data = messages[i]["data"];
-        const bool bytesExpected = expected[i].contains("data") && expected[i].at("data").is_binary();
-        EXPECT_EQ(data.contains("data") && data.at("data").is_binary(), bytesExpected);
     }
+    g_unsetenv("VELTRIN_TEST_PAGE_BYTES_UNAVAILABLE");
+}
+
+// A navigation that begins stops the page's requests, also one carrying bytes that the
+// application may have taken already; a navigation that ends in nothing (204) leaves the page,
+// which goes on posting. Every value still arrives exactly once, in the order posted.
+TEST_F(WebViewChannel, PostedBytesArriveOnceWhenANavigationStopsTheirRequest) {
+    server_.noContent("/nothing");
+    server_.page("/pieces", R"(<!doctype html><script>
+      var post = window.chrome.webview.postMessage;
+      for (var seq = 0; seq < 20; seq++) {
+        var piece = new Uint8Array(64 * 1024);
+        piece[0] = seq;
+        post({ seq: seq, data: piece });
+        if (seq === 0 || seq === 10) location.href = '/nothing';
+      }
+      post({ done: true });
+    </script>)");
+    const int id = started();
+    const auto& messages = listen(id, events::kMessages);
+    EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", server_.url("/pieces")}}), "value:null");
+    ASSERT_TRUE(received(messages, 21)) << messages.size() << " of 21 arrived";
+    // Anything sent twice would have come by the time the page's reload is reported.
+    const auto& states = listen(id, events::kLoadingState);
+    EXPECT_EQ(callView(methods::kReload, {{"viewId", id}}), "value:null");
+    ASSERT_TRUE(received(states, 2));
+    ASSERT_GE(messages.size(), 21u);
+    for (int seq = 0; seq < 20; ++seq) {
+        SCOPED_TRACE(seq);
+        const Json& data = messages[seq]["data"];
+        EXPECT_EQ(data.value("seq", -1), seq);
+        ASSERT_TRUE(data.contains("data") && data["data"].is_binary());
+        EXPECT_EQ(data["data"].get_binary().size(), 64u * 1024);
+        EXPECT_EQ(data["data"].get_binary().at(0), seq);
+    }
+    EXPECT_EQ(messages[20]["data"], Json({{"done", true}}));
+    EXPECT_GE(server_.requests("/nothing"), 1);
+}
+
+// The scheme that carries bytes takes them only as the view's messages are taken: from a
+// document of an origin the application takes messages from, named by the engine. A frame of
+// another origin is refused, and so is a page's own request that names no sender ("no-cors"),
+// each before anything of it is read; a request of a trusted page itself is its message, and
+// a request that posts nothing is answered and dropped.
+TEST_F(WebViewChannel, PostedBytesComeOnlyFromTheSendersTheApplicationTakes) {
+    const std::string frameOrigin = "http://localhost:" + server_.origin().substr(server_.origin().rfind(':') + 1);
+    server_.page("/frame", R"(<!doctype html><script>
+      window.chrome.webview.postMessage({ fromFrame: true, data: new Uint8Array([1, 2, 3]) });
+    </script>)");
+    server_.page("/senders", R"(<!doctype html><iframe id="frame"></iframe><script>
+      var address = 'veltrin-bytes:message?json=' + encodeURIComponent('{"direct":true,"data":""}');
+      fetch(address, { method: 'GET' }).catch(function () {}).then(function () {
+        return fetch(address, { method: 'POST', mode: 'no-cors', body: new Uint8Array([4]) });
+      }).catch(function () {}).then(function () {
+        return fetch(address + '&url=direct', { method: 'POST', body: new Uint8Array([5, 6]) });
+      }).then(function (answer) {
+        window.chrome.webview.postMessage({ directStatus: answer.status });
+        document.getElementById('frame').src = 'http://localhost:' + location.port + '/frame';
+      });
+    </script>)");
+    const int id = started();
+    EXPECT_EQ(callView(methods::kSetTrustedOrigins, {{"viewId", id}, {"origins", {server_.origin()}}}), "value:null");
+    std::vector<Json> seen;
+    subscriptions_.push_back(
+        registry_.events(names::webViewEventChannel(id, events::kMessages))
+            .listen([&seen](Json e) { seen.push_back(std::move(e)); },
+                    [&seen](std::exception_ptr e) {
+                        try {
+                            std::rethrow_exception(e);
+                        } catch (const ChannelError& refused) {
+                            seen.push_back({{"error", refused.code()}, {"origin", refused.what()}});
+                        }
+                    }));
+    EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", server_.url("/senders")}}), "value:null");
+    ASSERT_TRUE(received(seen, 4)) << seen.size() << " of 4 arrived";
+    const Json expected[] = {
+        {{"error", events::kUntrustedSender}, {"origin", "null"}},
+        {{"data", {{"direct", true}, {"data", Json::binary({5, 6})}}}, {"origin", server_.origin()}, {"url", "direct"}},
+        {{"data", {{"directStatus", 200}}}, {"origin", server_.origin()}, {"url", server_.url("/senders")}},
+        {{"error", events::kUntrustedSender}, {"origin", frameOrigin}},
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], expected[i]) << i;
 }
 
 // The application's scripts run in every document in the order they were added, before the
