@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "download_bridge_script.h"
 #include "download_decision.h"
 #include "download_file_names.h"
 #include "download_receiver.h"
@@ -16,6 +15,7 @@
 #include "managed_settings.h"
 #include "new_window_offer.h"
 #include "page_bar.h"
+#include "page_start.h"
 #include "program_link_prompt.h"
 #include "toolbar.h"
 #include "trusted_origins.h"
@@ -24,6 +24,8 @@
 
 namespace veltrin::app {
 
+WindowsErpShell::WindowsErpShell(std::shared_ptr<internal::PageStart> start) : pageStart(std::move(start)) {}
+
 std::unique_ptr<State> WindowsErpShell::createState() const {
     return std::make_unique<internal::WindowsErpShellState>();
 }
@@ -31,7 +33,6 @@ std::unique_ptr<State> WindowsErpShell::createState() const {
 namespace internal {
 
 namespace {
-constexpr Color kPageBackground{0xFFFFFFFF};
 constexpr Color kProgressIndicator{0xFF00A89D};
 constexpr Color kProgressTrack{0xFFE6EEF9};
 constexpr double kProgressHeight = 4;
@@ -95,7 +96,15 @@ void WindowsErpShellState::initState() {
             if (action) runShortcut(*action, key.shift);
             return action.has_value();
         });
-    settings_->startLoading();
+    // The page begun as the application started, when there is one: its web view and settings
+    // are the screen's from now on.
+    if (auto begun = widget().pageStart ? widget().pageStart->take() : std::nullopt) {
+        _controller = std::move(begun->controller);
+        settings_ = std::move(begun->settings);
+        begun_ = std::move(begun->started);
+    } else {
+        settings_->startLoading();
+    }
     downloads_->setOnChange([this] {
         if (mounted()) setState([] {});
     });
@@ -144,6 +153,51 @@ void WindowsErpShellState::holdEscapeFromPage(bool asking) {
     detach(quietly(_controller->setShortcutKeys(chords)));
 }
 
+void WindowsErpShellState::listenToWebView(const std::shared_ptr<plugins::WebViewController>& controller) {
+    // Before the page starts: what it tells from its first moment reaches the screen (a web view
+    // begun before the screen holds it until then).
+    _messageSubscription = controller->webMessage().listen(
+        [this](plugins::WebMessage message) {
+            detach(_handleWindowsDownload(std::move(message.data), std::move(message.origin), std::move(message.url)));
+        },
+        [this](std::exception_ptr error) {
+            // A message the web view could not decode shows nothing. One refused unread says
+            // so: from a page not of ours as a refusal, too large from one of ours as a failure.
+            try {
+                std::rethrow_exception(error);
+            } catch (const ChannelError& refused) {
+                namespace events = plugins::web_view_events;
+                if ((refused.code() != events::kMessageTooLarge && refused.code() != events::kUntrustedSender) ||
+                    !mounted())
+                    return;
+                const std::string origin = refused.what();
+                showNotice(refused.code() == events::kMessageTooLarge && TrustedOrigins::application().contains(origin)
+                               ? std::string("Download failed: the page sent more at once than can be taken.")
+                               : refusedNotice(origin));
+            } catch (...) {}
+        });
+    webViewSubscriptions_.push_back(controller->downloadEvents().listen(
+        [this](const plugins::DownloadEvent& event) { detach(handleWebViewDownload(event)); }));
+    webViewSubscriptions_.push_back(controller->externalLinks().listen(
+        [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); }));
+    // A web view that stopped for good shows the error view; Retry starts a new one.
+    webViewSubscriptions_.push_back(controller->stopped().listen([this](std::string text) {
+        if (!mounted() || _errorText) return;
+        setState([&] {
+            _errorText = std::move(text);
+            _isReady = false;
+            _isLoading = false;
+        });
+    }));
+    webViewSubscriptions_.push_back(controller->loadingState().listen([this](plugins::LoadingState state) {
+        if (!mounted()) return;
+        pageLoadingState(state);
+    }));
+    page_.follow(controller);
+    find_.follow(controller);
+    listenToPage(*controller);
+}
+
 Task<void> WindowsErpShellState::_initialize() {
     auto keepAlive = shared_from_this();
     if (_running || !mounted()) co_return;
@@ -176,67 +230,12 @@ Task<void> WindowsErpShellState::_initialize() {
             });
         co_return;
     }
+    listenToWebView(controller);
     std::exception_ptr failure;
     try {
-        co_await controller->initialize();
-        // The steps up to the home page's request are all asked for at once and only then
-        // awaited: the web view takes each as it is asked, in order, so the request goes out
-        // within a turn or two of the loop instead of one turn per step, while the engine's
-        // first frame (which comes from the same loop) is still to be drawn.
-        auto coloring = controller->setBackgroundColor(kPageBackground);
-        auto popups = controller->setPopupWindowPolicy(plugins::PopupWindowPolicy::deny);
-        auto registering = controller->addScriptToExecuteOnDocumentCreated(std::string(downloadBridgeScript()));
-        _messageSubscription = controller->webMessage().listen(
-            [this](plugins::WebMessage message) {
-                detach(
-                    _handleWindowsDownload(std::move(message.data), std::move(message.origin), std::move(message.url)));
-            },
-            [this](std::exception_ptr error) {
-                // A message the web view could not decode shows nothing. One refused unread says
-                // so: from a page not of ours as a refusal, too large from one of ours as a failure.
-                try {
-                    std::rethrow_exception(error);
-                } catch (const ChannelError& refused) {
-                    namespace events = plugins::web_view_events;
-                    if ((refused.code() != events::kMessageTooLarge && refused.code() != events::kUntrustedSender) ||
-                        !mounted())
-                        return;
-                    const std::string origin = refused.what();
-                    showNotice(refused.code() == events::kMessageTooLarge &&
-                                       TrustedOrigins::application().contains(origin)
-                                   ? std::string("Download failed: the page sent more at once than can be taken.")
-                                   : refusedNotice(origin));
-                } catch (...) {}
-            });
-        webViewSubscriptions_.push_back(controller->downloadEvents().listen(
-            [this](const plugins::DownloadEvent& event) { detach(handleWebViewDownload(event)); }));
-        webViewSubscriptions_.push_back(controller->externalLinks().listen(
-            [this](plugins::ExternalLink link) { detach(handleExternalLink(std::move(link))); }));
-        // A web view that stopped for good shows the error view; Retry starts a new one.
-        webViewSubscriptions_.push_back(controller->stopped().listen([this](std::string text) {
-            if (!mounted() || _errorText) return;
-            setState([&] {
-                _errorText = std::move(text);
-                _isReady = false;
-                _isLoading = false;
-            });
-        }));
-        webViewSubscriptions_.push_back(controller->loadingState().listen([this](plugins::LoadingState state) {
-            if (!mounted()) return;
-            pageLoadingState(state);
-        }));
-        page_.follow(controller);
-        find_.follow(controller);
-        listenToPage(*controller);
-        auto applying = applyPageSettings(*controller);
-        // The bridge is in place before the page's first document (WebView2 adds a script
-        // only when its call completes).
-        co_await registering;
-        co_await applying;
-        auto loading = controller->loadUrl(homeAddress());
-        co_await coloring;
-        co_await popups;
-        co_await loading;
+        // A page begun before the screen is already on its way; a Retry starts over.
+        Task<void> starting = begun_.valid() ? std::move(begun_) : startWebView(controller, settings_);
+        co_await starting;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -22,10 +22,17 @@
 
 namespace veltrin::app {
 
-// The application's only screen: toolbar, progress bar and the web session.
+namespace internal {
+class PageStart;
+}
+
+// The application's only screen: toolbar, progress bar and the web session. It takes over the
+// page begun as the application started, where there is one, and starts its own otherwise.
 class WindowsErpShell : public StatefulWidget {
 public:
+    explicit WindowsErpShell(std::shared_ptr<internal::PageStart> start = nullptr);
     std::unique_ptr<State> createState() const override;
+    const std::shared_ptr<internal::PageStart> pageStart;
 };
 
 namespace internal {
@@ -131,7 +138,8 @@ private:
     // What the page asks of the window (shell_page.cpp): its keys, new windows, permissions and
     // its yes to closing; its failures and crashes are the page session's.
     void listenToPage(plugins::WebViewController& controller);
-    Task<void> applyPageSettings(plugins::WebViewController& controller);
+    // Everything the screen hears from its web view, the page's own doings included.
+    void listenToWebView(const std::shared_ptr<plugins::WebViewController>& controller);
     void forgetPage();
     // Wait, the answer to the question about a page that does not answer (Reload is refresh()).
     void waitForPage() { page_.waitForPage(); }
@@ -151,6 +159,9 @@ private:
     // Every download, whichever way it comes; the screen shows its notices and what is under way.
     std::shared_ptr<DownloadCoordinator> downloads_;
     bool _running = false;
+    // The start of a page begun before the screen, until the first run of the start sequence
+    // takes it.
+    Task<void> begun_;
 
     // A link to another program waiting for the user's answer.
     struct LinkQuestion {

@@ -14,7 +14,6 @@ namespace veltrin::app::internal {
 
 namespace {
 constexpr const char* kZoomNotice = "zoom";
-Task<void> nothingToAsk() { co_return; }
 }  // namespace
 
 void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) {
@@ -32,27 +31,6 @@ void WindowsErpShellState::listenToPage(plugins::WebViewController& controller) 
     pageSubscriptions_.push_back(controller.closeAllowed().listen([this](bool) {
         if (mounted()) closeWindow();
     }));
-}
-
-Task<void> WindowsErpShellState::applyPageSettings(plugins::WebViewController& controller) {
-    auto keepAlive = shared_from_this();
-    auto settled = settings_->whenLoaded();
-    co_await settled;
-    // Optional steps: a web view without them still shows the page. Without the first, the
-    // application decides on other senders' messages after they were read. All are asked for
-    // at once (the web view takes them in order as they are asked) and then awaited.
-    auto trusting = quietly(controller.setTrustedOrigins(TrustedOrigins::application().origins()));
-    auto keys = quietly(controller.setShortcutKeys(shortcutChords()));
-    auto zooming = quietly(controller.setZoomFactor(settings_->current().zoomFactor));
-    auto permitting = quietly(controller.setPermissionStates(permissionStates(settings_->current())));
-    // The developer tools only where the administrator says; the web view's default otherwise.
-    auto tools = machinePolicy().policy.devToolsEnabled ? quietly(controller.setDevToolsEnabled(devToolsEnabled()))
-                                                        : nothingToAsk();
-    co_await trusting;
-    co_await keys;
-    co_await zooming;
-    co_await permitting;
-    co_await tools;
 }
 
 void WindowsErpShellState::forgetPage() {

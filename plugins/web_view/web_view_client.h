@@ -143,8 +143,14 @@ class WebViewController {
 public:
     static constexpr const char* kChannel = kWebViewChannel;
 
-    explicit WebViewController(PluginRegistry& registry) : core_(std::make_shared<Core>(registry)) {}
-    WebViewController() : WebViewController(Engine::current().registry()) {}
+    // What the web view tells before anyone listens: dropped, or held for the first listener of
+    // each stream (a web view started before the screen that shows it).
+    enum class EarlyEvents { dropped, held };
+
+    explicit WebViewController(PluginRegistry& registry, EarlyEvents early = EarlyEvents::dropped)
+        : core_(std::make_shared<Core>(registry, early == EarlyEvents::held ? kHeldEvents : 0)) {}
+    explicit WebViewController(EarlyEvents early = EarlyEvents::dropped)
+        : WebViewController(Engine::current().registry(), early) {}
     ~WebViewController() { detach(dispose()); }
     WebViewController(const WebViewController&) = delete;
     WebViewController& operator=(const WebViewController&) = delete;
@@ -313,26 +319,32 @@ public:
     WidgetRef view() const { return core_->viewId ? make<PlatformView>(*core_->viewId) : make<SizedBox>(-1, -1); }
 
 private:
+    // The most events of one kind a web view started early holds for its screen: far more than a
+    // page's start brings.
+    static constexpr std::size_t kHeldEvents = 256;
+
     struct Core {
-        explicit Core(PluginRegistry& r) : registry(r), channel(r, kChannel), messages(false), loading(true) {}
+        Core(PluginRegistry& r, std::size_t heldEvents)
+            : registry(r), channel(r, kChannel), hold(heldEvents), messages(false, hold), loading(true, hold) {}
         PluginRegistry& registry;
         MethodChannel channel;
         std::optional<int> viewId;
         bool initialized = false;
         bool disposed = false;
+        std::size_t hold;
         StreamController<WebMessage> messages;
         StreamController<LoadingState> loading;
-        StreamController<DownloadEvent> downloads{true};
-        StreamController<PageKey> keys{true};
-        StreamController<LoadFailure> loadFailures{true};
-        StreamController<ProcessFailure> processFailures{true};
-        StreamController<bool> responsiveness{true};
-        StreamController<std::string> stopped{true};
-        StreamController<ExternalLink> externalLinks{true};
-        StreamController<NewWindowRequest> newWindows{true};
-        StreamController<bool> closeAllowed{true};
-        StreamController<PermissionRequest> permissionRequests{true};
-        StreamController<webview::FindResults> findResults{true};
+        StreamController<DownloadEvent> downloads{true, hold};
+        StreamController<PageKey> keys{true, hold};
+        StreamController<LoadFailure> loadFailures{true, hold};
+        StreamController<ProcessFailure> processFailures{true, hold};
+        StreamController<bool> responsiveness{true, hold};
+        StreamController<std::string> stopped{true, hold};
+        StreamController<ExternalLink> externalLinks{true, hold};
+        StreamController<NewWindowRequest> newWindows{true, hold};
+        StreamController<bool> closeAllowed{true, hold};
+        StreamController<PermissionRequest> permissionRequests{true, hold};
+        StreamController<webview::FindResults> findResults{true, hold};
         Subscription nativePermissionRequests, nativeFindResults;
         Subscription nativeMessages, nativeLoading, nativeDownloads, nativeKeys, nativeLoadFailures,
             nativeProcessFailures, nativeResponsiveness, nativeStopped, nativeExternalLinks, nativeNewWindows,

@@ -1,6 +1,7 @@
 // Frames of the real application library, headless, with fake plug-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app_harness.h"
@@ -75,6 +76,38 @@ TEST(ShellFrames, ProgressBarFollowsLoadingStates) {
         // The bar takes its 4 pixels from the content area, never from the toolbar.
         EXPECT_EQ(app.backend().pixel(300, 53), kToolbarTeal);
     }
+}
+
+// The home page is asked for while the window is still being prepared (here it is slow to be
+// ready), before the screen is built; what the page tells meanwhile reaches the screen once it
+// is there: a page that loaded before the screen existed shows as loaded, with no progress bar.
+TEST(ShellFrames, TheHomePageIsAskedForBeforeTheWindowIsReadyAndTheScreenHearsWhatCameMeanwhile) {
+    AppHarness app(VELTRIN_BUNDLE_DIR);
+    app.fakes().windows.holdReadyToShow = true;
+    app.start();
+    auto& web = app.fakes().webView;
+    const std::vector<std::string> asked = web.methods();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "create");
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "loadUrl"), asked.end()) << "the home page waits for the window";
+    EXPECT_EQ(app.fakes().windows.methods().back(), "waitUntilReadyToShow");
+    EXPECT_EQ(testkit::findText(app.view(), "Veltrin Delivery"), nullptr) << "the screen is built before the window";
+
+    for (const char* state : {"loading", "committed", "navigationCompleted"})
+        web.sendLoadingState(state, web.lastViewId);
+    app.engine().pump();
+    app.fakes().windows.releaseReadyToShow();
+    app.engine().pump();
+    app.engine().advance(Milliseconds(300));
+    ASSERT_NE(testkit::findText(app.view(), "Veltrin Delivery"), nullptr);
+    EXPECT_FALSE(progressBarShown(app)) << "the screen missed the page's loading states";
+    EXPECT_EQ(web.viewsCreated, 1) << "the screen made a web view of its own";
+    const std::vector<std::string> all = web.methods();
+    EXPECT_EQ(std::count(all.begin(), all.end(), std::string("loadUrl")), 1);
+    // The page shows: its web view fills the content area.
+    bool shown = false;
+    for (auto& [id, rect] : app.backend().platformViews()) shown = shown || rect.has_value();
+    EXPECT_TRUE(shown);
 }
 
 TEST(ShellFrames, RunningShowsWebViewFillingTheContentArea) {

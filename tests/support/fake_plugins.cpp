@@ -1,6 +1,7 @@
 #include "fake_plugins.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace veltrin::testkit {
 
@@ -8,11 +9,20 @@ namespace {
 Json sizeJson(Size s) { return {{"width", s.width}, {"height", s.height}}; }
 }  // namespace
 
+void FakeWindowManager::releaseReadyToShow() {
+    holdReadyToShow = false;
+    if (auto reply = std::exchange(heldReady_, std::nullopt)) reply->success();
+}
+
 FakeWindowManager::FakeWindowManager(PluginRegistry& registry) {
     registry.setMethodHandler(
         "veltrin/window_manager", [this](const std::string& method, const Json& args, MethodReply reply) {
             calls.push_back({method, args});
             if (failing && *failing == method) return reply.error("failed", method + " failed");
+            if (method == "waitUntilReadyToShow" && holdReadyToShow) {
+                heldReady_.emplace(std::move(reply));
+                return;
+            }
             if (method == "isFullScreen") return reply.success(fullScreen);
             if (method == "isMaximized") return reply.success(maximized);
             if (method == "isMinimized") return reply.success(minimized);

@@ -26,7 +26,13 @@ public:
     std::string title;
     // A method that fails with this text, if set.
     std::optional<std::string> failing;
+    // waitUntilReadyToShow answers only when released (a window slow to be ready).
+    bool holdReadyToShow = false;
+    void releaseReadyToShow();
     std::vector<std::string> methods() const;
+
+private:
+    std::optional<MethodReply> heldReady_;
 };
 
 struct FakeDisplay {

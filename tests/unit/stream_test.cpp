@@ -90,3 +90,53 @@ TEST(Streams, ASubscriptionEndsItsListenerWhenDroppedOrReplaced) {
     late.cancel();
     EXPECT_FALSE(late.active());
 }
+
+// A stream that holds what comes before anyone listens hands it to its first listener, from the
+// loop and in order, errors in their place; what comes while that is under way waits behind it,
+// and once it is done events go straight through as on any stream. Beyond its limit it keeps
+// the first events and drops the rest; a stream without the hold drops what nobody heard.
+TEST(Streams, AHoldingStreamHandsWhatCameBeforeToItsFirstListener) {
+    HeadlessLoop loop;
+    CurrentLoop current(loop);
+    for (const bool broadcast : {false, true}) {
+        SCOPED_TRACE(broadcast ? "broadcast" : "single subscription");
+        StreamController<int> c(broadcast, 3);
+        c.add(1);
+        c.addError(std::make_exception_ptr(std::runtime_error("refused")));
+        c.add(2);
+        c.add(3);  // beyond the limit of three
+        std::vector<std::string> got;
+        auto sub = c.stream().listen([&](int v) { got.push_back(std::to_string(v)); },
+                                     [&](std::exception_ptr e) { got.push_back(describeError(e)); });
+        EXPECT_TRUE(got.empty()) << "handed over inside listen";
+        c.add(4);
+        EXPECT_TRUE(got.empty()) << "a later event went ahead of the held ones";
+        loop.runUntilIdle();
+        EXPECT_EQ(got, (std::vector<std::string>{"1", "refused", "2", "4"}));
+        c.add(5);
+        EXPECT_EQ(got.back(), "5") << "not straight through after the hand-over";
+        if (broadcast) {
+            // A later listener gets only what comes after it.
+            std::vector<int> second;
+            auto other = c.stream().listen([&](int v) { second.push_back(v); });
+            loop.runUntilIdle();
+            c.add(6);
+            EXPECT_EQ(second, std::vector<int>{6});
+        }
+    }
+    StreamController<int> dropping(true);
+    dropping.add(1);
+    std::vector<int> heard;
+    auto sub = dropping.stream().listen([&](int v) { heard.push_back(v); });
+    loop.runUntilIdle();
+    dropping.add(2);
+    EXPECT_EQ(heard, std::vector<int>{2});
+    // A stream closed before its held events were handed over hands over nothing.
+    StreamController<int> closing(true, 8);
+    closing.add(1);
+    std::vector<int> none;
+    auto late = closing.stream().listen([&](int v) { none.push_back(v); });
+    closing.close();
+    loop.runUntilIdle();
+    EXPECT_TRUE(none.empty());
+}

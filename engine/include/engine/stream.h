@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -26,14 +29,68 @@ struct Listener {
     bool cancelled = false;
 };
 template <typename T>
-struct StreamCore {
+struct StreamCore : std::enable_shared_from_this<StreamCore<T>> {
     bool broadcast = false;
     bool listenedOnce = false;
     bool closed = false;
     std::vector<std::shared_ptr<Listener<T>>> listeners;
+    // Events kept until the first listener (at most `holdLimit` of them), then handed to it from
+    // the loop; while that is under way, later events wait behind them.
+    std::size_t holdLimit = 0;
+    struct Held {
+        std::optional<T> value;  // or, without one, the error
+        std::exception_ptr error;
+    };
+    std::deque<Held> held;
+    bool replaying = false;
 
     void prune() {
         std::erase_if(listeners, [](const auto& l) { return l->cancelled; });
+    }
+
+    bool holding() const { return holdLimit > 0 && (!listenedOnce || replaying); }
+
+    void deliver(T value) {
+        auto snapshot = listeners;  // a handler may cancel or add listeners
+        std::erase_if(snapshot, [](const auto& l) { return l->cancelled || !l->onData; });
+        // Each listener but the last gets a copy, the last one the value itself. A listener
+        // cancelled by an earlier handler gets nothing.
+        for (std::size_t i = 0; i + 1 < snapshot.size(); ++i)
+            if (!snapshot[i]->cancelled) snapshot[i]->onData(value);
+        if (!snapshot.empty() && !snapshot.back()->cancelled) snapshot.back()->onData(std::move(value));
+    }
+    void deliverError(const std::exception_ptr& error) {
+        auto snapshot = listeners;
+        bool handled = false;
+        for (auto& l : snapshot) {
+            if (l->cancelled) continue;
+            if (l->onError) {
+                l->onError(error);
+                handled = true;
+            }
+        }
+        if (!handled) reportUnhandledError(error);
+    }
+    void hold(Held event) {
+        // Before anyone listens only so many are kept; behind a replay under way, all.
+        if (replaying || held.size() < holdLimit) held.push_back(std::move(event));
+    }
+    // The first listener is there: what was held reaches it from the loop, never inside listen.
+    void replay() {
+        if (held.empty()) return;
+        replaying = true;
+        EventLoop::current().post([core = this->shared_from_this()] {
+            while (!core->held.empty() && !core->closed) {
+                Held event = std::move(core->held.front());
+                core->held.pop_front();
+                if (event.value)
+                    core->deliver(std::move(*event.value));
+                else
+                    core->deliverError(event.error);
+            }
+            core->held.clear();
+            core->replaying = false;
+        });
     }
 };
 }  // namespace detail
@@ -81,11 +138,13 @@ public:
     Subscription listen(std::function<void(T)> onData, std::function<void(std::exception_ptr)> onError = nullptr) {
         if (!core_) throw StateError("Listening to an empty stream");
         if (!core_->broadcast && core_->listenedOnce) throw StateError("Stream has already been listened to.");
+        const bool first = !core_->listenedOnce;
         core_->listenedOnce = true;
         auto listener = std::make_shared<detail::Listener<T>>();
         listener->onData = std::move(onData);
         listener->onError = std::move(onError);
         core_->listeners.push_back(listener);
+        if (first) core_->replay();
         std::weak_ptr<detail::StreamCore<T>> weakCore = core_;
         return Subscription([weakCore, listener] {
             listener->cancelled = true;
@@ -103,8 +162,14 @@ private:
 template <typename T>
 class StreamController {
 public:
-    explicit StreamController(bool broadcast = false) : core_(std::make_shared<detail::StreamCore<T>>()) {
+    // `holdUntilListened`: events (and errors) that come before anyone has listened are kept, at
+    // most this many (later ones are dropped), and handed to the first listener in order, from
+    // the loop, ahead of every event after them. For a source that starts before its consumer
+    // exists; with 0, an event nobody listens to is gone.
+    explicit StreamController(bool broadcast = false, std::size_t holdUntilListened = 0)
+        : core_(std::make_shared<detail::StreamCore<T>>()) {
         core_->broadcast = broadcast;
+        core_->holdLimit = holdUntilListened;
     }
 
     Stream<T> stream() const { return Stream<T>(core_); }
@@ -112,30 +177,18 @@ public:
 
     void add(T value) {
         if (core_->closed) return;
-        auto snapshot = core_->listeners;  // a handler may cancel or add listeners
-        std::erase_if(snapshot, [](const auto& l) { return l->cancelled || !l->onData; });
-        // Each listener but the last gets a copy, the last one the value itself. A listener
-        // cancelled by an earlier handler gets nothing.
-        for (std::size_t i = 0; i + 1 < snapshot.size(); ++i)
-            if (!snapshot[i]->cancelled) snapshot[i]->onData(value);
-        if (!snapshot.empty() && !snapshot.back()->cancelled) snapshot.back()->onData(std::move(value));
+        if (core_->holding()) return core_->hold({std::move(value), nullptr});
+        core_->deliver(std::move(value));
     }
     void addError(std::exception_ptr error) {
         if (core_->closed) return;
-        auto snapshot = core_->listeners;
-        bool handled = false;
-        for (auto& l : snapshot) {
-            if (l->cancelled) continue;
-            if (l->onError) {
-                l->onError(error);
-                handled = true;
-            }
-        }
-        if (!handled) reportUnhandledError(error);
+        if (core_->holding()) return core_->hold({std::nullopt, std::move(error)});
+        core_->deliverError(error);
     }
     void close() {
         core_->closed = true;
         core_->listeners.clear();
+        core_->held.clear();
     }
 
 private:

@@ -66,8 +66,14 @@ public:
         if (method == methods::kShow) return show(window, arguments.value("activate", true), std::move(reply));
         if (method == methods::kFocus) {
             gtk_window_present(window);
-            if (auto* view = static_cast<GtkWidget*>(registrar_.view()))
-                if (!gtk_widget_is_focus(view)) gtk_widget_child_focus(view, GTK_DIR_TAB_FORWARD);
+            // The keyboard stays where it is within the window (the view, or the page in it);
+            // only a window whose focus is elsewhere gives it to the view. Moving it along the
+            // view's chain would land on whatever child comes first, the page's web view too.
+            if (auto* view = static_cast<GtkWidget*>(registrar_.view())) {
+                GtkWidget* focused = gtk_window_get_focus(window);
+                if (!focused || (focused != view && !gtk_widget_is_ancestor(focused, view)))
+                    gtk_widget_child_focus(view, GTK_DIR_TAB_FORWARD);
+            }
             return reply.success();
         }
         if (method == methods::kSetPreventClose) {
