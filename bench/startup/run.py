@@ -12,7 +12,9 @@ proportional set size (PSS) of the whole process tree: the program and the web p
 Run scripts/run or `cmake --build --preset linux-demo` first. Prints a table, the timeline of
 each start (from launch: the application's library loaded, the window shown, the web process
 started, the home page requested, its load event) and the ratio against the targets (time at
-most 0.9 x MiniBrowser's, PSS at most MiniBrowser's + 8 MiB).
+most 0.9 x MiniBrowser's, PSS at most MiniBrowser's + 8 MiB). MiniBrowser also runs with its
+window made the application's size as it maps, for the memory the application adds beyond
+drawing a larger page.
 """
 import argparse
 import os
@@ -75,13 +77,15 @@ def load_times(log):
     return request_times(log, "GET /beacon?loaded=")
 
 
+SAME_SIZE = "MiniBrowser 1280x820"
+
 # The stages of a start, in the order they usually come; each is the moment it was first seen.
 STAGES = ["engine loaded", "window shown", "web process", "request sent", "load event"]
 
 
 class MapWatch:
-    """The first top-level window mapped on the display after arm(): the moment a program shows
-    its window (the Linux edition shows its window after its first frame). Xlib through ctypes:
+    """The first top-level window (not override-redirect) mapped on the display after arm(): the
+    moment a program shows its window (the Linux edition shows its window after its first frame). Xlib through ctypes:
     the root window's substructure events, polled on a thread of its own."""
 
     def __init__(self, display):
@@ -97,6 +101,8 @@ class MapWatch:
         self.x.XPending.argtypes = [ctypes.c_void_p]
         self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+        self.resize_to = None
         self.dpy = self.x.XOpenDisplay(display.encode())
         if not self.dpy:
             raise RuntimeError("cannot open %s" % display)
@@ -110,8 +116,9 @@ class MapWatch:
         self.thread = threading.Thread(target=self._watch, daemon=True)
         self.thread.start()
 
-    def arm(self):
+    def arm(self, resize_to=None):
         self.mapped = None
+        self.resize_to = resize_to
         self.armed = True
 
     def _watch(self):
@@ -121,8 +128,16 @@ class MapWatch:
             while self.x.XPending(self.dpy):
                 self.x.XNextEvent(self.dpy, event)
                 kind = self.ctypes.c_int.from_buffer(event).value
-                if kind == map_notify and self.armed and self.mapped is None:
+                # XMapEvent: type, serial, send_event, display, event, window, override_redirect.
+                # A window that is not the program's own top-level (a toolkit helper, a menu)
+                # maps with override_redirect set.
+                if kind == map_notify and self.armed and self.mapped is None and \
+                        not self.ctypes.c_int.from_buffer(event, 48).value:
                     self.mapped = time.time()
+                    if self.resize_to:
+                        window = self.ctypes.c_ulong.from_buffer(event, 40).value
+                        self.x.XResizeWindow(self.dpy, window, *self.resize_to)
+                        self.x.XFlush(self.dpy)
             time.sleep(0.002)
 
 
@@ -145,11 +160,11 @@ def engine_loaded(pid, marker):
         return False
 
 
-def one_run(command, env, log, work, watch, engine_marker):
+def one_run(command, env, log, work, watch, engine_marker, resize_to=None):
     before = len(load_times(log))
     requests_before = len(request_times(log, "GET / "))
     out = open(os.path.join(work, "program.out"), "ab")
-    watch.arm()
+    watch.arm(resize_to)
     start = time.time()
     proc = subprocess.Popen(command, env=env, stdout=out, stderr=out, start_new_session=True)
     seen = {}
@@ -220,33 +235,38 @@ def main():
         home = os.path.join(work, "home")
         env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=home + "/data",
                    XDG_CACHE_HOME=home + "/cache", XDG_CONFIG_HOME=home + "/config", NO_AT_BRIDGE="1")
-        programs = {"veltrin_delivery_app": [args.app], "MiniBrowser": [MINIBROWSER, URL]}
         # The application's own library, loaded by the engine; MiniBrowser has none of its own.
-        markers = {"veltrin_delivery_app": "/data/app.so", "MiniBrowser": None}
+        # MiniBrowser opens a smaller window than the application (1024 x 768 against 1280 x
+        # 820), and a page's memory grows with the area it is drawn in: it runs a second time
+        # with its window made the application's size as it maps, for the memory the
+        # application adds beyond its larger page.
+        programs = {"veltrin_delivery_app": ([args.app], "/data/app.so", None),
+                    "MiniBrowser": ([MINIBROWSER, URL], None, None),
+                    SAME_SIZE: ([MINIBROWSER, URL], None, (1280, 820))}
         watch = MapWatch(display)
         results = {name: [] for name in programs}
         # One warm-up each (disk caches), then alternating measured runs.
-        for name, command in programs.items():
-            one_run(command, env, log, work, watch, markers[name])
+        for name, (command, marker, size) in programs.items():
+            one_run(command, env, log, work, watch, marker, size)
         for i in range(args.runs):
-            for name, command in programs.items():
-                results[name].append(one_run(command, env, log, work, watch, markers[name]))
-        print("%-22s %12s %12s   (median of %d runs)" % ("", "load event", "PSS", args.runs))
+            for name, (command, marker, size) in programs.items():
+                results[name].append(one_run(command, env, log, work, watch, marker, size))
+        print("%-24s %12s %12s   (median of %d runs)" % ("", "load event", "PSS", args.runs))
         medians = {}
         for name, runs in results.items():
             t = statistics.median(r[0] for r in runs)
             m = statistics.median(r[1] for r in runs) / 1024.0
             medians[name] = (t, m)
-            print("%-22s %10.0f ms %9.1f MiB   runs: %s" % (name, t * 1000, m,
+            print("%-24s %10.0f ms %9.1f MiB   runs: %s" % (name, t * 1000, m,
                   ", ".join("%.0f ms/%.0f MiB" % (r[0] * 1000, r[1] / 1024.0) for r in runs)))
         print("\nTimeline from launch, ms (median, with the spread):")
-        print("%-22s" % "" + "".join("%22s" % stage for stage in STAGES))
+        print("%-24s" % "" + "".join("%22s" % stage for stage in STAGES))
         for name, runs in results.items():
             cells = []
             for stage in STAGES:
                 at = [r[2][stage] * 1000 for r in runs if stage in r[2]]
                 cells.append("%5.0f (%4.0f-%4.0f)" % (statistics.median(at), min(at), max(at)) if at else "-")
-            print("%-22s" % name + "".join("%22s" % cell for cell in cells))
+            print("%-24s" % name + "".join("%22s" % cell for cell in cells))
         (ta, ma), (tm, mm) = medians["veltrin_delivery_app"], medians["MiniBrowser"]
         spread = {name: (min(r[0] for r in runs), max(r[0] for r in runs)) for name, runs in results.items()}
         ratios = sorted(a[0] / b[0] for a, b in zip(results["veltrin_delivery_app"], results["MiniBrowser"]))
@@ -256,6 +276,8 @@ def main():
                  spread["MiniBrowser"][1] * 1000))
         print("time ratio (target <= 0.90): %s" % ("met" if ta <= 0.9 * tm else "NOT met"))
         print("PSS difference %+.1f MiB (target <= +8 MiB): %s" % (ma - mm, "met" if ma - mm <= 8 else "NOT met"))
+        ms = medians[SAME_SIZE][1]
+        print("PSS difference against MiniBrowser in a window of the application's size %+.1f MiB" % (ma - ms))
         watch.stop = True
     finally:
         server.terminate()
