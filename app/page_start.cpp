@@ -60,8 +60,7 @@ Task<void> startWebView(std::shared_ptr<plugins::WebViewController> controller,
 std::shared_ptr<PageStart> PageStart::begin() {
     if (policyError()) return nullptr;
     auto start = std::make_shared<PageStart>();
-    auto controller =
-        std::make_shared<plugins::WebViewController>(plugins::WebViewController::EarlyEvents::held);
+    auto controller = std::make_shared<plugins::WebViewController>(plugins::WebViewController::EarlyEvents::held);
     auto settings = std::make_shared<SettingsStore>();
     settings->startLoading();
     Task<void> started = startWebView(controller, settings);
