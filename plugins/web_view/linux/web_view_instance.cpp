@@ -322,8 +322,9 @@ void WebViewInstance::takeScriptMessage(JSCValue* posted, PostedMessages& messag
 
 void WebViewInstance::onPageBytes(WebKitURISchemeRequest* request) {
     WebViewInstance* self = of(webkit_uri_scheme_request_get_web_view(request));
-    // From a view of no instance (a pop-up's own window): nobody there takes messages.
-    if (!self) return answerPageBytes(request, 404, pageBytesSender(request));
+    // From a view of no instance of its own (a pop-up's window, which shares its opener's
+    // message handler): its page sends the bytes as script messages instead, as it always did.
+    if (!self) return answerPageBytes(request, 503, pageBytesSender(request));
     self->takePageBytes(request);
 }
 
