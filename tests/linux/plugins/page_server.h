@@ -24,10 +24,21 @@ public:
         std::string disposition;
     };
 
-    PageServer() : server_(GObjectPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr))) {
+    enum class Scheme { http, https };
+
+    // Over HTTPS the server shows a certificate of its own for 127.0.0.1 (certificate()), made
+    // for this run: a web view must be told to trust it.
+    explicit PageServer(Scheme scheme = Scheme::http)
+        : scheme_(scheme),
+          certificate_(scheme == Scheme::https ? runCertificate() : GObjectPtr<GTlsCertificate>()),
+          server_(GObjectPtr<SoupServer>::adopt(certificate_
+                                                    ? soup_server_new("tls-certificate", certificate_.get(), nullptr)
+                                                    : soup_server_new(nullptr, nullptr))) {
         soup_server_add_handler(server_.get(), nullptr, &PageServer::answer, this, nullptr);
         GError* error = nullptr;
-        if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+        const auto options = static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                                  (certificate_ ? SOUP_SERVER_LISTEN_HTTPS : 0));
+        if (!soup_server_listen_local(server_.get(), 0, options, &error)) {
             const std::string message = error ? error->message : "no reason given";
             g_clear_error(&error);
             throw std::runtime_error("the test's page server could not listen: " + message);
@@ -45,8 +56,11 @@ public:
     void resource(const std::string& path, Resource resource) { resources_[path] = std::move(resource); }
     // Answered "204 No Content": a navigation there ends and leaves the page where it was.
     void noContent(const std::string& path) { noContent_.insert(path); }
-    // "http://127.0.0.1:<port>", as the pages' origin.
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // "http://127.0.0.1:<port>" (or https), as the pages' origin.
+    std::string origin() const {
+        return std::string(scheme_ == Scheme::https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+    }
+    GTlsCertificate* certificate() const { return certificate_.get(); }
     std::string url(const std::string& path) const { return origin() + path; }
     int requests(const std::string& path) const {
         auto it = requests_.find(path);
@@ -54,6 +68,29 @@ public:
     }
 
 private:
+    // A self-signed certificate for 127.0.0.1 and its key, made by openssl for this run.
+    static GObjectPtr<GTlsCertificate> runCertificate() {
+        gchar* out = nullptr;
+        gint status = 0;
+        GError* error = nullptr;
+        const char* command =
+            "openssl req -x509 -newkey rsa:2048 -nodes -keyout /dev/stdout -out /dev/stdout -days 1 "
+            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1";
+        if (!g_spawn_command_line_sync(command, &out, nullptr, &status, &error) || status != 0) {
+            g_clear_error(&error);
+            g_free(out);
+            throw std::runtime_error("openssl could not make the test server's certificate");
+        }
+        GTlsCertificate* made = g_tls_certificate_new_from_pem(out, -1, &error);
+        g_free(out);
+        if (!made) {
+            const std::string message = error ? error->message : "no reason given";
+            g_clear_error(&error);
+            throw std::runtime_error("the test server's certificate is unusable: " + message);
+        }
+        return GObjectPtr<GTlsCertificate>::adopt(made);
+    }
+
     static void answer(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
         auto* self = static_cast<PageServer*>(data);
         ++self->requests_[path];
@@ -77,6 +114,8 @@ private:
                                          found.body.size());
     }
 
+    Scheme scheme_;
+    GObjectPtr<GTlsCertificate> certificate_;
     GObjectPtr<SoupServer> server_;
     std::map<std::string, Resource> resources_;
     std::map<std::string, int> requests_;

@@ -259,6 +259,32 @@ TEST_F(WebViewChannel, PostedBytesArriveAsTheSameBytes) {
     g_unsetenv("VELTRIN_TEST_PAGE_BYTES_UNAVAILABLE");
 }
 
+// A page served over HTTPS (as the application's is) sends its bytes as request bodies too: the
+// web view's scheme counts as secure, so the page's requests to it are not refused as mixed
+// content (which would leave the page to retry and then send them the slow way).
+TEST_F(WebViewChannel, PostedBytesFromAnHttpsPageCrossAsRequestBodies) {
+    PageServer secure(PageServer::Scheme::https);
+    secure.page("/secure", R"(<!doctype html><script>
+      window.chrome.webview.postMessage({ data: new Uint8Array([1, 2, 3]), over: location.protocol });
+    </script>)");
+    const int id = started();
+    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(nativeView(id)), secure.certificate(),
+                                                      "127.0.0.1");
+    static int byteRequests = 0;
+    byteRequests = 0;
+    g_signal_connect(nativeView(id), "resource-load-started",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer) {
+                         if (g_str_has_prefix(webkit_web_resource_get_uri(resource), "veltrin-bytes:")) ++byteRequests;
+                     }),
+                     nullptr);
+    const auto& messages = listen(id, events::kMessages);
+    EXPECT_EQ(callView(methods::kLoadUrl, {{"viewId", id}, {"url", secure.url("/secure")}}), "value:null");
+    ASSERT_TRUE(received(messages, 1)) << "the HTTPS page posted nothing";
+    EXPECT_EQ(messages[0]["data"], Json({{"data", Json::binary({1, 2, 3})}, {"over", "https:"}}));
+    EXPECT_EQ(messages[0]["origin"], secure.origin());
+    EXPECT_EQ(byteRequests, 1) << "the bytes did not go as one request's body";
+}
+
 // A navigation that begins stops the page's requests, also one carrying bytes that the
 // application may have taken already; a navigation that ends in nothing (204) leaves the page,
 // which goes on posting. Every value still arrives exactly once, in the order posted.
