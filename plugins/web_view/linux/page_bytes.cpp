@@ -10,8 +10,6 @@
 namespace veltrin::webview {
 
 std::optional<std::string> pageBytesSender(WebKitURISchemeRequest* request) {
-    const char* method = webkit_uri_scheme_request_get_http_method(request);
-    if (!method || std::strcmp(method, "POST") != 0) return std::nullopt;
     SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
     // A page's own request in "no-cors" mode goes without one; ours never do.

@@ -14,7 +14,7 @@ namespace veltrin::webview {
 // sent it, before anything of it is copied out, and then what it carries.
 
 // The sender's origin as the engine named it in the Origin header ("null" for an opaque one);
-// none for a request that is not a POST or names no sender.
+// none for a request that names no sender.
 std::optional<std::string> pageBytesSender(WebKitURISchemeRequest* request);
 
 // The upload's key, from the request's address ("" when it has none: a page's own request).

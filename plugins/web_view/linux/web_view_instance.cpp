@@ -330,10 +330,10 @@ void WebViewInstance::onPageBytes(WebKitURISchemeRequest* request) {
 
 void WebViewInstance::takePageBytes(WebKitURISchemeRequest* request) {
     namespace events = plugins::web_view_events;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    if (!method || std::strcmp(method, "POST") != 0) return answerPageBytes(request, 405, std::nullopt);
     const std::optional<std::string> origin = pageBytesSender(request);
     if (!origin) {
-        const char* method = webkit_uri_scheme_request_get_http_method(request);
-        if (!method || std::strcmp(method, "POST") != 0) return answerPageBytes(request, 405, std::nullopt);
         // A POST that names no sender is not ours; it is refused as an opaque sender would be.
         postedMessages_.refuse(events::kUntrustedSender, "null");
         return answerPageBytes(request, 403, std::nullopt);
