@@ -193,6 +193,18 @@ const char* isolatedWorldScript() {
       });
     });
   }
+  // A buffer read from a Blob is this world's alone. Once its bytes are sent on it is detached,
+  // which frees it at once: the collector does not run while a file crosses in pieces, and each
+  // piece left to it would keep the whole file in the web process until it did.
+  var detach = ArrayBuffer.prototype.transfer;
+  function release(read, from) {
+    if (read === null || read === from || typeof detach !== 'function') return;
+    try {
+      detach.call(read.buffer, 0);
+    } catch (detached) {
+      // Already gone: nothing to free.
+    }
+  }
   // Bytes go as a request's body where the request names the sender as we would: its Origin is
   // the document's, which the PDF viewer's frame is not.
   var send = typeof window.fetch === 'function' ? window.fetch.bind(window) : null;
@@ -259,12 +271,19 @@ const char* isolatedWorldScript() {
       // As a request's body where it can go so; otherwise as a text of its bytes.
       var asBody = aside === null && posted.json.length <= MAX_JSON;
       inTurn(function () {
+        var read = null;
         return bytesOf(asideBytes).then(function (data) {
+          read = data;
           if (asBody && uploads) return upload(posted, data);
           posted.bytes = byteText(data);
           return postScriptMessage(posted);
         }, function (error) {
           taken('the file could not be read: ' + (error && error.message ? error.message : String(error)));
+        }).then(function () {
+          release(read, asideBytes);
+        }, function (error) {
+          release(read, asideBytes);
+          throw error;
         });
       });
       return;
