@@ -12,7 +12,8 @@ proportional set size (PSS) of the whole process tree: the program and the web p
 Run scripts/run or `cmake --build --preset linux-demo` first. Prints a table, the timeline of
 each start (from launch: the application's library loaded, the window shown, the web process
 started, the home page requested, its load event) and the ratio against the targets (time at
-most 0.9 x MiniBrowser's, PSS at most MiniBrowser's + 8 MiB). MiniBrowser also runs with its
+most 0.9 x MiniBrowser's, PSS at most MiniBrowser's + 8 MiB), with the PSS of each kind of
+process (the program, its web and network processes). MiniBrowser also runs with its
 window made the application's size as it maps, for the memory the application adds beyond
 drawing a larger page.
 """
@@ -63,6 +64,23 @@ def pss_kib(pids):
         except OSError:
             pass
     return total
+
+
+def pss_by_process(pids, program):
+    """The tree's PSS by kind of process: the program itself, its web processes, its network
+    process and the rest, in KiB."""
+    kinds = {}
+    for p in pids:
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                comm = f.read().strip()
+        except OSError:
+            continue
+        kind = ("web process" if comm.startswith("WebKitWebProces") else
+                "network process" if comm.startswith("WebKitNetworkP") else
+                "program" if p == program else "other")
+        kinds[kind] = kinds.get(kind, 0) + pss_kib([p])
+    return kinds
 
 
 def request_times(log, marker):
@@ -191,8 +209,9 @@ def one_run(command, env, log, work, watch, engine_marker, resize_to=None):
         if watch.mapped is not None:
             seen["window shown"] = watch.mapped
         time.sleep(3)
-        pss = pss_kib(tree(proc.pid))
-        return loaded - start, pss, {stage: at - start for stage, at in seen.items()}
+        pids = tree(proc.pid)
+        pss = pss_kib(pids)
+        return loaded - start, pss, {stage: at - start for stage, at in seen.items()}, pss_by_process(pids, proc.pid)
     finally:
         try:
             os.killpg(proc.pid, signal.SIGTERM)
@@ -259,6 +278,12 @@ def main():
             medians[name] = (t, m)
             print("%-24s %10.0f ms %9.1f MiB   runs: %s" % (name, t * 1000, m,
                   ", ".join("%.0f ms/%.0f MiB" % (r[0] * 1000, r[1] / 1024.0) for r in runs)))
+        print("\nPSS by process, MiB (median):")
+        kinds = ["program", "web process", "network process", "other"]
+        print("%-24s" % "" + "".join("%18s" % kind for kind in kinds))
+        for name, runs in results.items():
+            print("%-24s" % name + "".join("%18.1f" % (statistics.median(r[3].get(kind, 0) for r in runs) / 1024.0)
+                                           for kind in kinds))
         print("\nTimeline from launch, ms (median, with the spread):")
         print("%-24s" % "" + "".join("%22s" % stage for stage in STAGES))
         for name, runs in results.items():

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/linux/cairo_ptr.h"
 #include "linux/frame_damage.h"
@@ -112,6 +114,43 @@ INSTANTIATE_TEST_SUITE_P(
                       Ink{"partly_beyond_the_bottom_right", 60.5, 45, 10, 10, PixelRect{60, 45, 4, 3}},
                       Ink{"entirely_outside", 70, 10, 5, 5, std::nullopt},
                       Ink{"nothing_drawn", 0, 0, 0, 0, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The base layer keeps pixels only for what the native children above it leave showing: an area
+// too small leaves a part of the toolbar undrawn, so these cases pin its edges, in a view of
+// 64 × 48 logical pixels.
+struct Uncovered {
+    const char* name;
+    int scale;
+    std::vector<PixelRect> covers;      // logical pixels
+    std::optional<PixelRect> expected;  // device pixels
+};
+
+class FrameDamageUncovered : public ::testing::TestWithParam<Uncovered> {};
+
+TEST_P(FrameDamageUncovered, HoldsEveryPixelNoChildHides) {
+    const Uncovered& c = GetParam();
+    auto area = uncoveredArea(64 * c.scale, 48 * c.scale, c.scale, c.covers);
+    ASSERT_EQ(area.has_value(), c.expected.has_value());
+    if (!area) return;
+    EXPECT_EQ(area->x, c.expected->x);
+    EXPECT_EQ(area->y, c.expected->y);
+    EXPECT_EQ(area->width, c.expected->width);
+    EXPECT_EQ(area->height, c.expected->height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameDamageUncovered,
+    ::testing::Values(
+        Uncovered{"no_child", 1, {}, PixelRect{0, 0, 64, 48}},
+        Uncovered{"page_below_the_toolbar", 1, {{0, 10, 64, 38}}, PixelRect{0, 0, 64, 10}},
+        Uncovered{"page_below_the_toolbar_at_twice_the_scale", 2, {{0, 10, 64, 38}}, PixelRect{0, 0, 128, 20}},
+        Uncovered{"a_bar_below_the_page_too", 1, {{0, 10, 64, 30}}, PixelRect{0, 0, 64, 48}},
+        Uncovered{"page_narrower_than_the_view", 1, {{0, 10, 60, 38}}, PixelRect{0, 0, 64, 48}},
+        Uncovered{"two_children_side_by_side", 1, {{0, 10, 30, 38}, {30, 10, 34, 38}}, PixelRect{0, 0, 64, 10}},
+        Uncovered{"a_child_reaching_beyond_the_view", 1, {{-5, 12, 100, 100}}, PixelRect{0, 0, 64, 12}},
+        Uncovered{"children_hiding_everything", 1, {{0, 0, 64, 20}, {0, 20, 64, 28}}, std::nullopt},
+        Uncovered{"a_child_outside_the_view", 1, {{70, 0, 10, 10}}, PixelRect{0, 0, 64, 48}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A drawing replayed into a surface of its ink area alone (as the top layer does) loses none of

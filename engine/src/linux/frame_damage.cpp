@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/linux/cairo_ptr.h"
+
 namespace veltrin {
 
 std::optional<PixelRect> changedArea(cairo_surface_t* before, cairo_surface_t* after) {
@@ -43,6 +45,21 @@ std::optional<PixelRect> inkArea(double x, double y, double width, double height
     if (!(right > left) || !(bottom > top)) return std::nullopt;
     return PixelRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                      static_cast<int>(bottom - top)};
+}
+
+std::optional<PixelRect> uncoveredArea(int viewWidth, int viewHeight, int scale, const std::vector<PixelRect>& covers) {
+    if (viewWidth <= 0 || viewHeight <= 0) return std::nullopt;
+    const cairo_rectangle_int_t whole{0, 0, viewWidth, viewHeight};
+    CHandle<cairo_region_t, cairo_region_destroy> shown(cairo_region_create_rectangle(&whole));
+    const int s = std::max(1, scale);
+    for (const PixelRect& cover : covers) {
+        const cairo_rectangle_int_t device{cover.x * s, cover.y * s, cover.width * s, cover.height * s};
+        cairo_region_subtract_rectangle(shown.get(), &device);
+    }
+    if (cairo_region_is_empty(shown.get())) return std::nullopt;
+    cairo_rectangle_int_t extents{};
+    cairo_region_get_extents(shown.get(), &extents);
+    return PixelRect{extents.x, extents.y, extents.width, extents.height};
 }
 
 }  // namespace veltrin

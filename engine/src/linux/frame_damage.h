@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <optional>
+#include <vector>
 
 namespace veltrin {
 
@@ -22,5 +23,12 @@ std::optional<PixelRect> changedArea(cairo_surface_t* before, cairo_surface_t* a
 // touched. The top layer (a notice, a tooltip) keeps pixels for that much only, not for the whole
 // view: a small surface to fill, compare and put on screen each frame.
 std::optional<PixelRect> inkArea(double x, double y, double width, double height, int viewWidth, int viewHeight);
+
+// The smallest rectangle of device pixels that holds every pixel of a view of width × height
+// (device pixels) that none of `covers` hides; nothing when they hide it all. The covers are the
+// native children shown above the base layer (the page's web view), in logical pixels, `scale`
+// device pixels each: the base layer keeps pixels for what shows of it, the toolbar mostly, not
+// for the whole window.
+std::optional<PixelRect> uncoveredArea(int viewWidth, int viewHeight, int scale, const std::vector<PixelRect>& covers);
 
 }  // namespace veltrin

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <vector>
 
 #include "cairo/cairo_canvas.h"
 #include "engine/linux/gtk_view.h"
@@ -163,12 +164,12 @@ gboolean GtkViewBackend::onHiddenFrame(gpointer data) {
 }
 
 void GtkViewBackend::settle() {
-    // No frame is coming for now. The base layer keeps its spare surface (one of the view's
-    // size) for the next frame: drawing the first frame after a pause into a freshly allocated
-    // surface costs the fault of each of its pages, tens of milliseconds on a busy machine, and
-    // that first frame is the one that shows something new (a notice). The top layer's spare is
-    // only as large as what it last drew, so it goes, and so does what drawing left in the
-    // allocator's free lists.
+    // No frame is coming for now. The base layer keeps its spare surface (as large as what shows
+    // of the layer) for the next frame: drawing the first frame after a pause into a freshly
+    // allocated surface costs the fault of each of its pages, tens of milliseconds on a busy
+    // machine when the page's view is hidden and the layer fills the window, and that first frame
+    // is the one that shows something new. The top layer's spare is only as large as what it
+    // last drew, so it goes, and so does what drawing left in the allocator's free lists.
     topLayer_.spare.reset();
     malloc_trim(0);
 }
@@ -273,10 +274,14 @@ void GtkViewBackend::renderFrame() {
         cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
         return cr;
     };
-    CairoPtr baseCr = fresh(baseLayer_.spare, width, height);
-    // The top layer is empty most of the time (no tooltip, no notice): it is recorded first and
-    // gets pixels only for what was drawn, so an empty one costs no memory and a notice costs
-    // a surface of its own size.
+    // Both layers are recorded first and get pixels after. The base layer gets them only for
+    // what no native child covers: with the page's web view shown, that is the toolbar, a strip
+    // instead of two surfaces of the window's size (the one shown and the spare). Where the
+    // children are is known once the frame is drawn, which places them. The top layer is empty
+    // most of the time (no tooltip, no notice): it gets pixels only for what was drawn, so an
+    // empty one costs no memory and a notice costs a surface of its own size.
+    CairoSurfacePtr baseRecording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+    CairoPtr baseCr(cairo_create(baseRecording.get()));
     CairoSurfacePtr recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
     CairoPtr topCr(cairo_create(recording.get()));
     bool rescaled = surfaceScale_ != scale;
@@ -289,7 +294,21 @@ void GtkViewBackend::renderFrame() {
     baseCr.reset();
     topCr.reset();
     const std::int64_t drawn = FrameLog::now();
-    present(baseLayer_, base_, rescaled, 0, 0);
+    std::vector<PixelRect> covers;
+    covers.reserve(placedAt_.size());
+    for (const auto& [id, rect] : placedAt_) covers.push_back(PixelRect{rect.x, rect.y, rect.width, rect.height});
+    if (auto shown = uncoveredArea(width, height, scale, covers)) {
+        CairoPtr replay = fresh(baseLayer_.spare, shown->width, shown->height);
+        cairo_set_source_surface(replay.get(), baseRecording.get(), -shown->x, -shown->y);
+        cairo_paint(replay.get());
+        replay.reset();
+        present(baseLayer_, base_, rescaled, shown->x, shown->y);
+    } else if (baseLayer_.shown) {
+        // The children cover all of the view: nothing of the layer shows.
+        gtk_widget_queue_draw(base_);
+        baseLayer_.shown.reset();
+        baseLayer_.spare.reset();
+    }
     const std::int64_t basePresented = FrameLog::now();
     double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
     cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
