@@ -98,8 +98,8 @@ private:
     GtkWidget* platform_ = nullptr;  // owned by overlay_
     GtkWidget* top_ = nullptr;       // owned by overlay_
     // A layer's frame on screen and the spare one the next frame is drawn into; the shown one
-    // lies at `shownAt` in the view (device pixels: the base layer's fills the view, the top
-    // layer's covers only what it draws).
+    // lies at `shownAt` in the view (device pixels: the base layer's covers what no native child
+    // hides, the top layer's only what it draws).
     struct Layer {
         CairoSurfacePtr shown, spare;
         PixelRect shownAt;
