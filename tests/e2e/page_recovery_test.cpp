@@ -48,6 +48,11 @@ TEST_F(PageRecoveryTest, HomeServerDownAtTheStartShowsTheErrorViewAndRetryOrRefr
         waitForHome();
         EXPECT_TRUE(waitUntil([&] { return !errorViewShown(g, std::string("server_up_") + way.way); }, 5000ms, 200ms))
             << "the error view stayed after the page came";
+        // The web view, shown again below the progress bar, takes all of the room below the
+        // toolbar once the bar goes: a view shown at one size and then given another kept the
+        // first, and the page never grew into the window's last rows.
+        const std::string fullHeight = "GET /beacon?viewport=" + std::to_string(g.height - kContentTop) + " ";
+        EXPECT_TRUE(site_->waitFor(fullHeight, 1, 5000ms)) << "the page was not given the full height";
     }
 }
 

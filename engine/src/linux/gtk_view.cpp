@@ -549,10 +549,17 @@ void GtkViewBackend::placePlatformView(int viewId, std::optional<Rect> rect) {
     }
     // GTK places children in logical pixels and scales them itself.
     const PixelEdges edges = devicePixelEdges(*rect, 1.0);
+    const cairo_rectangle_int_t placed{edges.left, edges.top, edges.width(), edges.height()};
+    auto before = placedAt_.find(viewId);
+    const bool moved = before == placedAt_.end() || before->second.x != placed.x || before->second.y != placed.y ||
+                       before->second.width != placed.width || before->second.height != placed.height;
     gtk_widget_set_size_request(child, edges.width(), edges.height());
     gtk_fixed_move(GTK_FIXED(platform_), child, edges.left, edges.top);
     gtk_widget_show(child);
-    placedAt_[viewId] = cairo_rectangle_int_t{edges.left, edges.top, edges.width(), edges.height()};
+    // A child shown again (the page's view after the error view) and then given another size kept
+    // the size it showed with, moved but not resized, until its size was asked for again.
+    if (moved) gtk_widget_queue_resize(child);
+    placedAt_[viewId] = placed;
     shapePlatformInput();
 }
 
