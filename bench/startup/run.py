@@ -209,9 +209,8 @@ def one_run(command, env, log, work, watch, engine_marker, resize_to=None):
         if watch.mapped is not None:
             seen["window shown"] = watch.mapped
         time.sleep(3)
-        pids = tree(proc.pid)
-        pss = pss_kib(pids)
-        return loaded - start, pss, {stage: at - start for stage, at in seen.items()}, pss_by_process(pids, proc.pid)
+        kinds = pss_by_process(tree(proc.pid), proc.pid)
+        return loaded - start, sum(kinds.values()), {stage: at - start for stage, at in seen.items()}, kinds
     finally:
         try:
             os.killpg(proc.pid, signal.SIGTERM)

@@ -32,6 +32,15 @@ void paint(cairo_surface_t* s, int x, int y, int width, int height) {
     cairo_surface_flush(s);
 }
 
+void expectArea(const std::optional<PixelRect>& area, const std::optional<PixelRect>& expected) {
+    ASSERT_EQ(area.has_value(), expected.has_value());
+    if (!area) return;
+    EXPECT_EQ(area->x, expected->x);
+    EXPECT_EQ(area->y, expected->y);
+    EXPECT_EQ(area->width, expected->width);
+    EXPECT_EQ(area->height, expected->height);
+}
+
 TEST(FrameDamage, IdenticalFramesNeedNoRedraw) {
     auto a = frame(64, 48), b = frame(64, 48);
     EXPECT_FALSE(changedArea(a.get(), b.get()));
@@ -96,13 +105,7 @@ class FrameDamageInk : public ::testing::TestWithParam<Ink> {};
 
 TEST_P(FrameDamageInk, CoversEveryTouchedPixelOfTheView) {
     const Ink& c = GetParam();
-    auto area = inkArea(c.x, c.y, c.width, c.height, 64, 48);
-    ASSERT_EQ(area.has_value(), c.expected.has_value());
-    if (!area) return;
-    EXPECT_EQ(area->x, c.expected->x);
-    EXPECT_EQ(area->y, c.expected->y);
-    EXPECT_EQ(area->width, c.expected->width);
-    EXPECT_EQ(area->height, c.expected->height);
+    expectArea(inkArea(c.x, c.y, c.width, c.height, 64, 48), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,13 +133,7 @@ class FrameDamageUncovered : public ::testing::TestWithParam<Uncovered> {};
 
 TEST_P(FrameDamageUncovered, HoldsEveryPixelNoChildHides) {
     const Uncovered& c = GetParam();
-    auto area = uncoveredArea(64 * c.scale, 48 * c.scale, c.scale, c.covers);
-    ASSERT_EQ(area.has_value(), c.expected.has_value());
-    if (!area) return;
-    EXPECT_EQ(area->x, c.expected->x);
-    EXPECT_EQ(area->y, c.expected->y);
-    EXPECT_EQ(area->width, c.expected->width);
-    EXPECT_EQ(area->height, c.expected->height);
+    expectArea(uncoveredArea(64 * c.scale, 48 * c.scale, c.scale, c.covers), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

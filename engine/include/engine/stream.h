@@ -88,7 +88,6 @@ struct StreamCore : std::enable_shared_from_this<StreamCore<T>> {
                 else
                     core->deliverError(event.error);
             }
-            core->held.clear();
             core->replaying = false;
         });
     }

@@ -263,17 +263,6 @@ void GtkViewBackend::renderFrame() {
     int scale = scaleFactor();
     int width = std::max(1, static_cast<int>(std::ceil(size_.width * scale)));
     int height = std::max(1, static_cast<int>(std::ceil(size_.height * scale)));
-    // Each layer is drawn afresh into its spare surface, which then replaces the one on screen.
-    auto fresh = [&](CairoSurfacePtr& surface, int surfaceWidth, int surfaceHeight) {
-        if (!surface || cairo_image_surface_get_width(surface.get()) != surfaceWidth ||
-            cairo_image_surface_get_height(surface.get()) != surfaceHeight)
-            surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, surfaceWidth, surfaceHeight));
-        CairoPtr cr(cairo_create(surface.get()));
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr.get());
-        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
-        return cr;
-    };
     // Both layers are recorded first and get pixels after. The base layer gets them only for
     // what no native child covers: with the page's web view shown, that is the toolbar, a strip
     // instead of two surfaces of the window's size (the one shown and the spare). Where the
@@ -297,34 +286,11 @@ void GtkViewBackend::renderFrame() {
     std::vector<PixelRect> covers;
     covers.reserve(placedAt_.size());
     for (const auto& [id, rect] : placedAt_) covers.push_back(PixelRect{rect.x, rect.y, rect.width, rect.height});
-    if (auto shown = uncoveredArea(width, height, scale, covers)) {
-        CairoPtr replay = fresh(baseLayer_.spare, shown->width, shown->height);
-        cairo_set_source_surface(replay.get(), baseRecording.get(), -shown->x, -shown->y);
-        cairo_paint(replay.get());
-        replay.reset();
-        present(baseLayer_, base_, rescaled, shown->x, shown->y);
-    } else if (baseLayer_.shown) {
-        // The children cover all of the view: nothing of the layer shows.
-        gtk_widget_queue_draw(base_);
-        baseLayer_.shown.reset();
-        baseLayer_.spare.reset();
-    }
+    present(baseLayer_, base_, rescaled, baseRecording.get(), uncoveredArea(width, height, scale, covers));
     const std::int64_t basePresented = FrameLog::now();
     double inkX = 0, inkY = 0, inkWidth = 0, inkHeight = 0;
     cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
-    if (auto ink = inkArea(inkX, inkY, inkWidth, inkHeight, width, height)) {
-        CairoPtr replay = fresh(topLayer_.spare, ink->width, ink->height);
-        cairo_set_source_surface(replay.get(), recording.get(), -ink->x, -ink->y);
-        cairo_paint(replay.get());
-        replay.reset();
-        present(topLayer_, top_, rescaled, ink->x, ink->y);
-    } else if (topLayer_.shown) {
-        // What the top layer showed goes (all of the window is drawn again, as when it moves);
-        // so do its surfaces until it has something again.
-        gtk_widget_queue_draw(top_);
-        topLayer_.shown.reset();
-        topLayer_.spare.reset();
-    }
+    present(topLayer_, top_, rescaled, recording.get(), inkArea(inkX, inkY, inkWidth, inkHeight, width, height));
     if (frameLog_) frameLog_->engineFrame(started, drawn, basePresented, FrameLog::now());
     ++frames_;
     auto callbacks = std::move(afterFirstFrame_);
@@ -332,10 +298,31 @@ void GtkViewBackend::renderFrame() {
     for (auto& callback : callbacks) callback();
 }
 
-void GtkViewBackend::present(Layer& layer, GtkWidget* widget, bool rescaled, int x, int y) {
+void GtkViewBackend::present(Layer& layer, GtkWidget* widget, bool rescaled, cairo_surface_t* recording,
+                             const std::optional<PixelRect>& area) {
+    if (!area) {
+        // Nothing of the layer shows: what it showed goes (all of the widget is drawn again, as
+        // when it moves), and so do its surfaces until it has something again.
+        if (!layer.shown) return;
+        gtk_widget_queue_draw(widget);
+        layer.shown.reset();
+        layer.spare.reset();
+        return;
+    }
+    // Drawn afresh into the spare surface, which then replaces the one on screen.
+    const PixelRect at = *area;
+    if (!layer.spare || cairo_image_surface_get_width(layer.spare.get()) != at.width ||
+        cairo_image_surface_get_height(layer.spare.get()) != at.height)
+        layer.spare.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, at.width, at.height));
+    {
+        CairoPtr cr(cairo_create(layer.spare.get()));
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+        cairo_set_source_surface(cr.get(), recording, -at.x, -at.y);
+        cairo_paint(cr.get());
+    }
     cairo_surface_flush(layer.spare.get());
-    const PixelRect at{x, y, cairo_image_surface_get_width(layer.spare.get()),
-                       cairo_image_surface_get_height(layer.spare.get())};
     const bool moved = !layer.shown || at.x != layer.shownAt.x || at.y != layer.shownAt.y ||
                        at.width != layer.shownAt.width || at.height != layer.shownAt.height;
     std::optional<PixelRect> changed;

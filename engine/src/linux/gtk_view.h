@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cairo/pango_text.h"
@@ -104,7 +105,10 @@ private:
         CairoSurfacePtr shown, spare;
         PixelRect shownAt;
     };
-    void present(Layer& layer, GtkWidget* widget, bool rescaled, int x, int y);
+    // The recorded frame's `area` (device pixels) becomes the layer's frame on screen; none:
+    // nothing of the layer shows.
+    void present(Layer& layer, GtkWidget* widget, bool rescaled, cairo_surface_t* recording,
+                 const std::optional<PixelRect>& area);
     void queueDeviceArea(GtkWidget* widget, const PixelRect& area);
     void paintSurface(cairo_t* cr, const Layer& layer);
     Layer baseLayer_, topLayer_;
