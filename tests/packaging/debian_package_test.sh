@@ -9,9 +9,8 @@ out=$2
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/veltrin-deb.XXXXXX")
-xvfb_pid="" app_pid="" made_policy="" site_pid=""
+xvfb_pid="" app_pid="" site_pid=""
 cleanup() {
-  [ -n "$made_policy" ] && rm -rf "$made_policy"
   for pid in $app_pid $xvfb_pid $site_pid; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -69,28 +68,32 @@ file -L "$lib/veltrin_delivery_app" | grep -q "stripped" && ! file -L "$lib/velt
   || fail "the executable is not stripped"
 
 # The installed program takes the administrator's policy from /etc without being rebuilt: its
-# home address becomes a page of a loopback server here. Only where the test may write there
-# (root) and no real policy is in place, which it never touches.
-policy_dir=/etc/veltrin-delivery
+# home address becomes a page of a loopback server here. The policy is put into a copy of /etc
+# that only the program started here sees (a mount namespace of its own): the tests that run
+# alongside, and the machine, keep the real /etc. Needs root; skipped without it.
 policy_home=""
-if [ "$(id -u)" -eq 0 ] && [ ! -e "$policy_dir" ]; then
+etc=$work/etc
+# A command, not a function: started in the background, its process id is the program's own.
+with_policy=(unshare --mount --propagation private sh -c 'mount --bind "$0" /etc && exec "$@"' "$etc")
+if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+  cp -a /etc "$etc"
+  rm -rf "$etc/veltrin-delivery"
+  mkdir -m 755 "$etc/veltrin-delivery"
   mkdir -p "$work/site"
   echo '<!doctype html><title>Policy home</title>' >"$work/site/policy-home.html"
   port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >"$out/site.log" 2>&1 &
   site_pid=$!
   policy_home="http://127.0.0.1:$port/policy-home.html"
-  mkdir -m 755 "$policy_dir"
-  made_policy=$policy_dir
-  printf '{"HomeUrl": "%s", "DefaultZoom": 1.25}\n' "$policy_home" >"$policy_dir/policy.json"
-  chmod 644 "$policy_dir/policy.json"
-  shown=$("$root/usr/bin/veltrin-delivery" --show-policy 2>&1) || fail "--show-policy: $shown"
+  printf '{"HomeUrl": "%s", "DefaultZoom": 1.25}\n' "$policy_home" >"$etc/veltrin-delivery/policy.json"
+  chmod 644 "$etc/veltrin-delivery/policy.json"
+  shown=$("${with_policy[@]}" "$root/usr/bin/veltrin-delivery" --show-policy 2>&1) || fail "--show-policy: $shown"
   echo "$shown"
   grep -qxF "HomeUrl: $policy_home (/etc/veltrin-delivery/policy.json)" <<<"$shown" \
     || fail "the policy's home address is not in effect"
   grep -qxF "DefaultZoom: 1.25 (/etc/veltrin-delivery/policy.json)" <<<"$shown" || fail "the policy's zoom is not in effect"
 else
-  echo "SKIP: the policy check needs root and no /etc/veltrin-delivery"
+  echo "SKIP: the policy check needs root and mount namespaces"
 fi
 
 # Started by its command under Xvfb: the window comes up and carries the desktop entry's class.
@@ -110,8 +113,10 @@ mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 # The test build is sanitized: a memory error still fails the start, but the toolkit's and the web
 # engine's allocations kept for the life of the process are not reported as leaks at its exit.
+launch=()
+[ -n "$policy_home" ] && launch=("${with_policy[@]}")
 HOME=$work/home XDG_RUNTIME_DIR=$work/run ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-  "$root/usr/bin/veltrin-delivery" >"$out/app.log" 2>&1 &
+  "${launch[@]}" "$root/usr/bin/veltrin-delivery" >"$out/app.log" 2>&1 &
 app_pid=$!
 window=""
 for _ in $(seq 600); do
@@ -144,11 +149,9 @@ app_pid=""
 if [ -n "$policy_home" ]; then
   grep -q "GET /policy-home.html" "$out/site.log" || { cat "$out/site.log"; fail "the policy's home address was not loaded"; }
   # The same file made writable by others is refused.
-  chmod 666 "$policy_dir/policy.json"
-  refused=$("$root/usr/bin/veltrin-delivery" --show-policy 2>&1) && fail "a policy writable by others was used"
+  chmod 666 "$etc/veltrin-delivery/policy.json"
+  refused=$("${with_policy[@]}" "$root/usr/bin/veltrin-delivery" --show-policy 2>&1) && fail "a policy writable by others was used"
   grep -qF "can be changed by users other than the administrator" <<<"$refused" || fail "no refusal: $refused"
-  rm -rf "$policy_dir"
-  made_policy=""
 fi
 
 # Removed: nothing of it left but dpkg's own database and what the test put there.

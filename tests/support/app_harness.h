@@ -31,9 +31,12 @@ public:
         engine_.loop().runUntilIdle();
     }
 
-    // Starts the application and runs until it is quiet.
+    // Starts the application and runs until it is quiet, the workers' first jobs included (the
+    // settings are read on one, and the home page is asked for once they are in).
     void start() {
         if (const Status started = engine_.start(); !started) throw std::runtime_error(started.failure().message);
+        engine_.pump();
+        WorkerPool::shared().waitUntilIdle();
         engine_.pump();
     }
 
