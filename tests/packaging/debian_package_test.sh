@@ -70,13 +70,13 @@ file -L "$lib/veltrin_delivery_app" | grep -q "stripped" && ! file -L "$lib/velt
 # The installed program takes the administrator's policy from /etc without being rebuilt: its
 # home address becomes a page of a loopback server here. The policy is put into a copy of /etc
 # that only the program started here sees (a mount namespace of its own): the tests that run
-# alongside, and the machine, keep the real /etc. Needs root; skipped without it.
+# alongside, and the machine, keep the real /etc.
 policy_home=""
 etc=$work/etc
 # A command, not a function: started in the background, its process id is the program's own.
 with_policy=(unshare --mount --propagation private sh -c 'mount --bind "$0" /etc && exec "$@"' "$etc")
-if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null; then
-  cp -a /etc "$etc"
+# A machine where the test may not mount (no root, or a container without the right) skips it.
+if [ "$(id -u)" -eq 0 ] && cp -a /etc "$etc" && "${with_policy[@]}" true 2>/dev/null; then
   rm -rf "$etc/veltrin-delivery"
   mkdir -m 755 "$etc/veltrin-delivery"
   mkdir -p "$work/site"
@@ -93,7 +93,7 @@ if [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/nul
     || fail "the policy's home address is not in effect"
   grep -qxF "DefaultZoom: 1.25 (/etc/veltrin-delivery/policy.json)" <<<"$shown" || fail "the policy's zoom is not in effect"
 else
-  echo "SKIP: the policy check needs root and mount namespaces"
+  echo "SKIP: the policy check needs root and a mount namespace of its own"
 fi
 
 # Started by its command under Xvfb: the window comes up and carries the desktop entry's class.
