@@ -14,7 +14,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -110,25 +109,8 @@ def main():
     parser.add_argument("--app", default=os.path.join(run.ROOT, "build/linux-demo/bundle/veltrin_delivery_app"))
     parser.add_argument("--until", type=int, default=450, help="ms from the launch to show")
     args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="veltrin-cpu-")
-    log = os.path.join(work, "requests.log")
-    display_file = os.path.join(work, "display")
-    xvfb = subprocess.Popen(["sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>'%s'"
-                             % display_file], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    server = subprocess.Popen([sys.executable, os.path.join(run.ROOT, "demo/serve.py"), "--port", str(run.PORT),
-                               "--root", os.path.join(run.ROOT, "bench/startup/site"), "--log", log],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    work, log, xvfb, server, env = run.start_display_and_site("veltrin-cpu-")
     try:
-        for _ in range(100):
-            if os.path.exists(display_file) and os.path.getsize(display_file) > 0:
-                break
-            time.sleep(0.1)
-        if not server.stdout.readline().startswith(b"Serving"):
-            raise RuntimeError("the page server did not start (is port %d taken?)" % run.PORT)
-        home = os.path.join(work, "home")
-        env = dict(os.environ, DISPLAY=":" + open(display_file).read().strip(), HOME=home,
-                   XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache", XDG_CONFIG_HOME=home + "/config",
-                   NO_AT_BRIDGE="1")
         for name, command in (("veltrin_delivery_app", [args.app]), ("MiniBrowser", [run.MINIBROWSER, run.URL])):
             launch, data = record(command, env, work, log)
             show(name, launch, data, log, args.until)

@@ -224,6 +224,33 @@ def one_run(command, env, log, work, watch, engine_marker, resize_to=None):
         time.sleep(0.5)
 
 
+def start_display_and_site(prefix):
+    """A work folder, Xvfb on a free display and the page server logging to requests.log there;
+    returns (work, log, xvfb, server, env), env being the programs' environment (that display, a
+    home of their own)."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    log = os.path.join(work, "requests.log")
+    display_file = os.path.join(work, "display")
+    # Xvfb picks a free display number and writes it to descriptor 3.
+    xvfb = subprocess.Popen(["sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>'%s'"
+                             % display_file], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "demo/serve.py"), "--port", str(PORT), "--root",
+                               os.path.join(ROOT, "bench/startup/site"), "--log", log],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    for _ in range(100):
+        if os.path.exists(display_file) and os.path.getsize(display_file) > 0:
+            break
+        time.sleep(0.1)
+    if not server.stdout.readline().startswith(b"Serving"):
+        server.terminate()
+        xvfb.terminate()
+        raise RuntimeError("the page server did not start (is port %d taken?)" % PORT)
+    home = os.path.join(work, "home")
+    env = dict(os.environ, DISPLAY=":" + open(display_file).read().strip(), HOME=home, XDG_DATA_HOME=home + "/data",
+               XDG_CACHE_HOME=home + "/cache", XDG_CONFIG_HOME=home + "/config", NO_AT_BRIDGE="1")
+    return work, log, xvfb, server, env
+
+
 def main():
     parser = argparse.ArgumentParser(description="Start-up time and memory against MiniBrowser")
     parser.add_argument("--runs", type=int, default=5)
@@ -233,26 +260,9 @@ def main():
         if not os.access(program, os.X_OK):
             sys.exit("missing %s (build the linux-demo preset; MiniBrowser comes with libwebkit2gtk-4.1-0)" % program)
 
-    work = tempfile.mkdtemp(prefix="veltrin-bench-")
-    log = os.path.join(work, "requests.log")
-    display_file = os.path.join(work, "display")
-    # Xvfb picks a free display number and writes it to descriptor 3.
-    xvfb = subprocess.Popen(["sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>'%s'"
-                             % display_file], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "demo/serve.py"), "--port", str(PORT), "--root",
-                               os.path.join(ROOT, "bench/startup/site"), "--log", log],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    work, log, xvfb, server, env = start_display_and_site("veltrin-bench-")
+    display = env["DISPLAY"]
     try:
-        for _ in range(100):
-            if os.path.exists(display_file) and os.path.getsize(display_file) > 0:
-                break
-            time.sleep(0.1)
-        display = ":" + open(display_file).read().strip()
-        if not server.stdout.readline().startswith(b"Serving"):
-            raise RuntimeError("the page server did not start (is port %d taken?)" % PORT)
-        home = os.path.join(work, "home")
-        env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=home + "/data",
-                   XDG_CACHE_HOME=home + "/cache", XDG_CONFIG_HOME=home + "/config", NO_AT_BRIDGE="1")
         # The application's own library, loaded by the engine; MiniBrowser has none of its own.
         # MiniBrowser opens a smaller window than the application (1024 x 768 against 1280 x
         # 820), and a page's memory grows with the area it is drawn in: it runs a second time
