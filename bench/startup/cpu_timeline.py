@@ -85,7 +85,9 @@ def show(name, launch, data, log, until):
         if label and label not in marks:
             marks[label] = at
     for at, program in execs(data, mono):
-        marks.setdefault(program + " started", at)
+        # Only the program and its web engine's processes (perf's own timer starts meanwhile).
+        if program.startswith((name, "WebKit")):
+            marks.setdefault(program + " started", at)
     slices = main_thread_slices(data, mono, until)
     # The program, then its web and network processes (the first of each, by the time it ran).
     busiest = sorted(slices, key=lambda k: -sum(b - a for a, b in slices[k]))
@@ -115,10 +117,7 @@ def main():
             launch, data = record(command, env, work, log)
             show(name, launch, data, log, args.until)
     finally:
-        server.terminate()
-        xvfb.terminate()
-        server.wait()
-        xvfb.wait()
+        run.stop_display_and_site(xvfb, server)
     return 0
 
 

@@ -242,13 +242,19 @@ def start_display_and_site(prefix):
             break
         time.sleep(0.1)
     if not server.stdout.readline().startswith(b"Serving"):
-        server.terminate()
-        xvfb.terminate()
+        stop_display_and_site(xvfb, server)
         raise RuntimeError("the page server did not start (is port %d taken?)" % PORT)
     home = os.path.join(work, "home")
     env = dict(os.environ, DISPLAY=":" + open(display_file).read().strip(), HOME=home, XDG_DATA_HOME=home + "/data",
                XDG_CACHE_HOME=home + "/cache", XDG_CONFIG_HOME=home + "/config", NO_AT_BRIDGE="1")
     return work, log, xvfb, server, env
+
+
+def stop_display_and_site(xvfb, server):
+    server.terminate()
+    xvfb.terminate()
+    server.wait()
+    xvfb.wait()
 
 
 def main():
@@ -314,10 +320,7 @@ def main():
         print("PSS difference against MiniBrowser in a window of the application's size %+.1f MiB" % (ma - ms))
         watch.stop = True
     finally:
-        server.terminate()
-        xvfb.terminate()
-        server.wait()
-        xvfb.wait()
+        stop_display_and_site(xvfb, server)
     return 0
 
 

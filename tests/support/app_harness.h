@@ -36,6 +36,11 @@ public:
     void start() {
         if (const Status started = engine_.start(); !started) throw std::runtime_error(started.failure().message);
         engine_.pump();
+        settle();
+    }
+
+    // The workers' jobs done, and what they handed to the loop.
+    void settle() {
         WorkerPool::shared().waitUntilIdle();
         engine_.pump();
     }
@@ -58,10 +63,6 @@ inline void tap(AppHarness& app, Offset at) {
     app.engine().pump();
 }
 
-// The workers' jobs done, and what they handed to the loop.
-inline void settle(AppHarness& app) {
-    WorkerPool::shared().waitUntilIdle();
-    app.engine().pump();
-}
+inline void settle(AppHarness& app) { app.settle(); }
 
 }  // namespace veltrin::testkit
