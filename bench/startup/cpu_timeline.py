@@ -23,7 +23,8 @@ EVENTS = ["sched:sched_switch", "sched:sched_wakeup", "sched:sched_process_exec"
 
 
 def record(command, env, work, log):
-    """One start of command under perf; returns (launch as wall time, as monotonic time)."""
+    """One start of command under perf; returns ((launch as wall time, as monotonic time), the
+    recording's path)."""
     warm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
     time.sleep(2)
